@@ -1,0 +1,93 @@
+#pragma once
+// Errors of the platform. Every failure of a file, directory, conversion or
+// profile step is raised as one of these; the application object shows the
+// message text followed by "." in the exception message box. Nothing passes
+// error codes between the programs' own operations.
+
+#include <stdexcept>
+#include <string>
+
+namespace dos {
+
+// DOS error codes the programs meet.
+enum DosErrorCode : int {
+  kFileNotFound = 2,
+  kPathNotFound = 3,      // shown as "Invalid filename"
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidDrive = 15,
+  kNotReady = 21,         // a floppy drive without a disk
+  kReadBeyondEof = 100,
+  kDiskFull = 101,
+  kInvalidNumericInput = 106,
+};
+
+// The text of an input/output failure by DOS error code: "File not found",
+// "Invalid filename", ... and "I/O error %d" for any code without its own text.
+std::string ioErrorText(int code);
+
+// Base of every platform error; what() is the text without the final ".".
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+};
+
+// An input/output failure with its DOS error code; the text follows the code.
+class EInOutError : public Exception {
+ public:
+  explicit EInOutError(int code) : Exception(ioErrorText(code)), errorCode(code) {}
+  int errorCode;
+};
+
+// "Cannot open file %s"
+class EFOpenError : public Exception {
+ public:
+  explicit EFOpenError(const std::string& name) : Exception("Cannot open file " + name) {}
+};
+
+// "Cannot create file %s"
+class EFCreateError : public Exception {
+ public:
+  explicit EFCreateError(const std::string& name) : Exception("Cannot create file " + name) {}
+};
+
+// "Stream write error": a stream moved fewer bytes than it was given.
+class EWriteError : public Exception {
+ public:
+  EWriteError() : Exception("Stream write error") {}
+};
+
+// "Stream read error": a stream delivered fewer bytes than the file holds.
+class EReadError : public Exception {
+ public:
+  EReadError() : Exception("Stream read error") {}
+};
+
+// "'%s' is not a valid integer value"
+class EConvertError : public Exception {
+ public:
+  explicit EConvertError(const std::string& text)
+      : Exception("'" + text + "' is not a valid integer value") {}
+};
+
+// "Unable to write to %s": a profile (INI) file that cannot be written.
+class EIniFileException : public Exception {
+ public:
+  explicit EIniFileException(const std::string& fileName)
+      : Exception("Unable to write to " + fileName) {}
+};
+
+// "Division by zero"
+class EDivByZero : public Exception {
+ public:
+  EDivByZero() : Exception("Division by zero") {}
+};
+
+// A machine profile or disk image that cannot be used; the text names the
+// drive or file and what is wrong with it.
+class EMachineError : public Exception {
+ public:
+  explicit EMachineError(const std::string& message) : Exception(message) {}
+};
+
+}  // namespace dos

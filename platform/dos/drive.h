@@ -1,0 +1,104 @@
+#pragma once
+// A drive backend: what stands behind one drive letter of the DOS machine.
+// Backends: a host folder (host_drive.h) and a raw 1.44M floppy image
+// (fat12 image drive). The machine (machine.h) parses and checks DOS paths;
+// a backend receives them already split into upper-case 8.3 components, with
+// "." and ".." resolved, so it never has to interpret path syntax itself.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// Attribute bits of a directory entry.
+enum Attr : std::uint8_t {
+  faReadOnly = 0x01,
+  faHidden = 0x02,
+  faSysFile = 0x04,
+  faVolumeID = 0x08,
+  faDirectory = 0x10,
+  faArchive = 0x20,
+};
+
+// A path inside one drive: the components from the root, each a valid
+// upper-case 8.3 name ("README.TXT"). Empty means the root directory.
+using DrivePath = std::vector<std::string>;
+
+// One directory entry as a backend reports it.
+struct DirEntry {
+  std::string name;         // 8.3, upper case; for the volume label its 11-character text
+  std::uint8_t attr = 0;    // Attr bits
+  std::uint32_t size = 0;   // bytes; 0 for directories and the label
+  std::uint32_t time = 0;   // DOS packed date and time; not relied on
+};
+
+// An open file of a backend. Reads and writes move up to the count given and
+// return the count moved; a short write means the disk is full. Failures of
+// the medium throw EInOutError.
+class DriveFile {
+ public:
+  virtual ~DriveFile() = default;
+  virtual std::size_t read(void* buffer, std::size_t count) = 0;
+  virtual std::size_t write(const void* buffer, std::size_t count) = 0;
+  virtual std::uint32_t size() = 0;
+  virtual std::uint32_t position() = 0;
+  virtual void seek(std::uint32_t position) = 0;
+  // Flushes; a failure to store what was written throws EInOutError.
+  virtual void close() = 0;
+};
+
+enum class OpenAccess { Read, Write, ReadWrite };
+
+class Drive {
+ public:
+  virtual ~Drive() = default;
+
+  // False for a floppy drive with no disk in it; every other call then throws
+  // EInOutError(kNotReady).
+  virtual bool ready() { return true; }
+
+  // The entries of a directory in directory order (for a folder drive: the
+  // host's order of creation where it can be known, else sorted by name),
+  // without "." and "..". The root of a drive with a volume label holds the
+  // label as one entry with faVolumeID. Throws EInOutError(kPathNotFound)
+  // when the directory does not exist.
+  virtual std::vector<DirEntry> list(const DrivePath& dir) = 0;
+
+  // The entry at a path, or nothing when it does not exist. The root itself
+  // reports as a directory named "".
+  virtual std::optional<DirEntry> stat(const DrivePath& path) = 0;
+
+  // One level; kPathNotFound when the parent is missing, kAccessDenied when
+  // an entry of that name exists or the drive is write-protected.
+  virtual void makeDir(const DrivePath& path) = 0;
+
+  // Deletes a file; kFileNotFound when missing, kAccessDenied for a
+  // read-only file or a directory.
+  virtual void removeFile(const DrivePath& path) = 0;
+
+  // Sets the attribute bits that a file may carry (read-only, hidden, system,
+  // archive); kFileNotFound when missing.
+  virtual void setAttr(const DrivePath& path, std::uint8_t attr) = 0;
+
+  // Opens an existing file; kFileNotFound when missing, kAccessDenied for a
+  // directory or, for write access, a read-only file.
+  virtual std::unique_ptr<DriveFile> open(const DrivePath& path, OpenAccess access) = 0;
+
+  // Creates a file or truncates an existing one, leaving it with the archive
+  // attribute; kAccessDenied for a read-only file or a directory,
+  // kPathNotFound when the parent is missing, kDiskFull / kAccessDenied when
+  // the directory is full.
+  virtual std::unique_ptr<DriveFile> create(const DrivePath& path) = 0;
+
+  // The volume label as written (at most 11 characters, no dot), empty when
+  // the drive has none.
+  virtual std::string label() = 0;
+
+  // Sets the label (cut to 11 characters, upper case); empty removes it.
+  virtual void setLabel(const std::string& label) = 0;
+};
+
+}  // namespace dos

@@ -1,0 +1,907 @@
+#include "platform/dos/fat12/fat12_image.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/dos/dos_error.h"
+
+namespace dos {
+namespace {
+
+// The 1.44M layout. Data cluster c (2..2848) is sector kDataStart + c - 2.
+constexpr std::uint32_t kSector = 512;
+constexpr std::uint32_t kTotalSectors = 2880;
+constexpr std::uint32_t kFatStart = 1;
+constexpr std::uint32_t kFatSectors = 9;
+constexpr std::uint32_t kRootStart = kFatStart + 2 * kFatSectors;  // 19
+constexpr std::uint32_t kRootEntries = 224;
+constexpr std::uint32_t kRootSectors = kRootEntries * 32 / kSector;  // 14
+constexpr std::uint32_t kDataStart = kRootStart + kRootSectors;      // 33
+constexpr std::uint16_t kFirstCluster = 2;
+constexpr std::uint16_t kLastCluster = kFirstCluster + (kTotalSectors - kDataStart) - 1;  // 2848
+constexpr std::uint16_t kClusterCount = kLastCluster - kFirstCluster + 1;                 // 2847
+constexpr std::uint8_t kMedia = 0xF0;
+constexpr std::uint16_t kEndOfChain = 0xFFF;
+constexpr std::uint16_t kBadCluster = 0xFF7;
+constexpr std::uint8_t kDeleted = 0xE5;
+constexpr std::uint8_t kLongNameAttr = 0x0F;
+constexpr std::uint8_t kDosWriteFault = 29;
+
+using RawName = std::array<char, 11>;
+
+std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t get32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+void put16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Characters a DOS file name may hold besides letters and digits; bytes of
+// the upper code page half are national letters and allowed as well.
+bool isNameByte(std::uint8_t c) {
+  if (c >= 0x80) return true;
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
+}
+
+// A label may hold spaces and lower-case letters, but no control byte and
+// none of the characters DOS's LABEL refuses.
+bool isLabelByte(std::uint8_t c) {
+  if (c < 0x20 || c == 0x7F) return false;
+  return std::strchr("*?/\\|.,;:+=[]<>\"", c) == nullptr;
+}
+
+// An 8.3 component ("README.TXT") as the 11 bytes of a directory entry.
+// Throws kPathNotFound for anything that is not a plain DOS name.
+RawName toRawName(const std::string& component) {
+  RawName raw;
+  raw.fill(' ');
+  auto dot = component.find('.');
+  std::string base = component.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : component.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos)
+    throw EInOutError(kPathNotFound);
+  auto put = [](const std::string& part, char* out) {
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      auto c = static_cast<std::uint8_t>(part[i]);
+      if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
+      if (!isNameByte(c)) throw EInOutError(kPathNotFound);
+      out[i] = static_cast<char>(c);
+    }
+  };
+  put(base, raw.data());
+  put(ext, raw.data() + 8);
+  return raw;
+}
+
+std::string trimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The 11 bytes of an entry as "NAME.EXT", undoing the 05h escape of a name
+// whose first byte is E5h.
+std::string fromRawName(const std::uint8_t* raw) {
+  std::string base(reinterpret_cast<const char*>(raw), 8);
+  if (static_cast<std::uint8_t>(base[0]) == 0x05) base[0] = static_cast<char>(kDeleted);
+  std::string ext(reinterpret_cast<const char*>(raw) + 8, 3);
+  base = trimRight(base);
+  ext = trimRight(ext);
+  return ext.empty() ? base : base + "." + ext;
+}
+
+// True when an on-disk name part is letters of a DOS name followed only by
+// padding spaces, and not empty when it must hold something.
+bool isValidNamePart(const std::uint8_t* p, std::size_t n, bool mayBeEmpty) {
+  std::size_t len = n;
+  while (len > 0 && p[len - 1] == ' ') --len;
+  if (len == 0) return mayBeEmpty;
+  for (std::size_t i = 0; i < len; ++i)
+    if (!isNameByte(p[i])) return false;
+  return true;
+}
+
+std::uint32_t dosNow() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  int year = std::clamp(tm.tm_year + 1900, 1980, 2107);
+  std::uint32_t date = static_cast<std::uint32_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  std::uint32_t time = static_cast<std::uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  return (date << 16) | time;
+}
+
+std::string labelField(const std::string& label) {
+  std::string field = label.empty() ? "NO NAME" : label;
+  field.resize(11, ' ');
+  return field;
+}
+
+// The boot sector of a blank disk: jump over the BPB, OEM name, the 1.44M
+// BPB, the extended BPB, and a stub that prints a message, waits for a key
+// and lets the BIOS try the next boot device.
+std::array<std::uint8_t, kSector> blankBootSector(const std::string& label, std::uint32_t serial) {
+  std::array<std::uint8_t, kSector> b{};
+  b[0] = 0xEB; b[1] = 0x3C; b[2] = 0x90;
+  std::memcpy(&b[3], "MSDOS5.0", 8);
+  put16(&b[11], kSector);
+  b[13] = 1;                     // sectors per cluster
+  put16(&b[14], 1);              // reserved sectors
+  b[16] = 2;                     // FATs
+  put16(&b[17], kRootEntries);
+  put16(&b[19], kTotalSectors);
+  b[21] = kMedia;
+  put16(&b[22], kFatSectors);
+  put16(&b[24], 18);             // sectors per track
+  put16(&b[26], 2);              // heads
+  put32(&b[28], 0);              // hidden sectors
+  put32(&b[32], 0);              // large sector count
+  b[36] = 0x00;                  // drive number
+  b[38] = 0x29;                  // extended BPB present
+  put32(&b[39], serial);
+  std::memcpy(&b[43], labelField(label).data(), 11);
+  std::memcpy(&b[54], "FAT12   ", 8);
+  static const std::uint8_t code[] = {
+      0x31, 0xC0,        // xor ax,ax
+      0x8E, 0xD8,        // mov ds,ax
+      0xBE, 0x00, 0x00,  // mov si,message (patched below)
+      0xFC,              // cld
+      0xAC,              // next: lodsb
+      0x08, 0xC0,        // or al,al
+      0x74, 0x09,        // jz wait
+      0xB4, 0x0E,        // mov ah,0Eh
+      0xBB, 0x07, 0x00,  // mov bx,7
+      0xCD, 0x10,        // int 10h
+      0xEB, 0xF2,        // jmp next
+      0x30, 0xE4,        // wait: xor ah,ah
+      0xCD, 0x16,        // int 16h
+      0xCD, 0x19,        // int 19h
+  };
+  constexpr std::size_t kCode = 0x3E;
+  std::memcpy(&b[kCode], code, sizeof code);
+  const char message[] = "\r\nNon-system disk or disk error\r\nReplace and press any key when ready\r\n";
+  std::size_t msgAt = kCode + sizeof code;
+  std::memcpy(&b[msgAt], message, sizeof message);  // with its NUL
+  put16(&b[kCode + 5], static_cast<std::uint16_t>(0x7C00 + msgAt));
+  b[510] = 0x55;
+  b[511] = 0xAA;
+  return b;
+}
+
+[[noreturn]] void damaged(const std::filesystem::path& file, const std::string& what) {
+  throw EMachineError("Floppy image " + file.string() + " cannot be used: " + what);
+}
+
+}  // namespace
+
+// The file system of one open image.
+class Fat12Volume {
+ public:
+  explicit Fat12Volume(const std::filesystem::path& hostFile);
+  ~Fat12Volume() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fat12Volume(const Fat12Volume&) = delete;
+  Fat12Volume& operator=(const Fat12Volume&) = delete;
+
+  const std::filesystem::path& hostFile() const { return host_; }
+
+  // --- sectors ---
+  std::uint8_t* sector(std::uint32_t s) {
+    if (s >= kTotalSectors) throw EInOutError(kDosWriteFault);
+    return &img_[s * kSector];
+  }
+  std::uint8_t* clusterData(std::uint16_t c) {
+    if (c < kFirstCluster || c > kLastCluster) throw EInOutError(kDosWriteFault);
+    return sector(kDataStart + c - kFirstCluster);
+  }
+  void markDirty(std::uint32_t s) {
+    dirty_[s] = true;
+    dirtyLow_ = std::min(dirtyLow_, s);
+    dirtyHigh_ = std::max(dirtyHigh_, s + 1);
+  }
+  void markEntryDirty(std::uint32_t entryOffset) { markDirty(entryOffset / kSector); }
+  // Writes every changed sector to the host file.
+  void flush();
+  void requireWritable() const {
+    if (readOnly_) throw EInOutError(kAccessDenied);
+  }
+
+  // --- FAT ---
+  std::uint16_t fat(std::uint16_t c) const {
+    const std::uint8_t* f = &img_[kFatStart * kSector];
+    std::uint32_t at = c + c / 2;
+    std::uint16_t pair = static_cast<std::uint16_t>(f[at] | (f[at + 1] << 8));
+    return (c & 1) ? pair >> 4 : pair & 0x0FFF;
+  }
+  // Sets an entry in both FAT copies.
+  void setFat(std::uint16_t c, std::uint16_t value) {
+    std::uint32_t at = c + c / 2;
+    for (std::uint32_t copy = 0; copy < 2; ++copy) {
+      std::uint32_t base = (kFatStart + copy * kFatSectors) * kSector;
+      std::uint8_t* f = &img_[base];
+      if (c & 1) {
+        f[at] = static_cast<std::uint8_t>((f[at] & 0x0F) | ((value << 4) & 0xF0));
+        f[at + 1] = static_cast<std::uint8_t>(value >> 4);
+      } else {
+        f[at] = static_cast<std::uint8_t>(value);
+        f[at + 1] = static_cast<std::uint8_t>((f[at + 1] & 0xF0) | ((value >> 8) & 0x0F));
+      }
+      markDirty((base + at) / kSector);
+      markDirty((base + at + 1) / kSector);
+    }
+  }
+  static bool isDataCluster(std::uint16_t v) { return v >= kFirstCluster && v <= kLastCluster; }
+  // The clusters of a chain in order. The chains of a checked image are
+  // sound; the limit only guards against a fault of our own.
+  std::vector<std::uint16_t> chain(std::uint16_t start) const {
+    std::vector<std::uint16_t> out;
+    for (std::uint16_t c = start; isDataCluster(c); c = fat(c)) {
+      out.push_back(c);
+      if (out.size() > kClusterCount) throw EInOutError(kDosWriteFault);
+    }
+    return out;
+  }
+  // A free cluster marked as the end of a chain, or 0 when the disk is full.
+  std::uint16_t allocate() {
+    for (std::uint32_t i = 0; i < kClusterCount; ++i) {
+      auto c = static_cast<std::uint16_t>(kFirstCluster + (hint_ - kFirstCluster + i) % kClusterCount);
+      if (fat(c) == 0) {
+        setFat(c, kEndOfChain);
+        hint_ = c;
+        return c;
+      }
+    }
+    return 0;
+  }
+  void freeChain(std::uint16_t start) {
+    for (std::uint16_t c : chain(start)) setFat(c, 0);
+    ++generation_;
+  }
+  std::uint32_t freeClusters() const {
+    std::uint32_t n = 0;
+    for (std::uint16_t c = kFirstCluster; c <= kLastCluster; ++c) n += fat(c) == 0;
+    return n;
+  }
+  std::uint32_t generation() const { return generation_; }
+
+  // --- directories ---
+  // Directories are named by their first cluster; 0 is the root.
+  std::vector<std::uint32_t> dirSectors(std::uint16_t dirCluster) const {
+    std::vector<std::uint32_t> out;
+    if (dirCluster == 0) {
+      for (std::uint32_t s = kRootStart; s < kDataStart; ++s) out.push_back(s);
+    } else {
+      for (std::uint16_t c : chain(dirCluster)) out.push_back(kDataStart + c - kFirstCluster);
+    }
+    return out;
+  }
+  std::uint8_t* entry(std::uint32_t offset) { return &img_[offset]; }
+  // Offsets of the used entries of a directory up to its end mark, in order.
+  std::vector<std::uint32_t> usedEntries(std::uint16_t dirCluster) const {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t s : dirSectors(dirCluster)) {
+      for (std::uint32_t i = 0; i < kSector / 32; ++i) {
+        std::uint32_t off = s * kSector + i * 32;
+        std::uint8_t first = img_[off];
+        if (first == 0x00) return out;
+        if (first != kDeleted) out.push_back(off);
+      }
+    }
+    return out;
+  }
+  static bool isDotEntry(const std::uint8_t* e) { return e[0] == '.'; }
+  static bool isLabelEntry(const std::uint8_t* e) {
+    return e[11] != kLongNameAttr && (e[11] & faVolumeID);
+  }
+  static bool isFileOrDir(const std::uint8_t* e) {
+    return e[11] != kLongNameAttr && !(e[11] & faVolumeID) && !isDotEntry(e);
+  }
+  // The entry of a name in a directory (files and directories only).
+  std::optional<std::uint32_t> find(std::uint16_t dirCluster, const RawName& raw) {
+    RawName stored = raw;
+    if (static_cast<std::uint8_t>(stored[0]) == kDeleted) stored[0] = 0x05;
+    for (std::uint32_t off : usedEntries(dirCluster)) {
+      const std::uint8_t* e = &img_[off];
+      if (isFileOrDir(e) && std::memcmp(e, stored.data(), 11) == 0) return off;
+    }
+    return std::nullopt;
+  }
+  // The first cluster of a directory path; kPathNotFound when it is missing.
+  std::uint16_t resolveDir(const DrivePath& dir) {
+    std::uint16_t cluster = 0;
+    for (const std::string& part : dir) {
+      auto off = find(cluster, toRawName(part));
+      if (!off || !(img_[*off + 11] & faDirectory)) throw EInOutError(kPathNotFound);
+      cluster = get16(&img_[*off + 26]);
+    }
+    return cluster;
+  }
+  // A free entry in a directory, growing a subdirectory by a cluster when it
+  // is full; nothing when the root is full or the disk is.
+  std::optional<std::uint32_t> freeEntry(std::uint16_t dirCluster);
+  void writeEntry(std::uint32_t off, const RawName& raw, std::uint8_t attr, std::uint16_t cluster,
+                  std::uint32_t size) {
+    std::uint8_t* e = &img_[off];
+    std::memset(e, 0, 32);
+    std::memcpy(e, raw.data(), 11);
+    if (e[0] == kDeleted) e[0] = 0x05;
+    e[11] = attr;
+    stampEntry(off);
+    put16(&e[26], cluster);
+    put32(&e[28], size);
+    markEntryDirty(off);
+  }
+  void stampEntry(std::uint32_t off) {
+    std::uint8_t* e = &img_[off];
+    std::uint32_t now = dosNow();
+    put16(&e[22], static_cast<std::uint16_t>(now));
+    put16(&e[24], static_cast<std::uint16_t>(now >> 16));
+    // Creation and access stamps as DOS 7 and later keep them.
+    put16(&e[14], static_cast<std::uint16_t>(now));
+    put16(&e[16], static_cast<std::uint16_t>(now >> 16));
+    put16(&e[18], static_cast<std::uint16_t>(now >> 16));
+    markEntryDirty(off);
+  }
+  DirEntry describe(std::uint32_t off) const {
+    const std::uint8_t* e = &img_[off];
+    DirEntry d;
+    if (isLabelEntry(e)) {
+      d.name = trimRight(std::string(reinterpret_cast<const char*>(e), 11));
+      d.attr = faVolumeID;
+    } else {
+      d.name = fromRawName(e);
+      d.attr = e[11] & 0x3F;
+      d.size = (e[11] & faDirectory) ? 0 : get32(&e[28]);
+    }
+    d.time = (static_cast<std::uint32_t>(get16(&e[24])) << 16) | get16(&e[22]);
+    return d;
+  }
+
+  // --- label ---
+  std::vector<std::uint32_t> labelEntries() const {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t off : usedEntries(0))
+      if (isLabelEntry(&img_[off])) out.push_back(off);
+    return out;
+  }
+  void writeBootLabel(const std::string& label) {
+    std::uint8_t* boot = sector(0);
+    if (boot[38] != 0x29) return;  // no extended BPB to keep it in
+    std::memcpy(&boot[43], labelField(label).data(), 11);
+    markDirty(0);
+  }
+
+ private:
+  void check();
+  void checkChain(std::uint16_t start, std::uint32_t owner, std::vector<std::uint32_t>& owners,
+                  std::uint32_t size, bool isDir);
+  void checkDir(std::uint16_t dirCluster, std::vector<std::uint32_t>& owners, int depth);
+
+  std::filesystem::path host_;
+  int fd_ = -1;
+  bool readOnly_ = false;
+  std::vector<std::uint8_t> img_;
+  std::vector<bool> dirty_;
+  std::uint32_t dirtyLow_ = kTotalSectors, dirtyHigh_ = 0;
+  std::uint16_t hint_ = kFirstCluster;
+  std::uint32_t generation_ = 0;
+};
+
+Fat12Volume::Fat12Volume(const std::filesystem::path& hostFile)
+    : host_(hostFile), img_(kFloppyImageBytes), dirty_(kTotalSectors, false) {
+  fd_ = ::open(host_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd_ = ::open(host_.c_str(), O_RDONLY | O_CLOEXEC);
+    readOnly_ = true;
+  }
+  if (fd_ < 0) damaged(host_, std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) damaged(host_, "not a regular file");
+  if (static_cast<std::uintmax_t>(st.st_size) != kFloppyImageBytes)
+    damaged(host_, "its size is " + std::to_string(st.st_size) + " bytes, a 1.44M image has " +
+                       std::to_string(kFloppyImageBytes));
+  std::size_t done = 0;
+  while (done < img_.size()) {
+    ssize_t n = ::pread(fd_, img_.data() + done, img_.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) damaged(host_, "it cannot be read");
+    done += static_cast<std::size_t>(n);
+  }
+  check();
+}
+
+void Fat12Volume::flush() {
+  std::uint32_t s = dirtyLow_;
+  while (s < dirtyHigh_) {
+    if (!dirty_[s]) {
+      ++s;
+      continue;
+    }
+    std::uint32_t end = s;
+    while (end < dirtyHigh_ && dirty_[end]) dirty_[end++] = false;
+    std::size_t offset = static_cast<std::size_t>(s) * kSector;
+    std::size_t length = static_cast<std::size_t>(end - s) * kSector;
+    std::size_t done = 0;
+    while (done < length) {
+      ssize_t n = ::pwrite(fd_, img_.data() + offset + done, length - done,
+                           static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw EInOutError(kDosWriteFault);
+      done += static_cast<std::size_t>(n);
+    }
+    s = end;
+  }
+  dirtyLow_ = kTotalSectors;
+  dirtyHigh_ = 0;
+}
+
+std::optional<std::uint32_t> Fat12Volume::freeEntry(std::uint16_t dirCluster) {
+  auto sectors = dirSectors(dirCluster);
+  for (std::size_t k = 0; k < sectors.size(); ++k)
+    for (std::uint32_t i = 0; i < kSector / 32; ++i) {
+      std::uint32_t off = sectors[k] * kSector + i * 32;
+      if (img_[off] == kDeleted) return off;
+      if (img_[off] != 0x00) continue;
+      // Past the end mark DOS sees nothing; clear what a foreign writer may
+      // have left there, so that using this slot does not bring it to light.
+      for (std::size_t m = k; m < sectors.size(); ++m) {
+        std::uint32_t from = m == k ? off + 32 : sectors[m] * kSector;
+        std::uint32_t to = (sectors[m] + 1) * kSector;
+        if (std::any_of(&img_[from], &img_[0] + to, [](std::uint8_t b) { return b != 0; })) {
+          std::fill(&img_[from], &img_[0] + to, 0);
+          markDirty(sectors[m]);
+        }
+      }
+      return off;
+    }
+  if (dirCluster == 0) return std::nullopt;
+  std::uint16_t c = allocate();
+  if (c == 0) return std::nullopt;
+  setFat(chain(dirCluster).back(), c);
+  std::memset(clusterData(c), 0, kSector);
+  markDirty(kDataStart + c - kFirstCluster);
+  return (kDataStart + c - kFirstCluster) * kSector;
+}
+
+// The whole file system is checked once, when the image is opened: every
+// later operation then relies on sound chains and names.
+void Fat12Volume::check() {
+  const std::uint8_t* b = img_.data();
+  if (b[510] != 0x55 || b[511] != 0xAA) damaged(host_, "its boot sector has no 55AAh signature");
+  if (b[0] != 0xEB && b[0] != 0xE9) damaged(host_, "its boot sector does not start with a jump");
+  std::uint32_t total = get16(&b[19]) ? get16(&b[19]) : get32(&b[32]);
+  if (get16(&b[11]) != kSector || b[13] != 1 || get16(&b[14]) != 1 || b[16] != 2 ||
+      get16(&b[17]) != kRootEntries || total != kTotalSectors || b[21] != kMedia ||
+      get16(&b[22]) != kFatSectors || get16(&b[24]) != 18 || get16(&b[26]) != 2)
+    damaged(host_, "its boot sector does not describe a 1.44M disk");
+  const std::uint8_t* fat1 = &img_[kFatStart * kSector];
+  const std::uint8_t* fat2 = &img_[(kFatStart + kFatSectors) * kSector];
+  if (std::memcmp(fat1, fat2, kFatSectors * kSector) != 0) damaged(host_, "its two FAT copies differ");
+  if (fat1[0] != kMedia || fat1[1] != 0xFF || (fat1[2] & 0x0F) != 0x0F)
+    damaged(host_, "its FAT does not start with the media byte F0h");
+  for (std::uint16_t c = kFirstCluster; c <= kLastCluster; ++c) {
+    std::uint16_t v = fat(c);
+    if (v == 1 || (v > kLastCluster && v < kBadCluster) || (v > kBadCluster && v < 0xFF8))
+      damaged(host_, "FAT entry " + std::to_string(c) + " points outside the disk");
+  }
+  // owners[c] = 1 + index of the entry whose chain holds cluster c.
+  std::vector<std::uint32_t> owners(kLastCluster + 1, 0);
+  checkDir(0, owners, 0);
+  hint_ = kFirstCluster;
+}
+
+void Fat12Volume::checkChain(std::uint16_t start, std::uint32_t owner, std::vector<std::uint32_t>& owners,
+                             std::uint32_t size, bool isDir) {
+  if (start == 0) {
+    if (size != 0 || isDir) damaged(host_, "an entry's size lies beyond its cluster chain");
+    return;
+  }
+  if (!isDataCluster(start)) damaged(host_, "an entry starts outside the disk");
+  std::uint32_t length = 0;
+  for (std::uint16_t c = start;; c = fat(c)) {
+    if (!isDataCluster(c)) {
+      if (c < 0xFF8) damaged(host_, "a cluster chain runs into a free or bad cluster");
+      break;
+    }
+    if (owners[c] == owner) damaged(host_, "a cluster chain loops");
+    if (owners[c] != 0) damaged(host_, "two entries share cluster " + std::to_string(c));
+    owners[c] = owner;
+    ++length;
+  }
+  if (!isDir && static_cast<std::uint64_t>(length) * kSector < size)
+    damaged(host_, "an entry's size lies beyond its cluster chain");
+}
+
+void Fat12Volume::checkDir(std::uint16_t dirCluster, std::vector<std::uint32_t>& owners, int depth) {
+  if (depth > 32) damaged(host_, "its directories nest too deep");
+  for (std::uint32_t off : usedEntries(dirCluster)) {
+    const std::uint8_t* e = &img_[off];
+    if (e[11] == kLongNameAttr) continue;  // long-name parts: DOS does not see them
+    if (isLabelEntry(e)) {
+      for (int i = 0; i < 11; ++i)
+        if (!isLabelByte(e[i])) damaged(host_, "its volume label holds bytes a label may not hold");
+      continue;
+    }
+    if (isDotEntry(e)) {
+      bool dot = std::memcmp(e, ".          ", 11) == 0 || std::memcmp(e, "..         ", 11) == 0;
+      if (dirCluster == 0 || !dot) damaged(host_, "a name holds bytes a DOS name may not hold");
+      continue;
+    }
+    std::uint8_t first[8];
+    std::memcpy(first, e, 8);
+    if (first[0] == 0x05) first[0] = kDeleted;
+    if (!isValidNamePart(first, 8, false) || !isValidNamePart(e + 8, 3, true))
+      damaged(host_, "a name holds bytes a DOS name may not hold");
+    bool isDir = e[11] & faDirectory;
+    checkChain(get16(&e[26]), off + 1, owners, get32(&e[28]), isDir);
+    if (isDir) checkDir(get16(&e[26]), owners, depth + 1);
+  }
+}
+
+namespace {
+
+// An open file of an image. Its size and first cluster are read from its
+// directory entry at each call, so several opens of one file agree.
+class Fat12File : public DriveFile {
+ public:
+  Fat12File(std::shared_ptr<Fat12Volume> volume, std::uint32_t entry, bool canRead, bool canWrite)
+      : v_(std::move(volume)), entry_(entry), canRead_(canRead), canWrite_(canWrite) {}
+
+  std::size_t read(void* buffer, std::size_t count) override {
+    requireOpen();
+    if (!canRead_) throw EInOutError(kAccessDenied);
+    std::uint32_t size = fileSize();
+    if (pos_ >= size || count == 0) return 0;
+    std::size_t n = std::min<std::size_t>(count, size - pos_);
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    auto clusters = v_->chain(start());
+    while (done < n) {
+      std::uint32_t at = pos_ + static_cast<std::uint32_t>(done);
+      std::size_t index = at / kSector, within = at % kSector;
+      if (index >= clusters.size()) break;
+      std::size_t step = std::min<std::size_t>(n - done, kSector - within);
+      std::memcpy(out + done, v_->clusterData(clusters[index]) + within, step);
+      done += step;
+    }
+    pos_ += static_cast<std::uint32_t>(done);
+    return done;
+  }
+
+  std::size_t write(const void* buffer, std::size_t count) override {
+    requireOpen();
+    if (!canWrite_) throw EInOutError(kAccessDenied);
+    v_->requireWritable();
+    std::size_t n;
+    if (count == 0) {
+      // As DOS: a write of no bytes sets the file's end at the position.
+      setEnd(pos_);
+      n = 0;
+    } else {
+      n = place(pos_, static_cast<const std::uint8_t*>(buffer), count);
+      pos_ += static_cast<std::uint32_t>(n);
+    }
+    v_->flush();
+    return n;
+  }
+
+  std::uint32_t size() override {
+    requireOpen();
+    return fileSize();
+  }
+  std::uint32_t position() override { return pos_; }
+  void seek(std::uint32_t position) override { pos_ = position; }
+  void close() override {
+    if (!v_) return;
+    v_->flush();
+    v_.reset();
+  }
+
+ private:
+  void requireOpen() {
+    if (!v_) throw EInOutError(kAccessDenied);
+    // A file deleted while open is gone: its entry may hold another file now.
+    if (v_->entry(entry_)[0] == kDeleted || v_->entry(entry_)[0] == 0) throw EInOutError(kFileNotFound);
+  }
+  std::uint8_t* e() { return v_->entry(entry_); }
+  std::uint32_t fileSize() { return get32(&e()[28]); }
+  std::uint16_t start() { return get16(&e()[26]); }
+
+  // Writes count bytes at pos, growing the chain as far as the disk allows;
+  // returns the bytes placed. The gap between the old end and pos reads as
+  // zeros.
+  std::size_t place(std::uint32_t pos, const std::uint8_t* data, std::size_t count) {
+    std::uint64_t end = std::min<std::uint64_t>(static_cast<std::uint64_t>(pos) + count, 0xFFFFFFFFu);
+    std::uint32_t size = fileSize();
+    auto clusters = v_->chain(start());
+    std::uint64_t needed = (end + kSector - 1) / kSector;
+    while (clusters.size() < needed) {
+      std::uint16_t c = v_->allocate();
+      if (c == 0) break;
+      std::memset(v_->clusterData(c), 0, kSector);
+      if (clusters.empty())
+        put16(&e()[26], c);
+      else
+        v_->setFat(clusters.back(), c);
+      clusters.push_back(c);
+    }
+    std::uint64_t capacity = static_cast<std::uint64_t>(clusters.size()) * kSector;
+    std::size_t n = pos >= capacity ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(end, capacity) - pos);
+    auto at = [&](std::uint64_t byte) { return v_->clusterData(clusters[byte / kSector]) + byte % kSector; };
+    auto dirtyCluster = [&](std::uint64_t byte) {
+      v_->markDirty(kDataStart + clusters[byte / kSector] - kFirstCluster);
+    };
+    for (std::uint64_t b = size; b < std::min<std::uint64_t>(pos, capacity); ++b) {
+      *at(b) = 0;
+      dirtyCluster(b);
+    }
+    std::size_t done = 0;
+    while (done < n) {
+      std::uint64_t b = pos + done;
+      std::size_t step = std::min<std::size_t>(n - done, kSector - b % kSector);
+      std::memcpy(at(b), data + done, step);
+      dirtyCluster(b);
+      done += step;
+    }
+    if (n > 0 && pos + n > size) put32(&e()[28], static_cast<std::uint32_t>(pos + n));
+    e()[11] |= faArchive;
+    v_->stampEntry(entry_);
+    return n;
+  }
+
+  void setEnd(std::uint32_t pos) {
+    std::uint32_t size = fileSize();
+    if (pos > size) {
+      std::vector<std::uint8_t> zeros(pos - size, 0);
+      place(size, zeros.data(), zeros.size());
+      return;
+    }
+    auto clusters = v_->chain(start());
+    std::size_t keep = (pos + kSector - 1) / kSector;
+    if (keep == 0) {
+      v_->freeChain(start());
+      put16(&e()[26], 0);
+    } else if (keep < clusters.size()) {
+      v_->freeChain(clusters[keep]);
+      v_->setFat(clusters[keep - 1], kEndOfChain);
+    }
+    put32(&e()[28], pos);
+    e()[11] |= faArchive;
+    v_->stampEntry(entry_);
+  }
+
+  std::shared_ptr<Fat12Volume> v_;
+  std::uint32_t entry_;
+  bool canRead_, canWrite_;
+  std::uint32_t pos_ = 0;
+};
+
+// The parent directory's cluster and the entry of a path, if it exists.
+struct Located {
+  std::uint16_t parent;
+  RawName raw;
+  std::optional<std::uint32_t> entry;
+};
+
+Located locate(Fat12Volume& v, const DrivePath& path) {
+  if (path.empty()) throw EInOutError(kAccessDenied);
+  DrivePath dir(path.begin(), path.end() - 1);
+  Located l{v.resolveDir(dir), toRawName(path.back()), std::nullopt};
+  l.entry = v.find(l.parent, l.raw);
+  return l;
+}
+
+}  // namespace
+
+void formatFloppyImage(const std::filesystem::path& hostFile, const std::string& label) {
+  std::string cut = label.substr(0, 11);
+  for (char& c : cut) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    auto b = static_cast<std::uint8_t>(c);
+    if (b >= 0x80 || !isLabelByte(b)) throw EInOutError(kPathNotFound);
+  }
+  std::uint32_t now = dosNow();
+  std::uint32_t serial = now ^ static_cast<std::uint32_t>(std::hash<std::string>{}(hostFile.string()));
+  std::vector<std::uint8_t> img(kFloppyImageBytes, 0);
+  auto boot = blankBootSector(cut, serial);
+  std::memcpy(img.data(), boot.data(), boot.size());
+  for (std::uint32_t copy = 0; copy < 2; ++copy) {
+    std::uint8_t* f = &img[(kFatStart + copy * kFatSectors) * kSector];
+    f[0] = kMedia;
+    f[1] = 0xFF;
+    f[2] = 0xFF;
+  }
+  if (!cut.empty()) {
+    std::uint8_t* e = &img[kRootStart * kSector];
+    std::string field = cut;
+    field.resize(11, ' ');
+    std::memcpy(e, field.data(), 11);
+    e[11] = faVolumeID;
+    put16(&e[22], static_cast<std::uint16_t>(now));
+    put16(&e[24], static_cast<std::uint16_t>(now >> 16));
+  }
+  int fd = ::open(hostFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw EMachineError("Cannot create floppy image " + hostFile.string() + ": " + std::strerror(errno));
+  std::size_t done = 0;
+  while (done < img.size()) {
+    ssize_t n = ::write(fd, img.data() + done, img.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = errno;
+      ::close(fd);
+      throw EMachineError("Cannot write floppy image " + hostFile.string() + ": " + std::strerror(err));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0)
+    throw EMachineError("Cannot write floppy image " + hostFile.string() + ": " + std::strerror(errno));
+}
+
+Fat12ImageDrive::Fat12ImageDrive(const std::filesystem::path& hostFile)
+    : volume_(std::make_shared<Fat12Volume>(hostFile)) {}
+
+Fat12ImageDrive::~Fat12ImageDrive() = default;
+
+const std::filesystem::path& Fat12ImageDrive::hostFile() const { return volume_->hostFile(); }
+
+std::uint32_t Fat12ImageDrive::freeBytes() const { return volume_->freeClusters() * kSector; }
+
+std::vector<DirEntry> Fat12ImageDrive::list(const DrivePath& dir) {
+  Fat12Volume& v = *volume_;
+  std::uint16_t cluster = v.resolveDir(dir);
+  std::vector<DirEntry> out;
+  for (std::uint32_t off : v.usedEntries(cluster)) {
+    const std::uint8_t* e = v.entry(off);
+    if (e[11] == kLongNameAttr || Fat12Volume::isDotEntry(e)) continue;
+    if (Fat12Volume::isLabelEntry(e) && cluster != 0) continue;
+    out.push_back(v.describe(off));
+  }
+  return out;
+}
+
+std::optional<DirEntry> Fat12ImageDrive::stat(const DrivePath& path) {
+  if (path.empty()) return DirEntry{"", faDirectory, 0, 0};
+  try {
+    Located l = locate(*volume_, path);
+    if (!l.entry) return std::nullopt;
+    return volume_->describe(*l.entry);
+  } catch (const EInOutError&) {
+    return std::nullopt;  // a parent that is missing or not a directory
+  }
+}
+
+void Fat12ImageDrive::makeDir(const DrivePath& path) {
+  Fat12Volume& v = *volume_;
+  v.requireWritable();
+  Located l = locate(v, path);
+  if (l.entry) throw EInOutError(kAccessDenied);
+  auto slot = v.freeEntry(l.parent);
+  if (!slot) throw EInOutError(kAccessDenied);
+  std::uint16_t c = v.allocate();
+  if (c == 0) {
+    v.flush();  // a grown parent stays grown, as on DOS
+    throw EInOutError(kAccessDenied);
+  }
+  std::uint8_t* data = v.clusterData(c);
+  std::memset(data, 0, kSector);
+  v.markDirty(kDataStart + c - kFirstCluster);
+  v.writeEntry(*slot, l.raw, faDirectory, c, 0);
+  // "." and ".." with the stamps of the new entry.
+  std::memcpy(data, v.entry(*slot), 32);
+  std::memcpy(data, ".          ", 11);
+  std::memcpy(data + 32, v.entry(*slot), 32);
+  std::memcpy(data + 32, "..         ", 11);
+  put16(data + 32 + 26, l.parent);
+  v.flush();
+}
+
+void Fat12ImageDrive::removeFile(const DrivePath& path) {
+  Fat12Volume& v = *volume_;
+  Located l = locate(v, path);
+  if (!l.entry) throw EInOutError(kFileNotFound);
+  std::uint8_t* e = v.entry(*l.entry);
+  if (e[11] & (faReadOnly | faDirectory)) throw EInOutError(kAccessDenied);
+  v.requireWritable();
+  v.freeChain(get16(&e[26]));
+  e[0] = kDeleted;
+  v.markEntryDirty(*l.entry);
+  v.flush();
+}
+
+void Fat12ImageDrive::setAttr(const DrivePath& path, std::uint8_t attr) {
+  Fat12Volume& v = *volume_;
+  Located l = locate(v, path);
+  if (!l.entry) throw EInOutError(kFileNotFound);
+  v.requireWritable();
+  std::uint8_t* e = v.entry(*l.entry);
+  constexpr std::uint8_t kSettable = faReadOnly | faHidden | faSysFile | faArchive;
+  e[11] = static_cast<std::uint8_t>((e[11] & faDirectory) | (attr & kSettable));
+  v.markEntryDirty(*l.entry);
+  v.flush();
+}
+
+std::unique_ptr<DriveFile> Fat12ImageDrive::open(const DrivePath& path, OpenAccess access) {
+  Fat12Volume& v = *volume_;
+  Located l = locate(v, path);
+  if (!l.entry) throw EInOutError(kFileNotFound);
+  std::uint8_t attr = v.entry(*l.entry)[11];
+  if (attr & faDirectory) throw EInOutError(kAccessDenied);
+  bool writes = access != OpenAccess::Read;
+  if (writes && (attr & faReadOnly)) throw EInOutError(kAccessDenied);
+  if (writes) v.requireWritable();
+  return std::make_unique<Fat12File>(volume_, *l.entry, access != OpenAccess::Write, writes);
+}
+
+std::unique_ptr<DriveFile> Fat12ImageDrive::create(const DrivePath& path) {
+  Fat12Volume& v = *volume_;
+  Located l = locate(v, path);
+  v.requireWritable();
+  std::uint32_t off;
+  if (l.entry) {
+    off = *l.entry;
+    std::uint8_t* e = v.entry(off);
+    if (e[11] & (faReadOnly | faDirectory)) throw EInOutError(kAccessDenied);
+    v.freeChain(get16(&e[26]));
+    v.writeEntry(off, l.raw, faArchive, 0, 0);
+  } else {
+    auto slot = v.freeEntry(l.parent);
+    if (!slot) throw EInOutError(kAccessDenied);
+    off = *slot;
+    v.writeEntry(off, l.raw, faArchive, 0, 0);
+  }
+  v.flush();
+  return std::make_unique<Fat12File>(volume_, off, false, true);
+}
+
+std::string Fat12ImageDrive::label() {
+  auto entries = volume_->labelEntries();
+  if (entries.empty()) return "";
+  return volume_->describe(entries.front()).name;
+}
+
+void Fat12ImageDrive::setLabel(const std::string& text) {
+  Fat12Volume& v = *volume_;
+  std::string cut = trimRight(text.substr(0, 11));
+  for (char& c : cut) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    auto b = static_cast<std::uint8_t>(c);
+    if (b >= 0x80 || !isLabelByte(b)) throw EInOutError(kPathNotFound);
+  }
+  v.requireWritable();
+  auto entries = v.labelEntries();
+  // A disk keeps one label entry: extras are dropped, the first reused.
+  for (std::size_t i = cut.empty() ? 0 : 1; i < entries.size(); ++i) {
+    v.entry(entries[i])[0] = kDeleted;
+    v.markEntryDirty(entries[i]);
+  }
+  if (!cut.empty()) {
+    std::optional<std::uint32_t> slot;
+    if (!entries.empty())
+      slot = entries.front();
+    else
+      slot = v.freeEntry(0);
+    if (!slot) throw EInOutError(kAccessDenied);
+    std::string field = cut;
+    field.resize(11, ' ');
+    RawName raw;
+    std::memcpy(raw.data(), field.data(), 11);
+    v.writeEntry(*slot, raw, faVolumeID, 0, 0);
+  }
+  v.writeBootLabel(cut);
+  v.flush();
+}
+
+}  // namespace dos

@@ -1,0 +1,78 @@
+#pragma once
+// A raw 1.44M floppy image as a drive of the DOS machine.
+//
+// The image is a host file of exactly 1,474,560 bytes holding the standard
+// 1.44M layout: 512-byte sectors, one sector per cluster, one reserved (boot)
+// sector, two FATs of 9 sectors, 224 root entries, 2880 sectors, media F0h,
+// 18 sectors per track, 2 heads. Such an image is what mtools, dosfstools,
+// the Linux kernel and a PC's BIOS take for a 1.44M disk, so every image this
+// drive writes can be inspected with those tools.
+//
+// Opening checks the whole file system first and refuses what it cannot
+// trust with dos::EMachineError naming the image and the fault: another
+// geometry, FAT copies that differ, a cluster chain that loops, runs past the
+// disk or is shared by two entries, a size beyond its chain, a name with
+// bytes no DOS name may hold, a truncated image. After that every access
+// stays inside the image, and every name reported is a plain 8.3 name.
+//
+// The image is held in memory while the drive is open; each operation that
+// changes it writes the changed sectors through to the host file before it
+// returns, so the file on the host is a consistent file system between calls.
+// Both FAT copies are always written alike. The volume label lives in the
+// root-directory entry (which DOS reads) and in the boot sector alike.
+//
+// Subdirectories are supported (list, make, files inside them); the disk-set
+// layout itself uses the root only. Disk full behaves as DOS: a write moves
+// fewer bytes. A full root directory makes create fail with kAccessDenied,
+// DOS's answer for it.
+//
+// Open files share the drive's image: a file opened on an image keeps
+// working on that image even after a floppy drive has had it ejected.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/dos/drive.h"
+
+namespace dos {
+
+// The size of a 1.44M image in bytes.
+constexpr std::uintmax_t kFloppyImageBytes = 1474560;
+
+// Writes a blank formatted 1.44M image to hostFile, replacing any file of
+// that name: a boot sector a BIOS accepts (jump, OEM name, BPB, extended BPB
+// with label and "FAT12   ", a stub that asks for a system disk, 55AAh), two
+// empty FATs and an empty root directory, with the label (cut to 11
+// characters, upper case) in the root and the boot sector when not empty.
+// Host failures throw EMachineError naming the file.
+void formatFloppyImage(const std::filesystem::path& hostFile, const std::string& label = "");
+
+class Fat12Volume;
+
+class Fat12ImageDrive : public Drive {
+ public:
+  // Opens and checks an existing image. A read-only host file gives a
+  // write-protected drive: changes throw EInOutError(kAccessDenied).
+  explicit Fat12ImageDrive(const std::filesystem::path& hostFile);
+  ~Fat12ImageDrive() override;
+
+  std::vector<DirEntry> list(const DrivePath& dir) override;
+  std::optional<DirEntry> stat(const DrivePath& path) override;
+  void makeDir(const DrivePath& path) override;
+  void removeFile(const DrivePath& path) override;
+  void setAttr(const DrivePath& path, std::uint8_t attr) override;
+  std::unique_ptr<DriveFile> open(const DrivePath& path, OpenAccess access) override;
+  std::unique_ptr<DriveFile> create(const DrivePath& path) override;
+  std::string label() override;
+  void setLabel(const std::string& label) override;
+
+  const std::filesystem::path& hostFile() const;
+  // Bytes in free data clusters.
+  std::uint32_t freeBytes() const;
+
+ private:
+  std::shared_ptr<Fat12Volume> volume_;
+};
+
+}  // namespace dos

@@ -1,0 +1,299 @@
+#include "platform/dos/fat12/fat12_image.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/dos/dos_error.h"
+#include "platform/dos/fat12/fat12_test_support.h"
+
+namespace dos {
+namespace {
+
+using testing::hostBytes;
+using testing::pattern;
+using testing::putHostBytes;
+using testing::readFile;
+using testing::ScratchDir;
+using testing::writeFile;
+
+constexpr std::size_t kRoot = 19 * 512;
+constexpr std::size_t kFat1 = 512, kFat2 = 512 + 9 * 512;
+constexpr std::uint32_t kDataBytes = 2847 * 512;
+
+int ioCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EInOutError& e) {
+    return e.errorCode;
+  }
+  return 0;
+}
+
+void setFatIn(std::string& img, std::size_t base, unsigned c, unsigned v) {
+  std::size_t at = base + c + c / 2;
+  auto* p = reinterpret_cast<unsigned char*>(&img[at]);
+  if (c & 1) {
+    p[0] = static_cast<unsigned char>((p[0] & 0x0F) | ((v << 4) & 0xF0));
+    p[1] = static_cast<unsigned char>(v >> 4);
+  } else {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>((p[1] & 0xF0) | ((v >> 8) & 0x0F));
+  }
+}
+void setFat(std::string& img, unsigned c, unsigned v) {
+  setFatIn(img, kFat1, c, v);
+  setFatIn(img, kFat2, c, v);
+}
+
+class Fat12Test : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+  std::filesystem::path img = dir / "DISK.IMG";
+  void SetUp() override { formatFloppyImage(img); }
+};
+
+TEST_F(Fat12Test, BlankImageHasTheStandardLayout) {
+  std::string b = hostBytes(img);
+  ASSERT_EQ(b.size(), kFloppyImageBytes);
+  EXPECT_EQ(static_cast<unsigned char>(b[0]), 0xEB);
+  EXPECT_EQ(static_cast<unsigned char>(b[510]), 0x55);
+  EXPECT_EQ(static_cast<unsigned char>(b[511]), 0xAA);
+  EXPECT_EQ(static_cast<unsigned char>(b[21]), 0xF0);
+  EXPECT_EQ(static_cast<unsigned char>(b[kFat1]), 0xF0);
+  EXPECT_EQ(static_cast<unsigned char>(b[kFat2]), 0xF0);
+  EXPECT_EQ(b.substr(54, 8), "FAT12   ");
+  EXPECT_EQ(b.substr(43, 11), "NO NAME    ");
+  Fat12ImageDrive d(img);
+  EXPECT_TRUE(d.list({}).empty());
+  EXPECT_EQ(d.label(), "");
+  EXPECT_EQ(d.freeBytes(), kDataBytes);
+}
+
+TEST_F(Fat12Test, FilesRoundTripAndPersistInTheHostFile) {
+  std::string big = pattern(100000, 2), small = pattern(700, 3);
+  {
+    Fat12ImageDrive d(img);
+    EXPECT_EQ(writeFile(d, {"BIG.DAT"}, big), big.size());
+    EXPECT_EQ(writeFile(d, {"SMALL.TXT"}, small), small.size());
+    EXPECT_EQ(writeFile(d, {"EMPTY"}, ""), 0u);
+  }
+  Fat12ImageDrive d(img);  // a fresh open sees what the first wrote
+  auto entries = d.list({});
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "BIG.DAT");
+  EXPECT_EQ(entries[0].size, big.size());
+  EXPECT_EQ(entries[0].attr, faArchive);
+  EXPECT_EQ(entries[2].name, "EMPTY");
+  EXPECT_EQ(readFile(d, {"BIG.DAT"}), big);
+  EXPECT_EQ(readFile(d, {"SMALL.TXT"}), small);
+  EXPECT_EQ(readFile(d, {"EMPTY"}), "");
+  EXPECT_EQ(d.freeBytes(), kDataBytes - (196 + 2) * 512);
+}
+
+TEST_F(Fat12Test, SeekOverwriteAndTruncate) {
+  Fat12ImageDrive d(img);
+  writeFile(d, {"F.BIN"}, pattern(3000));
+  {
+    auto f = d.open({"F.BIN"}, OpenAccess::ReadWrite);
+    f->seek(1000);
+    EXPECT_EQ(f->write("XYZ", 3), 3u);
+    f->seek(1200);
+    EXPECT_EQ(f->write(nullptr, 0), 0u);  // a write of no bytes ends the file there
+    EXPECT_EQ(f->size(), 1200u);
+    f->close();
+  }
+  std::string expect = pattern(3000).substr(0, 1200);
+  expect.replace(1000, 3, "XYZ");
+  EXPECT_EQ(readFile(d, {"F.BIN"}), expect);
+  EXPECT_EQ(d.freeBytes(), kDataBytes - 3 * 512);
+  // Writing past the end fills the gap with zeros.
+  {
+    auto f = d.open({"F.BIN"}, OpenAccess::Write);
+    f->seek(2000);
+    f->write("!", 1);
+    f->close();
+  }
+  std::string grown = readFile(d, {"F.BIN"});
+  EXPECT_EQ(grown.size(), 2001u);
+  EXPECT_EQ(grown.substr(1200, 800), std::string(800, '\0'));
+  // Create on an existing file truncates it and frees its clusters.
+  d.create({"F.BIN"})->close();
+  EXPECT_EQ(d.stat({"F.BIN"})->size, 0u);
+  EXPECT_EQ(d.freeBytes(), kDataBytes);
+}
+
+TEST_F(Fat12Test, DeleteMarksTheEntryAndFreesItsClusters) {
+  Fat12ImageDrive d(img);
+  writeFile(d, {"A.TXT"}, pattern(2000));
+  writeFile(d, {"B.TXT"}, "b");
+  d.removeFile({"A.TXT"});
+  EXPECT_EQ(static_cast<unsigned char>(hostBytes(img)[kRoot]), 0xE5);
+  EXPECT_FALSE(d.stat({"A.TXT"}));
+  EXPECT_EQ(d.list({}).size(), 1u);
+  EXPECT_EQ(d.freeBytes(), kDataBytes - 512);
+  EXPECT_EQ(ioCode([&] { d.removeFile({"A.TXT"}); }), kFileNotFound);
+  writeFile(d, {"C.TXT"}, "c");  // takes the deleted slot
+  EXPECT_EQ(hostBytes(img).substr(kRoot, 5), "C    ");
+}
+
+TEST_F(Fat12Test, ReadOnlyFilesRefuseChange) {
+  Fat12ImageDrive d(img);
+  writeFile(d, {"R.TXT"}, "keep");
+  d.setAttr({"R.TXT"}, faReadOnly | faArchive);
+  EXPECT_EQ(d.stat({"R.TXT"})->attr, faReadOnly | faArchive);
+  EXPECT_EQ(ioCode([&] { d.open({"R.TXT"}, OpenAccess::Write); }), kAccessDenied);
+  EXPECT_EQ(ioCode([&] { d.create({"R.TXT"}); }), kAccessDenied);
+  EXPECT_EQ(ioCode([&] { d.removeFile({"R.TXT"}); }), kAccessDenied);
+  EXPECT_EQ(readFile(d, {"R.TXT"}), "keep");
+  EXPECT_EQ(ioCode([&] { d.setAttr({"NONE"}, 0); }), kFileNotFound);
+  EXPECT_EQ(ioCode([&] { d.open({"NONE"}, OpenAccess::Read); }), kFileNotFound);
+}
+
+TEST_F(Fat12Test, NameStartingWithE5IsStoredWith05Escape) {
+  std::string name = "\xE5" "ABC.TXT";
+  {
+    Fat12ImageDrive d(img);
+    writeFile(d, {name}, "x");
+  }
+  EXPECT_EQ(static_cast<unsigned char>(hostBytes(img)[kRoot]), 0x05);
+  Fat12ImageDrive d(img);
+  ASSERT_EQ(d.list({}).size(), 1u);
+  EXPECT_EQ(d.list({})[0].name, name);
+  EXPECT_EQ(readFile(d, {name}), "x");
+}
+
+TEST_F(Fat12Test, DiskFullWritesFewerBytes) {
+  Fat12ImageDrive d(img);
+  std::string huge = pattern(kDataBytes + 5000);
+  EXPECT_EQ(writeFile(d, {"HUGE"}, huge), kDataBytes);
+  EXPECT_EQ(d.freeBytes(), 0u);
+  EXPECT_EQ(writeFile(d, {"MORE"}, "x"), 0u);
+  EXPECT_EQ(d.stat({"MORE"})->size, 0u);
+  EXPECT_EQ(readFile(d, {"HUGE"}), huge.substr(0, kDataBytes));
+  d.removeFile({"HUGE"});
+  EXPECT_EQ(writeFile(d, {"MORE"}, "x"), 1u);
+}
+
+TEST_F(Fat12Test, FullRootDirectoryRefusesCreate) {
+  Fat12ImageDrive d(img);
+  d.setLabel("FULL");
+  for (int i = 0; i < 223; ++i) d.create({"F" + std::to_string(i)})->close();
+  EXPECT_EQ(ioCode([&] { d.create({"ONEMORE"}); }), kAccessDenied);
+  d.removeFile({"F7"});
+  EXPECT_NO_THROW(d.create({"ONEMORE"})->close());
+}
+
+TEST_F(Fat12Test, LabelIsKeptInRootEntryAndBootSector) {
+  Fat12ImageDrive d(img);
+  writeFile(d, {"FIRST.TXT"}, "1");
+  d.setLabel("140800002");
+  d.setLabel("61440003");  // replaces, never adds a second label entry
+  std::string b = hostBytes(img);
+  EXPECT_EQ(b.substr(43, 11), "61440003   ");
+  EXPECT_EQ(b.substr(kRoot + 32, 11), "61440003   ");
+  EXPECT_EQ(static_cast<unsigned char>(b[kRoot + 32 + 11]), 0x08);
+  EXPECT_EQ(static_cast<unsigned char>(b[kRoot + 64]), 0x00);
+  EXPECT_EQ(d.label(), "61440003");
+  auto entries = d.list({});
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].attr, faVolumeID);
+  EXPECT_EQ(entries[1].name, "61440003");
+  EXPECT_FALSE(d.stat({"61440003"}));  // a label is not a file
+  d.setLabel("abcdefghijklmn");
+  EXPECT_EQ(d.label(), "ABCDEFGHIJK");
+  EXPECT_EQ(ioCode([&] { d.setLabel("A*B"); }), kPathNotFound);
+  d.setLabel("");
+  EXPECT_EQ(d.label(), "");
+  EXPECT_EQ(hostBytes(img).substr(43, 11), "NO NAME    ");
+}
+
+TEST_F(Fat12Test, SubdirectoriesHoldFilesAndGrow) {
+  Fat12ImageDrive d(img);
+  d.makeDir({"SUB"});
+  EXPECT_EQ(d.stat({"SUB"})->attr, faDirectory);
+  EXPECT_EQ(ioCode([&] { d.makeDir({"SUB"}); }), kAccessDenied);
+  EXPECT_EQ(ioCode([&] { d.makeDir({"NONE", "X"}); }), kPathNotFound);
+  for (int i = 0; i < 20; ++i) writeFile(d, {"SUB", "F" + std::to_string(i) + ".TXT"}, pattern(10, i));
+  Fat12ImageDrive again(img);
+  auto entries = again.list({"SUB"});
+  ASSERT_EQ(entries.size(), 20u);
+  EXPECT_EQ(entries[19].name, "F19.TXT");
+  EXPECT_EQ(readFile(again, {"SUB", "F19.TXT"}), pattern(10, 19));
+  EXPECT_EQ(ioCode([&] { again.list({"F0.TXT"}); }), kPathNotFound);
+  EXPECT_EQ(ioCode([&] { again.create({"SUB", "BAD/NAME"}); }), kPathNotFound);
+}
+
+TEST_F(Fat12Test, OpenFileSeesTheWritesOfAnother) {
+  Fat12ImageDrive d(img);
+  writeFile(d, {"S.TXT"}, "abc");
+  auto reader = d.open({"S.TXT"}, OpenAccess::Read);
+  auto writer = d.open({"S.TXT"}, OpenAccess::Write);
+  writer->seek(3);
+  writer->write("def", 3);
+  EXPECT_EQ(reader->size(), 6u);
+  char buf[8] = {};
+  EXPECT_EQ(reader->read(buf, sizeof buf), 6u);
+  EXPECT_EQ(std::string(buf, 6), "abcdef");
+  d.removeFile({"S.TXT"});
+  EXPECT_EQ(ioCode([&] { reader->read(buf, 1); }), kFileNotFound);
+}
+
+// Each case damages a sound image (A.TXT in clusters 2-4, B.TXT in 5-6).
+struct Damage {
+  const char* what;
+  std::function<void(std::string&)> apply;
+  const char* message;
+};
+
+class DamagedImageTest : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedImageTest, IsRefusedWithAClearError) {
+  ScratchDir dir;
+  auto img = dir / "BAD.IMG";
+  formatFloppyImage(img);
+  {
+    Fat12ImageDrive d(img);
+    writeFile(d, {"A.TXT"}, pattern(1500));
+    writeFile(d, {"B.TXT"}, pattern(600));
+  }
+  std::string bytes = hostBytes(img);
+  GetParam().apply(bytes);
+  putHostBytes(img, bytes);
+  try {
+    Fat12ImageDrive d(img);
+    FAIL() << GetParam().what << " was accepted";
+  } catch (const EMachineError& e) {
+    std::string text = e.what();
+    EXPECT_NE(text.find(img.string()), std::string::npos) << text;
+    EXPECT_NE(text.find(GetParam().message), std::string::npos) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedImageTest,
+    ::testing::Values(
+        Damage{"truncated", [](std::string& b) { b.resize(1474000); }, "size is 1474000"},
+        Damage{"no signature", [](std::string& b) { b[511] = 0; }, "55AAh"},
+        Damage{"other geometry", [](std::string& b) { b[24] = 9; }, "1.44M disk"},
+        Damage{"other media byte", [](std::string& b) { b[kFat1] = b[kFat2] = '\xF8'; }, "media byte"},
+        Damage{"FATs differ", [](std::string& b) { setFatIn(b, kFat2, 4, 0); }, "FAT copies differ"},
+        Damage{"loop", [](std::string& b) { setFat(b, 4, 2); }, "loops"},
+        Damage{"past the disk", [](std::string& b) { setFat(b, 4, 2900); }, "outside the disk"},
+        Damage{"free in chain", [](std::string& b) { setFat(b, 3, 0); }, "free or bad"},
+        Damage{"size beyond chain", [](std::string& b) { b[kRoot + 29] = 0x20; }, "beyond its cluster chain"},
+        Damage{"shared clusters", [](std::string& b) { b[kRoot + 32 + 26] = 3; }, "share cluster"},
+        Damage{"start outside", [](std::string& b) { b[kRoot + 32 + 27] = 0x0C; }, "outside the disk"},
+        Damage{"slash in name", [](std::string& b) { b[kRoot + 1] = '/'; }, "DOS name"},
+        Damage{"dot entry in root", [](std::string& b) { b[kRoot] = '.'; }, "DOS name"},
+        Damage{"lower case", [](std::string& b) { b[kRoot] = 'a'; }, "DOS name"},
+        Damage{"control byte", [](std::string& b) { b[kRoot + 9] = '\x01'; }, "DOS name"}),
+    [](const auto& info) {
+      std::string n = info.param.what;
+      for (char& c : n)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+      return n;
+    });
+
+}  // namespace
+}  // namespace dos

@@ -1,0 +1,125 @@
+// Our images against the ordinary tools: what mtools and dosfstools write we
+// read, and what we write they read and find sound.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "platform/dos/fat12/fat12_image.h"
+#include "platform/dos/fat12/fat12_test_support.h"
+
+namespace dos {
+namespace {
+
+using testing::hostBytes;
+using testing::pattern;
+using testing::putHostBytes;
+using testing::readFile;
+using testing::ScratchDir;
+using testing::writeFile;
+
+struct ToolRun {
+  int rc;
+  std::string out;
+};
+
+ToolRun run(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (!p) return {-1, ""};
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = ::pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string q(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+class PeersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (run("command -v mcopy && command -v fsck.fat && command -v fatlabel").rc != 0)
+      GTEST_SKIP() << "mtools or dosfstools not installed";
+    ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+  }
+  ScratchDir dir;
+};
+
+TEST_F(PeersTest, ToolsAcceptAndReadWhatWeWrite) {
+  auto img = dir / "OURS.IMG";
+  formatFloppyImage(img);
+  std::string big = pattern(480000, 7), small = pattern(1234, 8);
+  {
+    Fat12ImageDrive d(img);
+    d.setLabel("140800002");
+    writeFile(d, {"VIEWER.EXE"}, big);
+    writeFile(d, {"README.TXT"}, small);
+    writeFile(d, {"GONE.TMP"}, "x");
+    d.removeFile({"GONE.TMP"});
+    d.setAttr({"VIEWER.EXE"}, faReadOnly | faArchive);
+    d.makeDir({"SUB"});
+    writeFile(d, {"SUB", "IN.TXT"}, "inside");
+  }
+  ToolRun fsck = run("fsck.fat -n " + q(img));
+  EXPECT_EQ(fsck.rc, 0) << fsck.out;
+  EXPECT_NE(run("mlabel -s -i " + q(img) + " ::").out.find("Volume label is 140800002"), std::string::npos);
+  EXPECT_EQ(run("fatlabel " + q(img)).out, "140800002\n");
+  ToolRun attrs = run("mattrib -i " + q(img) + " '::*'");
+  EXPECT_NE(attrs.out.find("R     ::/VIEWER.EXE"), std::string::npos) << attrs.out;
+  EXPECT_EQ(attrs.out.find("R     ::/README.TXT"), std::string::npos) << attrs.out;
+  auto out = dir / "out.bin";
+  ASSERT_EQ(run("mcopy -n -i " + q(img) + " ::VIEWER.EXE " + q(out)).rc, 0);
+  EXPECT_EQ(hostBytes(out), big);
+  EXPECT_EQ(run("mtype -i " + q(img) + " ::README.TXT").out, small);
+  EXPECT_EQ(run("mtype -i " + q(img) + " ::SUB/IN.TXT").out, "inside");
+  // What the tools overlook: both media bytes, upper-case names, one label entry.
+  std::string b = hostBytes(img);
+  EXPECT_EQ(static_cast<unsigned char>(b[21]), 0xF0);
+  EXPECT_EQ(static_cast<unsigned char>(b[512]), 0xF0);
+  EXPECT_EQ(b.substr(510, 2), "\x55\xAA");
+  int labels = 0;
+  for (std::size_t e = 19 * 512; e < 33 * 512; e += 32) {
+    auto first = static_cast<unsigned char>(b[e]);
+    if (first == 0 || first == 0xE5) continue;
+    if (b[e + 11] & 0x08) ++labels;
+    for (int i = 0; i < 11; ++i) EXPECT_FALSE(islower(static_cast<unsigned char>(b[e + i])));
+  }
+  EXPECT_EQ(labels, 1);
+}
+
+TEST_F(PeersTest, WeReadWhatMtoolsWrites) {
+  auto img = dir / "MTOOLS.IMG";
+  ASSERT_EQ(run("mformat -f 1440 -C -i " + q(img) + " ::").rc, 0);
+  std::string big = pattern(300000, 4);
+  putHostBytes(dir / "big.dat", big);
+  putHostBytes(dir / "readme.txt", "read me\r\n");
+  putHostBytes(dir / "empty.txt", "");
+  ASSERT_EQ(run("mcopy -i " + q(img) + " " + q(dir / "big.dat") + " " + q(dir / "readme.txt") + " " +
+                q(dir / "empty.txt") + " ::").rc, 0);
+  ASSERT_EQ(run("mlabel -i " + q(img) + " ::61440003").rc, 0);
+  ASSERT_EQ(run("mattrib -i " + q(img) + " +r ::readme.txt").rc, 0);
+  ASSERT_EQ(run("mdel -i " + q(img) + " ::empty.txt").rc, 0);
+  ASSERT_EQ(run("mmd -i " + q(img) + " ::docs").rc, 0);
+  ASSERT_EQ(run("mcopy -i " + q(img) + " " + q(dir / "readme.txt") + " ::docs/notes.txt").rc, 0);
+
+  Fat12ImageDrive d(img);
+  EXPECT_EQ(d.label(), "61440003");
+  std::vector<std::string> names;
+  for (const auto& e : d.list({}))
+    if (!(e.attr & faVolumeID)) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"BIG.DAT", "README.TXT", "DOCS"}));
+  EXPECT_EQ(readFile(d, {"BIG.DAT"}), big);
+  EXPECT_EQ(d.stat({"README.TXT"})->attr & faReadOnly, faReadOnly);
+  EXPECT_EQ(readFile(d, {"DOCS", "NOTES.TXT"}), "read me\r\n");
+  // And what we then add keeps the tools' image sound.
+  writeFile(d, {"ADDED.TXT"}, pattern(5000, 5));
+  d.removeFile({"BIG.DAT"});
+  ToolRun fsck = run("fsck.fat -n " + q(img));
+  EXPECT_EQ(fsck.rc, 0) << fsck.out;
+  EXPECT_EQ(run("mtype -i " + q(img) + " ::ADDED.TXT").out, pattern(5000, 5));
+}
+
+}  // namespace
+}  // namespace dos

@@ -21,4 +21,10 @@ std::string lowerCase(const std::string& text);
 // (case-insensitive; "*.*" also matches names without an extension).
 bool matchesPattern(const std::string& name, const std::string& pattern);
 
+// A volume label (as written, at most 11 characters) in the 8.3 form DOS's
+// directory search reports it: the first eight characters, then "." and the
+// rest when there is more; each part without trailing blanks
+// ("1638400012" -> "16384000.12", "61440003" unchanged).
+std::string labelAsReported(const std::string& label);
+
 }  // namespace dos

@@ -1,0 +1,19 @@
+#include "platform/dos/dos_error.h"
+
+namespace dos {
+
+std::string ioErrorText(int code) {
+  switch (code) {
+    case kFileNotFound: return "File not found";
+    case kPathNotFound: return "Invalid filename";
+    case kTooManyOpenFiles: return "Too many open files";
+    case kAccessDenied: return "File access denied";
+    case kInvalidDrive: return "Invalid drive";
+    case kReadBeyondEof: return "Read beyond end of file";
+    case kDiskFull: return "Disk full";
+    case kInvalidNumericInput: return "Invalid numeric input";
+    default: return "I/O error " + std::to_string(code);
+  }
+}
+
+}  // namespace dos

@@ -1,0 +1,72 @@
+#pragma once
+// A host folder as a drive of the DOS machine, as DOSBox mounts one.
+//
+// What DOS sees of the folder:
+// - Only entries whose host names are valid 8.3 names (any case) and that are
+//   regular files or directories; they are matched without regard to case and
+//   reported in upper case. Where two host names differ only in case, the
+//   first in byte order is seen and the other is not.
+// - A symbolic link is seen only when it resolves to a file or directory
+//   inside the drive's folder; no DOS path reaches outside the folder.
+// - Entries come sorted by name: a host folder keeps no creation order that
+//   could be read back reliably.
+// - Read-only is the host file's owner write permission (cleared by setting
+//   read-only, given back by clearing it). The drive refuses to write, truncate
+//   or delete a file it reports read-only even where the host would allow it
+//   (a process running as root). Files carry the archive bit; hidden, system
+//   and a cleared archive bit are kept in memory for as long as the drive lives.
+// - The volume label is held in memory: it comes from the machine profile and
+//   may be changed while the machine runs.
+// New files and directories get the DOS name (upper case) as their host name.
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/dos/drive.h"
+
+namespace dos {
+
+class HostDrive : public Drive {
+ public:
+  // Throws EMachineError naming the folder when it does not exist, is not a
+  // folder or cannot be read.
+  HostDrive(const std::filesystem::path& hostFolder, const std::string& label);
+
+  std::vector<DirEntry> list(const DrivePath& dir) override;
+  std::optional<DirEntry> stat(const DrivePath& path) override;
+  void makeDir(const DrivePath& path) override;
+  void removeFile(const DrivePath& path) override;
+  void setAttr(const DrivePath& path, std::uint8_t attr) override;
+  std::unique_ptr<DriveFile> open(const DrivePath& path, OpenAccess access) override;
+  std::unique_ptr<DriveFile> create(const DrivePath& path) override;
+  std::string label() override;
+  void setLabel(const std::string& label) override;
+
+  // The canonical host folder behind the drive's root.
+  const std::filesystem::path& hostFolder() const { return root_; }
+  // The host path of an existing entry (symbolic links resolved), or empty.
+  std::filesystem::path hostPathOf(const DrivePath& path);
+
+ private:
+  struct HostEntry {
+    std::string name;               // DOS name, upper case
+    std::filesystem::path link;     // the entry in its host directory
+    std::filesystem::path target;   // what it resolves to, inside the root
+    bool isDir = false;
+  };
+
+  std::vector<HostEntry> entries(const std::filesystem::path& hostDir) const;
+  std::optional<HostEntry> find(const DrivePath& path) const;
+  bool inside(const std::filesystem::path& p) const;
+  DirEntry describe(const HostEntry& e, const DrivePath& path) const;
+  static std::string key(const DrivePath& path);
+
+  std::filesystem::path root_;
+  std::string label_;
+  // Attribute bits besides read-only (hidden, system, archive) where they
+  // differ from the default: archive for files, nothing for directories.
+  std::map<std::string, std::uint8_t> extraAttr_;
+};
+
+}  // namespace dos

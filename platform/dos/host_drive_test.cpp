@@ -1,0 +1,137 @@
+#include "platform/dos/host_drive.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos/machine.h"
+#include "platform/dos/temp_folder.h"
+#include "platform/dos/text_file.h"
+
+namespace dos {
+namespace {
+
+namespace fs = std::filesystem;
+
+void hostWrite(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+std::string hostRead(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int codeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EInOutError& e) {
+    return e.errorCode;
+  }
+  return 0;
+}
+
+class HostDriveTest : public ::testing::Test {
+ protected:
+  HostDriveTest() {
+    fs::create_directories(top / "drive");
+    hostWrite(top / "secret.txt", "outside");
+    drive = std::make_shared<HostDrive>(top / "drive", "vela disk");
+    machine.mount('C', drive);
+  }
+  fs::path root() const { return top / "drive"; }
+  TempFolder top;
+  std::shared_ptr<HostDrive> drive;
+  Machine machine;
+};
+
+TEST_F(HostDriveTest, SeesOnlyEightDotThreeNamesInUpperCase) {
+  for (const char* n : {"readme.txt", "Mixed.Bmp", "LongFileName.txt", "two.dots.txt", "spa ce.txt", "b.text"}) {
+    hostWrite(root() / n, n);
+  }
+  std::vector<std::string> seen;
+  for (const auto& e : drive->list({})) seen.push_back(e.name);
+  EXPECT_EQ(seen, (std::vector<std::string>{"VELA DISK", "MIXED.BMP", "README.TXT"}));
+  EXPECT_EQ(readWholeFile(machine, "C:\\ReadMe.TXT"), "readme.txt");
+  EXPECT_EQ(codeOf([&] { machine.fileOpen("C:\\LONGFILE.TXT", fmOpenRead); }), kFileNotFound);
+  // Writing through another case reaches the same host file.
+  writeWholeFile(machine, "C:\\MIXED.BMP", "new");
+  EXPECT_EQ(hostRead(root() / "Mixed.Bmp"), "new");
+  // New entries get the DOS name.
+  writeWholeFile(machine, "C:\\fresh.dat", "x");
+  EXPECT_TRUE(fs::exists(root() / "FRESH.DAT"));
+}
+
+TEST_F(HostDriveTest, ReadOnlyIsTheOwnerWriteBitAndHoldsEvenForRoot) {
+  hostWrite(root() / "ro.txt", "keep");
+  fs::permissions(root() / "ro.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(machine.fileGetAttr("C:\\RO.TXT"), faReadOnly | faArchive);
+  EXPECT_EQ(codeOf([&] { machine.fileOpen("C:\\RO.TXT", fmOpenReadWrite); }), kAccessDenied);
+  EXPECT_EQ(codeOf([&] { machine.fileCreate("C:\\RO.TXT"); }), kAccessDenied);
+  EXPECT_EQ(codeOf([&] { machine.deleteFile("C:\\RO.TXT"); }), kAccessDenied);
+  EXPECT_EQ(hostRead(root() / "ro.txt"), "keep");
+  machine.fileSetAttr("C:\\RO.TXT", faArchive);
+  EXPECT_TRUE((fs::status(root() / "ro.txt").permissions() & fs::perms::owner_write) != fs::perms::none);
+  machine.fileSetAttr("C:\\RO.TXT", faReadOnly | faArchive);
+  EXPECT_TRUE((fs::status(root() / "ro.txt").permissions() & fs::perms::owner_write) == fs::perms::none);
+}
+
+TEST_F(HostDriveTest, HiddenSystemAndArchiveKeptInMemory) {
+  hostWrite(root() / "a.txt", "a");
+  machine.fileSetAttr("C:\\A.TXT", faHidden | faSysFile);
+  EXPECT_EQ(machine.fileGetAttr("C:\\A.TXT"), faHidden | faSysFile);
+  // Creating the file anew gives it normal attributes again.
+  writeWholeFile(machine, "C:\\A.TXT", "b");
+  EXPECT_EQ(machine.fileGetAttr("C:\\A.TXT"), faArchive);
+}
+
+TEST_F(HostDriveTest, NoPathReachesOutsideTheFolder) {
+  fs::create_directories(root() / "sub");
+  hostWrite(root() / "inside.txt", "in");
+  fs::create_symlink(top / "secret.txt", root() / "OUT.TXT");
+  fs::create_directory_symlink(top.path(), root() / "updir");
+  fs::create_symlink(root() / "inside.txt", root() / "alias.txt");
+  for (const char* name : {"C:\\..\\SECRET.TXT", "C:\\SUB\\..\\..\\SECRET.TXT", "C:..\\..\\SECRET.TXT",
+                           "C:\\OUT.TXT", "C:\\UPDIR\\SECRET.TXT"}) {
+    int code = codeOf([&] { machine.fileOpen(name, fmOpenRead); });
+    EXPECT_TRUE(code == kPathNotFound || code == kFileNotFound) << name << " gave " << code;
+    EXPECT_FALSE(machine.fileExists(name)) << name;
+  }
+  machine.chDir("C:\\SUB");
+  EXPECT_EQ(codeOf([&] { machine.chDir("..\\.."); }), kPathNotFound);
+  // Writing under the name of a link that leads out neither follows nor replaces it.
+  EXPECT_EQ(codeOf([&] { machine.fileCreate("C:\\OUT.TXT"); }), kAccessDenied);
+  EXPECT_EQ(hostRead(top / "secret.txt"), "outside");
+  // A link that stays inside is an ordinary entry.
+  EXPECT_EQ(readWholeFile(machine, "C:\\ALIAS.TXT"), "in");
+  SearchRec rec;
+  std::vector<std::string> seen;
+  for (int r = machine.findFirst("C:\\*.*", 0x10, rec); r == 0; r = machine.findNext(rec)) seen.push_back(rec.name);
+  EXPECT_EQ(seen, (std::vector<std::string>{"ALIAS.TXT", "INSIDE.TXT", "SUB"}));
+}
+
+TEST_F(HostDriveTest, LabelChangesWhileRunning) {
+  EXPECT_EQ(drive->label(), "VELA DISK");
+  drive->setLabel("2");
+  EXPECT_EQ(machine.volumeLabel('C'), "2");
+  drive->setLabel("123456789012");
+  EXPECT_EQ(drive->label(), "12345678901");
+}
+
+TEST_F(HostDriveTest, RefusesMissingOrUnusableFolder) {
+  EXPECT_THROW(HostDrive(top / "none", ""), EMachineError);
+  EXPECT_THROW(HostDrive(top / "secret.txt", ""), EMachineError);
+}
+
+TEST_F(HostDriveTest, DirectoriesOnTheHost) {
+  machine.mkDir("C:\\NEWDIR");
+  EXPECT_TRUE(fs::is_directory(root() / "NEWDIR"));
+  writeWholeFile(machine, "C:\\newdir\\f.txt", "f");
+  EXPECT_EQ(hostRead(root() / "NEWDIR" / "F.TXT"), "f");
+  EXPECT_EQ(codeOf([&] { drive->list({"NONE"}); }), kPathNotFound);
+  EXPECT_EQ(drive->hostPathOf({"NEWDIR", "F.TXT"}), root() / "NEWDIR" / "F.TXT");
+}
+
+}  // namespace
+}  // namespace dos

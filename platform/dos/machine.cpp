@@ -1,0 +1,456 @@
+#include "platform/dos/machine.h"
+
+#include <algorithm>
+
+#include "platform/dos/dos_path.h"
+
+namespace dos {
+
+namespace {
+
+// A DOS path taken apart: the drive letter, the components from the root
+// (upper case, 8.3, "." and ".." resolved) and whether the text ended in "\".
+struct ParsedPath {
+  char letter = 'C';
+  DrivePath path;
+  bool trailingSeparator = false;
+};
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+[[noreturn]] void fail(int code) { throw EInOutError(code); }
+
+// One component as DOS stores it: upper case, the base cut to eight and the
+// extension to three characters. A second ".", an empty base or a character
+// no DOS name may hold makes it invalid. Wildcards only where allowed.
+std::string normaliseComponent(const std::string& text, bool allowWildcards) {
+  std::size_t dot = text.find('.');
+  std::string base = text.substr(0, dot);
+  std::string ext = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+  if (base.empty() || ext.find('.') != std::string::npos) fail(kPathNotFound);
+  base = upperCase(base.substr(0, 8));
+  ext = upperCase(ext.substr(0, 3));
+  std::string probe = base + (ext.empty() ? "" : "." + ext);
+  if (allowWildcards) {
+    // Check the characters with the wildcards standing in for a letter.
+    std::string plain = probe;
+    std::replace(plain.begin(), plain.end(), '*', 'X');
+    std::replace(plain.begin(), plain.end(), '?', 'X');
+    if (!isValid83Name(plain)) fail(kPathNotFound);
+  } else if (!isValid83Name(probe)) {
+    fail(kPathNotFound);
+  }
+  return probe;
+}
+
+std::string joinPath(char letter, const DrivePath& path) {
+  std::string out{letter, ':', '\\'};
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (i > 0) out += '\\';
+    out += path[i];
+  }
+  return out;
+}
+
+DrivePath parentOf(const DrivePath& path) {
+  return DrivePath(path.begin(), path.end() - (path.empty() ? 0 : 1));
+}
+
+// Sharing between two opens of one file: each side's sharing mode must allow
+// the other's access. Compatibility mode shares like deny-none among the
+// files of one machine.
+bool sharingConflicts(int oldMode, int newMode) {
+  auto denies = [](int share, int access) {
+    switch (share) {
+      case fmShareExclusive: return true;
+      case fmShareDenyWrite: return access != fmOpenRead;
+      case fmShareDenyRead: return access != fmOpenWrite;
+      default: return false;
+    }
+  };
+  return denies(oldMode & 0x70, newMode & 0x03) || denies(newMode & 0x70, oldMode & 0x03);
+}
+
+}  // namespace
+
+struct Machine::Impl {
+  struct OpenRecord {
+    File* file;
+    std::string key;  // upper-case full path
+    int mode;
+  };
+
+  std::map<char, std::shared_ptr<Drive>> drives;
+  std::map<char, DrivePath> currentDirs;
+  std::vector<OpenRecord> openFiles;
+
+  Drive& ready(char letter) {
+    auto it = drives.find(letter);
+    if (it == drives.end()) fail(kInvalidDrive);
+    if (!it->second->ready()) fail(kNotReady);
+    return *it->second;
+  }
+
+  ParsedPath parse(const std::string& name, char currentDrive, bool allowWildcardLast) const {
+    ParsedPath out;
+    std::string rest = name;
+    out.letter = currentDrive;
+    if (rest.size() >= 2 && rest[1] == ':') {
+      char c = rest[0];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c < 'A' || c > 'Z') fail(kInvalidDrive);
+      out.letter = c;
+      rest = rest.substr(2);
+    }
+    if (rest.empty() || !isSeparator(rest.front())) {
+      auto it = currentDirs.find(out.letter);
+      if (it != currentDirs.end()) out.path = it->second;
+    }
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : rest) {
+      if (isSeparator(c)) {
+        parts.push_back(part);
+        part.clear();
+      } else {
+        part += c;
+      }
+    }
+    parts.push_back(part);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const std::string& p = parts[i];
+      // Empty components (a doubled or trailing "\") are passed over.
+      if (p.empty() || p == ".") continue;
+      if (p == "..") {
+        if (out.path.empty()) fail(kPathNotFound);
+        out.path.pop_back();
+        continue;
+      }
+      out.path.push_back(normaliseComponent(p, allowWildcardLast && i + 1 == parts.size()));
+    }
+    out.trailingSeparator = !rest.empty() && isSeparator(rest.back()) && !out.path.empty();
+    return out;
+  }
+
+  // The error for a path that does not exist: a missing directory on the way
+  // is "path not found", a missing last component "file not found".
+  [[noreturn]] static void missing(Drive& drive, const DrivePath& path) {
+    if (path.size() > 1) {
+      auto parent = drive.stat(parentOf(path));
+      if (!parent || !(parent->attr & faDirectory)) fail(kPathNotFound);
+    }
+    fail(kFileNotFound);
+  }
+
+  bool isOpen(const std::string& key) const {
+    return std::any_of(openFiles.begin(), openFiles.end(),
+                       [&](const OpenRecord& r) { return r.key == key; });
+  }
+
+  void checkSharing(const std::string& key, int mode) const {
+    for (const auto& r : openFiles) {
+      if (r.key == key && sharingConflicts(r.mode, mode)) fail(kAccessDenied);
+    }
+  }
+
+  void checkHandles() const {
+    if (static_cast<int>(openFiles.size()) >= kMaxOpenFiles) fail(kTooManyOpenFiles);
+  }
+
+  void forget(File* file) {
+    openFiles.erase(std::remove_if(openFiles.begin(), openFiles.end(),
+                                   [&](const OpenRecord& r) { return r.file == file; }),
+                    openFiles.end());
+  }
+};
+
+// --- File ---
+
+File::File(Machine& machine, std::unique_ptr<DriveFile> impl, std::string fullName, int mode)
+    : machine_(&machine), impl_(std::move(impl)), fullName_(std::move(fullName)), mode_(mode) {}
+
+File::~File() {
+  try {
+    close();
+  } catch (const std::exception&) {
+    // A destructor cannot report; call close() to see the failure.
+  }
+}
+
+std::size_t File::read(void* buffer, std::size_t count) {
+  if (!impl_) throw EInOutError(103);  // file not open
+  if ((mode_ & 0x03) == fmOpenWrite) throw EInOutError(kAccessDenied);
+  return impl_->read(buffer, count);
+}
+
+std::size_t File::write(const void* buffer, std::size_t count) {
+  if (!impl_) throw EInOutError(103);
+  if ((mode_ & 0x03) == fmOpenRead) throw EInOutError(kAccessDenied);
+  return impl_->write(buffer, count);
+}
+
+std::uint32_t File::size() {
+  if (!impl_) throw EInOutError(103);
+  return impl_->size();
+}
+
+std::uint32_t File::position() {
+  if (!impl_) throw EInOutError(103);
+  return impl_->position();
+}
+
+void File::seek(std::uint32_t position) {
+  if (!impl_) throw EInOutError(103);
+  impl_->seek(position);
+}
+
+void File::close() {
+  if (!impl_) return;
+  std::unique_ptr<DriveFile> impl = std::move(impl_);
+  // The handle is free again even when the medium fails to take the data.
+  if (machine_) machine_->impl_->forget(this);
+  impl->close();
+}
+
+// --- Machine ---
+
+Machine::Machine() : impl_(std::make_unique<Impl>()) {}
+
+Machine::~Machine() {
+  // Files may outlive the machine; they keep their backend file but no
+  // longer take part in sharing.
+  for (auto& r : impl_->openFiles) r.file->machine_ = nullptr;
+}
+
+static char upperLetter(char letter) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') throw EInOutError(kInvalidDrive);
+  return letter;
+}
+
+void Machine::mount(char letter, std::shared_ptr<Drive> drive) {
+  letter = upperLetter(letter);
+  impl_->drives[letter] = std::move(drive);
+  impl_->currentDirs[letter] = DrivePath{};
+}
+
+void Machine::unmount(char letter) {
+  letter = upperLetter(letter);
+  impl_->drives.erase(letter);
+  impl_->currentDirs.erase(letter);
+}
+
+Drive& Machine::drive(char letter) {
+  auto it = impl_->drives.find(upperLetter(letter));
+  if (it == impl_->drives.end()) throw EInOutError(kInvalidDrive);
+  return *it->second;
+}
+
+bool Machine::hasDrive(char letter) const {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  return impl_->drives.count(letter) > 0;
+}
+
+std::vector<char> Machine::driveLetters() const {
+  std::vector<char> out;
+  for (const auto& [letter, drive] : impl_->drives) out.push_back(letter);
+  return out;
+}
+
+void Machine::setCurrentDrive(char letter) {
+  letter = upperLetter(letter);
+  if (!hasDrive(letter)) throw EInOutError(kInvalidDrive);
+  currentDrive_ = letter;
+}
+
+std::string Machine::currentDir(char letter) const {
+  letter = letter == 0 ? currentDrive_ : upperLetter(letter);
+  auto it = impl_->currentDirs.find(letter);
+  return joinPath(letter, it == impl_->currentDirs.end() ? DrivePath{} : it->second);
+}
+
+void Machine::chDir(const std::string& name) {
+  if (name.empty()) return;
+  ParsedPath p = impl_->parse(name, currentDrive_, false);
+  Drive& d = impl_->ready(p.letter);
+  if (name.size() == 2 && name[1] == ':') {
+    currentDrive_ = p.letter;
+    return;
+  }
+  auto entry = d.stat(p.path);
+  if (!entry || !(entry->attr & faDirectory)) throw EInOutError(kPathNotFound);
+  impl_->currentDirs[p.letter] = p.path;
+  currentDrive_ = p.letter;
+}
+
+void Machine::mkDir(const std::string& name) {
+  if (name.empty()) throw EInOutError(kPathNotFound);
+  ParsedPath p = impl_->parse(name, currentDrive_, false);
+  Drive& d = impl_->ready(p.letter);
+  if (p.path.empty()) throw EInOutError(kAccessDenied);  // the root always exists
+  auto parent = d.stat(parentOf(p.path));
+  if (!parent || !(parent->attr & faDirectory)) throw EInOutError(kPathNotFound);
+  if (d.stat(p.path)) throw EInOutError(kAccessDenied);
+  d.makeDir(p.path);
+}
+
+std::string Machine::expandFileName(const std::string& name) const {
+  ParsedPath p = impl_->parse(name, currentDrive_, true);
+  std::string out = joinPath(p.letter, p.path);
+  if (p.trailingSeparator) out += '\\';
+  return out;
+}
+
+bool Machine::fileExists(const std::string& name) {
+  try {
+    if (name.empty()) return false;
+    ParsedPath p = impl_->parse(name, currentDrive_, false);
+    if (p.trailingSeparator || p.path.empty()) return false;
+    auto entry = impl_->ready(p.letter).stat(p.path);
+    return entry && !(entry->attr & (faDirectory | faVolumeID));
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool Machine::directoryExists(const std::string& name) {
+  try {
+    if (name.empty()) return false;
+    ParsedPath p = impl_->parse(name, currentDrive_, false);
+    auto entry = impl_->ready(p.letter).stat(p.path);
+    return entry && (entry->attr & faDirectory);
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+int Machine::findFirst(const std::string& path, int attr, SearchRec& rec) {
+  rec = SearchRec{};
+  try {
+    std::string dirPart = extractFilePath(path);
+    std::string pattern = extractFileName(path);
+    ParsedPath dir = impl_->parse(dirPart, currentDrive_, false);
+    if (pattern.empty()) return -18;
+    std::string normalised = normaliseComponent(pattern, true);
+    Drive& d = impl_->ready(dir.letter);
+    auto entry = d.stat(dir.path);
+    if (!entry || !(entry->attr & faDirectory)) return -kPathNotFound;
+    for (DirEntry e : d.list(dir.path)) {
+      if (e.attr & faVolumeID) {
+        // DOS's directory search reports a label in 8.3 form.
+        if (!(attr & faVolumeID) || !dir.path.empty()) continue;
+        e.name = labelAsReported(e.name);
+      } else {
+        // A search for the label alone returns nothing else (DOS 3 and later).
+        if (attr == faVolumeID) continue;
+        if (e.attr & (faHidden | faSysFile | faDirectory) & ~attr) continue;
+      }
+      if (matchesPattern(e.name, normalised)) rec.pending.push_back(std::move(e));
+    }
+    rec.pattern = normalised;
+    rec.mask = attr;
+  } catch (const EInOutError& e) {
+    return -e.errorCode;
+  }
+  return findNext(rec);
+}
+
+int Machine::findNext(SearchRec& rec) {
+  if (rec.next >= rec.pending.size()) return -18;
+  const DirEntry& e = rec.pending[rec.next++];
+  rec.name = e.name;
+  rec.attr = e.attr;
+  rec.size = e.size;
+  rec.time = e.time;
+  return 0;
+}
+
+void Machine::findClose(SearchRec& rec) {
+  rec.pending.clear();
+  rec.next = 0;
+}
+
+int Machine::fileGetAttr(const std::string& name) {
+  if (name.empty()) throw EInOutError(kPathNotFound);
+  ParsedPath p = impl_->parse(name, currentDrive_, false);
+  Drive& d = impl_->ready(p.letter);
+  auto entry = d.stat(p.path);
+  if (!entry) Impl::missing(d, p.path);
+  if (p.trailingSeparator && !(entry->attr & faDirectory)) throw EInOutError(kPathNotFound);
+  return entry->attr;
+}
+
+void Machine::fileSetAttr(const std::string& name, int attr) {
+  if (name.empty()) throw EInOutError(kPathNotFound);
+  ParsedPath p = impl_->parse(name, currentDrive_, false);
+  Drive& d = impl_->ready(p.letter);
+  if (p.path.empty()) throw EInOutError(kAccessDenied);
+  auto entry = d.stat(p.path);
+  if (!entry) Impl::missing(d, p.path);
+  bool isDir = entry->attr & faDirectory;
+  int forbidden = faVolumeID | (isDir ? 0 : faDirectory);
+  if (attr & ~0x3F || attr & forbidden) throw EInOutError(kAccessDenied);
+  d.setAttr(p.path, static_cast<std::uint8_t>(attr & (faReadOnly | faHidden | faSysFile | faArchive)));
+}
+
+void Machine::deleteFile(const std::string& name) {
+  if (name.empty()) throw EInOutError(kPathNotFound);
+  ParsedPath p = impl_->parse(name, currentDrive_, false);
+  Drive& d = impl_->ready(p.letter);
+  if (p.trailingSeparator) throw EInOutError(kPathNotFound);
+  if (p.path.empty()) throw EInOutError(kAccessDenied);
+  auto entry = d.stat(p.path);
+  if (!entry) Impl::missing(d, p.path);
+  if (impl_->isOpen(joinPath(p.letter, p.path))) throw EInOutError(kAccessDenied);
+  d.removeFile(p.path);
+}
+
+std::unique_ptr<File> Machine::fileOpen(const std::string& name, int mode) {
+  if ((mode & 0x03) == 0x03 || (mode & 0x70) > fmShareDenyNone || (mode & ~0x73)) {
+    throw EInOutError(12);  // invalid access code
+  }
+  if (name.empty()) throw EInOutError(kPathNotFound);
+  ParsedPath p = impl_->parse(name, currentDrive_, false);
+  Drive& d = impl_->ready(p.letter);
+  impl_->checkHandles();
+  if (p.trailingSeparator) throw EInOutError(kPathNotFound);
+  if (p.path.empty()) throw EInOutError(kAccessDenied);
+  auto entry = d.stat(p.path);
+  if (!entry) Impl::missing(d, p.path);
+  if (entry->attr & (faDirectory | faVolumeID)) throw EInOutError(kAccessDenied);
+  std::string key = joinPath(p.letter, p.path);
+  impl_->checkSharing(key, mode);
+  OpenAccess access = (mode & 0x03) == fmOpenRead    ? OpenAccess::Read
+                      : (mode & 0x03) == fmOpenWrite ? OpenAccess::Write
+                                                     : OpenAccess::ReadWrite;
+  std::unique_ptr<File> file(new File(*this, d.open(p.path, access), key, mode));
+  impl_->openFiles.push_back({file.get(), key, mode});
+  return file;
+}
+
+std::unique_ptr<File> Machine::fileCreate(const std::string& name) {
+  if (name.empty()) throw EInOutError(kPathNotFound);
+  ParsedPath p = impl_->parse(name, currentDrive_, false);
+  Drive& d = impl_->ready(p.letter);
+  impl_->checkHandles();
+  if (p.trailingSeparator) throw EInOutError(kPathNotFound);
+  if (p.path.empty()) throw EInOutError(kAccessDenied);
+  auto parent = d.stat(parentOf(p.path));
+  if (!parent || !(parent->attr & faDirectory)) throw EInOutError(kPathNotFound);
+  std::string key = joinPath(p.letter, p.path);
+  const int mode = fmOpenReadWrite | fmShareCompat;
+  impl_->checkSharing(key, mode);
+  std::unique_ptr<File> file(new File(*this, d.create(p.path), key, mode));
+  impl_->openFiles.push_back({file.get(), key, mode});
+  return file;
+}
+
+std::string Machine::volumeLabel(char letter) {
+  return labelAsReported(impl_->ready(upperLetter(letter)).label());
+}
+
+void Machine::setVolumeLabel(char letter, const std::string& label) {
+  impl_->ready(upperLetter(letter)).setLabel(label);
+}
+
+}  // namespace dos

@@ -1,0 +1,71 @@
+// Startup of the two desktop programs against a bare Qt window of the same
+// size, measured in the same run under the offscreen platform. Each process
+// is started, shows its window, and quits once the first show has been
+// processed (the programs through their VELA_UI_DUMP hook). The "ratio"
+// counter is the program's time over the bare window's.
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+double runOnce(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+  envText.emplace_back("QT_QPA_PLATFORM=offscreen");
+  for (const auto& e : extraEnv) envText.push_back(e);
+  std::vector<char*> argv, envp;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const auto& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 01, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 01, 0);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+    throw std::runtime_error("cannot start " + args[0]);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  auto end = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
+  return std::chrono::duration<double>(end - start).count();
+}
+
+// Alternates the program and its peer so that both see the same machine load.
+void compare(benchmark::State& state, const std::string& program, int width, int height) {
+  const std::string dump = "VELA_UI_DUMP=/dev/null";
+  double programTotal = 0, bareTotal = 0;
+  for (auto _ : state) {
+    double t = runOnce({program}, {dump});
+    double b = runOnce({BARE_WINDOW, std::to_string(width), std::to_string(height)}, {});
+    programTotal += t;
+    bareTotal += b;
+    state.SetIterationTime(t);
+  }
+  state.counters["bare_s"] = bareTotal / state.iterations();
+  state.counters["ratio"] = programTotal / bareTotal;
+}
+
+void BM_DiskpackStartup(benchmark::State& state) { compare(state, DISKPACK_EXE, 721, 452); }
+void BM_InstallStartup(benchmark::State& state) { compare(state, INSTALL_EXE, 497, 284); }
+
+BENCHMARK(BM_DiskpackStartup)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstallStartup)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,109 @@
+#include "platform/qt/console_window.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "platform/qt/qt_look.h"
+
+namespace vqt {
+
+ConsoleWindow::ConsoleWindow(const QString& title, QWidget* parent) : QWidget(parent, Qt::Window) {
+  setWindowTitle(title);
+  setObjectName("Console");
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  screen_ = new QPlainTextEdit(this);
+  screen_->setReadOnly(true);
+  screen_->setFont(windowsFont("Fixedsys", 16));
+  screen_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  screen_->setStyleSheet("QPlainTextEdit { background: black; color: #c0c0c0; }");
+  screen_->installEventFilter(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(screen_);
+  resize(660, 420);
+  setFocusProxy(screen_);
+}
+
+ConsoleWindow::~ConsoleWindow() {
+  if (waiting_) waiting_->quit();
+}
+
+void ConsoleWindow::write(const std::string& text) {
+  for (char c : text) {
+    if (c == '\r') continue;
+    if (c == '\b') {
+      if (!text_.empty() && text_.back() != '\n') text_.pop_back();
+      continue;
+    }
+    text_ += c;
+  }
+  screen_->setPlainText(QString::fromLatin1(text_.c_str()));
+  screen_->moveCursor(QTextCursor::End);
+  screen_->verticalScrollBar()->setValue(screen_->verticalScrollBar()->maximum());
+  screen_->repaint();
+}
+
+std::string ConsoleWindow::screenText() const { return text_; }
+
+char ConsoleWindow::readKey() { return *readKey(-1); }
+
+std::optional<char> ConsoleWindow::readKey(int timeoutMs) {
+  if (typed_.empty() && !closed_) {
+    QEventLoop loop;
+    waiting_ = &loop;
+    QTimer timer;
+    if (timeoutMs >= 0) {
+      timer.setSingleShot(true);
+      connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+      timer.start(timeoutMs);
+    }
+    loop.exec();
+    waiting_ = nullptr;
+  }
+  if (typed_.empty()) {
+    if (closed_) return char(3);
+    return std::nullopt;
+  }
+  char key = typed_.front();
+  typed_.pop_front();
+  return key;
+}
+
+void ConsoleWindow::keyTyped(char key) {
+  typed_.push_back(key);
+  if (waiting_) waiting_->quit();
+}
+
+bool ConsoleWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == screen_ && event->type() == QEvent::KeyPress) {
+    keyPressEvent(static_cast<QKeyEvent*>(event));
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ConsoleWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    keyTyped(13);
+  } else if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_C) {
+    keyTyped(3);
+  } else if (event->key() == Qt::Key_Escape) {
+    keyTyped(27);
+  } else {
+    const QString text = event->text();
+    if (!text.isEmpty() && text[0].unicode() < 256) keyTyped(static_cast<char>(text[0].unicode()));
+  }
+}
+
+void ConsoleWindow::closeEvent(QCloseEvent* event) {
+  closed_ = true;
+  if (waiting_) waiting_->quit();
+  event->accept();
+}
+
+}  // namespace vqt

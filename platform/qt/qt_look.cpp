@@ -1,0 +1,43 @@
+#include "platform/qt/qt_look.h"
+
+namespace vqt {
+
+QColor toQColor(std::uint32_t tcolor) {
+  if (tcolor & 0x80000000u) {
+    switch (tcolor & 0xFF) {
+      case 5:   // clWindow
+        return QColor(255, 255, 255);
+      case 8:   // clWindowText
+      case 18:  // clBtnText
+        return QColor(0, 0, 0);
+      default:  // button face and the other greys
+        return QColor(192, 192, 192);
+    }
+  }
+  return QColor(tcolor & 0xFF, (tcolor >> 8) & 0xFF, (tcolor >> 16) & 0xFF);
+}
+
+QFont windowsFont(const QString& name, int pixelHeight, bool bold, bool italic) {
+  const QString lower = name.toLower();
+  QFont font;
+  font.setStyleStrategy(QFont::PreferAntialias);
+  if (lower.contains("fixed") || lower.contains("courier") || lower.contains("terminal")) {
+    font.setFamily(kFixedFamily);
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(qMax(6, pixelHeight - 2));
+    font.setBold(bold);
+  } else if (lower == "system" || lower.isEmpty()) {
+    // The system font of Windows 3.1 is a bold face at 13 pixels (cell height).
+    font.setFamily(kSystemFamily);
+    font.setPixelSize(qMax(6, pixelHeight - 2));
+    font.setBold(true);
+  } else {
+    font.setFamily(kSansSerifFamily);
+    font.setPixelSize(qMax(6, pixelHeight - 1));
+    font.setBold(bold);
+  }
+  font.setItalic(italic);
+  return font;
+}
+
+}  // namespace vqt

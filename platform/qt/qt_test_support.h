@@ -1,0 +1,42 @@
+#pragma once
+// Support for the desktop's tests: one QApplication for the test program
+// (the offscreen platform unless the environment says otherwise), and a way
+// to answer the modal dialog that a call is about to open.
+// Test support only.
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace vqt {
+
+inline QApplication& testApp() {
+  static int argc = 1;
+  static char name[] = "vela_qt_test";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QApplication> app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return std::make_unique<QApplication>(argc, argv);
+  }();
+  return *app;
+}
+
+// Runs answer(dialog) on the next modal widget other than `except` that
+// becomes active, once the call that opens it is running its event loop.
+// Polls, so that it also catches dialogs opened inside handlers.
+inline void whenModal(std::function<void(QWidget*)> answer, QWidget* except = nullptr) {
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer, except] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == except || !modal->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    answer(modal);
+  });
+  timer->start(10);
+}
+
+}  // namespace vqt

@@ -1,5 +1,6 @@
 #include "platform/qt/console_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -50,9 +51,20 @@ void ConsoleWindow::write(const std::string& text) {
 
 std::string ConsoleWindow::screenText() const { return text_; }
 
-char ConsoleWindow::readKey() { return *readKey(-1); }
+int ConsoleWindow::readKey() { return *waitForKey(-1); }
 
-std::optional<char> ConsoleWindow::readKey(int timeoutMs) {
+std::optional<int> ConsoleWindow::readKey(std::chrono::milliseconds timeout) {
+  return waitForKey(static_cast<int>(std::max<std::int64_t>(0, timeout.count())));
+}
+
+void ConsoleWindow::beep() { QApplication::beep(); }
+
+void ConsoleWindow::clear() {
+  text_.clear();
+  screen_->clear();
+}
+
+std::optional<int> ConsoleWindow::waitForKey(int timeoutMs) {
   if (typed_.empty() && !closed_) {
     QEventLoop loop;
     waiting_ = &loop;
@@ -65,11 +77,11 @@ std::optional<char> ConsoleWindow::readKey(int timeoutMs) {
     loop.exec();
     waiting_ = nullptr;
   }
-  if (typed_.empty()) {
-    if (closed_) return char(3);
+  if (typed_.empty() || closed_) {
+    if (closed_) return batch::kKeyClosed;
     return std::nullopt;
   }
-  char key = typed_.front();
+  const int key = static_cast<unsigned char>(typed_.front());
   typed_.pop_front();
   return key;
 }

@@ -4,21 +4,26 @@
 // the builder starts run here (maximised, as Run asks), so their ECHO lines
 // show and PAUSE and CHOICE wait for the user's key.
 //
-// The interpreter runs on the window's thread. While it waits for a key the
-// window runs a nested event loop, so the desktop stays alive; closing the
-// window while a key is awaited answers the wait with Ctrl-C (end of batch).
+// The interpreter runs on the window's thread, not on a worker: the DOS
+// machine is not shared between threads, and the builder's window keeps
+// using it while a batch runs. While the interpreter waits for a key the
+// window runs a nested event loop, so both windows stay alive. Once the
+// window is closed every wait returns batch::kKeyClosed, which ends the
+// batch.
 
 #include <QWidget>
 #include <deque>
 #include <optional>
 #include <string>
 
+#include "platform/batch/console.h"
+
 class QPlainTextEdit;
 class QEventLoop;
 
 namespace vqt {
 
-class ConsoleWindow : public QWidget {
+class ConsoleWindow : public QWidget, public batch::Console {
   Q_OBJECT
  public:
   explicit ConsoleWindow(const QString& title, QWidget* parent = nullptr);
@@ -26,13 +31,15 @@ class ConsoleWindow : public QWidget {
 
   // Writes text at the cursor; "\r\n" and "\n" start a new line, "\r" alone
   // is ignored, "\b" removes the last character of the line.
-  void write(const std::string& text);
+  void write(const std::string& text) override;
   // Waits for one key and returns its character (13 for Enter, 3 for
-  // Ctrl-C or a closed window). Keys typed before the wait are kept.
-  char readKey();
-  // Like readKey, but gives up after timeoutMs (negative: no limit) and then
-  // returns nothing.
-  std::optional<char> readKey(int timeoutMs);
+  // Ctrl-C, kKeyClosed once the window is closed). Keys typed before the
+  // wait are kept.
+  int readKey() override;
+  // Like readKey, but gives up after the timeout and then returns nothing.
+  std::optional<int> readKey(std::chrono::milliseconds timeout) override;
+  void beep() override;
+  void clear() override;
   // True once the user closed the window.
   bool closed() const { return closed_; }
   // The whole text shown, for tests and the window's hooks.
@@ -45,6 +52,7 @@ class ConsoleWindow : public QWidget {
 
  private:
   void keyTyped(char key);
+  std::optional<int> waitForKey(int timeoutMs);
 
   QPlainTextEdit* screen_;
   std::string text_;

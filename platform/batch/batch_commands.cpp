@@ -1,0 +1,283 @@
+// PAUSE, LABEL, COPY, ATTRIB and CHOICE with MS-DOS 6's messages.
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "platform/batch/batch_context.h"
+#include "platform/dos/dos_path.h"
+
+namespace batch {
+namespace {
+
+int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+bool hasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+
+std::string withName(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && (dir.back() == '\\' || dir.back() == ':')) return dir + name;
+  return dir + "\\" + name;
+}
+
+std::string fileCount(int n) {
+  std::string count = std::to_string(n);
+  return std::string(count.size() < 9 ? 9 - count.size() : 0, ' ') + count + " file(s) copied";
+}
+
+// The entries of a search, as full paths with their attributes.
+struct Found {
+  std::string path;
+  std::uint8_t attr;
+};
+std::vector<Found> search(dos::Machine& m, const std::string& spec, int mask) {
+  std::vector<Found> out;
+  std::string full = m.expandFileName(spec);
+  std::string dir = dos::extractFilePath(full);
+  dos::SearchRec rec;
+  for (int r = m.findFirst(full, mask, rec); r == 0; r = m.findNext(rec))
+    if (!(rec.attr & (dos::faDirectory | dos::faVolumeID))) out.push_back({dir + rec.name, rec.attr});
+  m.findClose(rec);
+  return out;
+}
+
+}  // namespace
+
+void pauseCommand(BatchContext& ctx) {
+  ctx.print("Press any key to continue . . .");
+  ctx.key();
+  ctx.print("\n");
+  if (ctx.beforePauseReturns) {
+    try {
+      ctx.beforePauseReturns();
+    } catch (const dos::Exception& e) {
+      ctx.error(e.what());
+    }
+  }
+}
+
+void labelCommand(BatchContext& ctx, const std::string& args) {
+  std::string rest = trim(args);
+  char letter = ctx.machine.currentDrive();
+  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+    letter = static_cast<char>(upper(rest[0]));
+    rest = trim(rest.substr(2));
+  }
+  if (!ctx.machine.hasDrive(letter)) {
+    ctx.error("Invalid drive specification");
+    return;
+  }
+  bool asked = rest.empty();
+  if (asked) {
+    std::string current = ctx.machine.drive(letter).label();
+    ctx.print(current.empty() ? std::string("Volume in drive ") + letter + " has no label\n"
+                              : std::string("Volume in drive ") + letter + " is " + current + "\n");
+    ctx.print("Volume label (11 characters, ENTER for none)? ");
+    rest = trim(ctx.readLine());
+    if (rest.empty()) {
+      if (!current.empty() && ctx.askYesNo("\nDelete current volume label (Y/N)? "))
+        ctx.machine.setVolumeLabel(letter, "");
+      return;
+    }
+  }
+  if (rest.find_first_of("*?/\\|.,;:+=[]<>\"") != std::string::npos) {
+    ctx.error("Invalid characters in volume label");
+    return;
+  }
+  ctx.machine.setVolumeLabel(letter, rest.substr(0, 11));
+}
+
+void copyCommand(BatchContext& ctx, const std::string& args) {
+  dos::Machine& m = ctx.machine;
+  std::vector<std::string> names;
+  for (const std::string& w : splitWords(args))
+    if (w[0] != '/') names.push_back(w);  // /A /B /V /Y change nothing here
+  if (names.empty() || names.size() > 2) {
+    ctx.error(names.empty() ? "Required parameter missing" : "Too many parameters");
+    return;
+  }
+  const std::string& source = names[0];
+  std::string target = names.size() > 1 ? names[1] : std::string(1, m.currentDrive()) + ":";
+  std::string spec = source;
+  if (!hasWildcard(spec) && m.directoryExists(spec)) spec = withName(m.expandFileName(spec), "*.*");
+  std::vector<Found> sources;
+  try {
+    sources = search(m, spec, 0);
+  } catch (const dos::EInOutError& e) {
+    if (e.errorCode != dos::kPathNotFound && e.errorCode != dos::kFileNotFound) throw;
+  }
+  if (sources.empty()) {
+    ctx.error("File not found - " + source);
+    ctx.println(fileCount(0));
+    return;
+  }
+  std::string targetFull = m.expandFileName(target);
+  bool intoDir = target.back() == ':' || target.back() == '\\' || m.directoryExists(target);
+  int copied = 0;
+  for (const Found& src : sources) {
+    std::string dest = intoDir ? withName(targetFull, dos::extractFileName(src.path)) : targetFull;
+    if (dest == src.path) {
+      ctx.error("File cannot be copied onto itself");
+      continue;
+    }
+    auto in = m.fileOpen(src.path, dos::fmOpenRead | dos::fmShareDenyWrite);
+    std::unique_ptr<dos::File> out;
+    try {
+      out = m.fileCreate(dest);
+    } catch (const dos::EInOutError& e) {
+      if (e.errorCode == dos::kNotReady) throw;
+      bool readOnly = false;
+      try {
+        readOnly = m.fileExists(dest) && (m.fileGetAttr(dest) & dos::faReadOnly);
+      } catch (const dos::Exception&) {
+      }
+      ctx.error(readOnly ? "Access denied" : "File creation error - " + dos::extractFileName(dest));
+      continue;
+    }
+    std::vector<char> buffer(32768);
+    bool full = false;
+    for (;;) {
+      std::size_t n = in->read(buffer.data(), buffer.size());
+      if (n == 0) break;
+      if (out->write(buffer.data(), n) < n) {
+        full = true;
+        break;
+      }
+    }
+    if (full) {
+      // A cut-off copy would look whole to whoever reads the disk: remove it.
+      out->close();
+      out.reset();
+      m.deleteFile(dest);
+      ctx.error("Insufficient disk space");
+      break;
+    }
+    out->close();
+    in->close();
+    ++copied;
+  }
+  ctx.println(fileCount(copied));
+}
+
+void attribCommand(BatchContext& ctx, const std::string& args) {
+  std::uint8_t set = 0, clear = 0;
+  std::string spec;
+  for (const std::string& w : splitWords(args)) {
+    if ((w[0] == '+' || w[0] == '-') && w.size() == 2) {
+      std::uint8_t bit = 0;
+      switch (upper(w[1])) {
+        case 'R': bit = dos::faReadOnly; break;
+        case 'A': bit = dos::faArchive; break;
+        case 'S': bit = dos::faSysFile; break;
+        case 'H': bit = dos::faHidden; break;
+      }
+      if (bit == 0) {
+        ctx.error("Invalid switch - " + w);
+        return;
+      }
+      (w[0] == '+' ? set : clear) |= bit;
+    } else if (w[0] == '/') {
+      // /S (subdirectories) is not needed by a batch of root files.
+    } else if (spec.empty()) {
+      spec = w;
+    } else {
+      ctx.error("Too many parameters - " + w);
+      return;
+    }
+  }
+  if (spec.empty()) spec = "*.*";
+  std::vector<Found> files;
+  try {
+    files = search(ctx.machine, spec, dos::faReadOnly | dos::faHidden | dos::faSysFile | dos::faArchive);
+  } catch (const dos::EInOutError& e) {
+    if (e.errorCode != dos::kPathNotFound && e.errorCode != dos::kFileNotFound) throw;
+  }
+  if (files.empty()) {
+    ctx.error("File not found - " + ctx.machine.expandFileName(spec));
+    return;
+  }
+  for (const Found& f : files) {
+    if (set || clear) {
+      ctx.machine.fileSetAttr(f.path, (f.attr & ~clear) | set);
+    } else {
+      std::string flags = "           ";
+      if (f.attr & dos::faArchive) flags[2] = 'A';
+      if (f.attr & dos::faSysFile) flags[5] = 'S';
+      if (f.attr & dos::faHidden) flags[6] = 'H';
+      if (f.attr & dos::faReadOnly) flags[7] = 'R';
+      ctx.println(flags + f.path);
+    }
+  }
+}
+
+void choiceCommand(BatchContext& ctx, const std::string& args) {
+  std::string keys = "YN";
+  bool showKeys = true, caseSensitive = false;
+  int timeoutKey = 0, timeoutSeconds = -1;
+  std::string text;
+  // Switches may stand anywhere; every other word belongs to the prompt.
+  for (const std::string& w : splitWords(args, false)) {
+    if (w[0] != '/' || w.size() < 2) {
+      text += (text.empty() ? "" : " ") + w;
+      continue;
+    }
+    std::string value = w.substr(2);
+    if (!value.empty() && value[0] == ':') value.erase(0, 1);
+    switch (upper(w[1])) {
+      case 'C': keys = value; break;
+      case 'N': showKeys = false; break;
+      case 'S': caseSensitive = true; break;
+      case 'T': {
+        auto comma = value.find(',');
+        bool ok = comma == 1 && value.size() > 2 && value.size() <= 4 &&
+                  std::all_of(value.begin() + 2, value.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+        if (!ok) {
+          ctx.error("CHOICE: Incorrect timeout syntax.  Expected Tc,nn or T:c,nn");
+          ctx.errorLevel = 255;
+          return;
+        }
+        timeoutKey = value[0];
+        timeoutSeconds = std::stoi(value.substr(2));
+        break;
+      }
+      default:
+        ctx.error("CHOICE: invalid switch - /" + std::string(1, w[1]));
+        ctx.errorLevel = 255;
+        return;
+    }
+  }
+  if (keys.empty()) keys = "YN";
+  if (!caseSensitive) std::transform(keys.begin(), keys.end(), keys.begin(), [](char c) { return static_cast<char>(upper(c)); });
+  auto indexOf = [&](int k) -> int {
+    if (!caseSensitive) k = upper(k);
+    auto at = keys.find(static_cast<char>(k));
+    return at == std::string::npos ? -1 : static_cast<int>(at);
+  };
+  if (timeoutSeconds >= 0 && indexOf(timeoutKey) < 0) {
+    ctx.error("CHOICE: Timeout default not in specified (or default) choices.");
+    ctx.errorLevel = 255;
+    return;
+  }
+  std::string prompt = text;
+  if (showKeys) {
+    prompt += (prompt.empty() ? "[" : " [");
+    for (std::size_t i = 0; i < keys.size(); ++i) prompt += (i ? "," : "") + std::string(1, keys[i]);
+    prompt += "]?";
+  }
+  ctx.print(prompt);
+  auto deadline = ctx.clock.now() + std::chrono::seconds(timeoutSeconds);
+  for (;;) {
+    std::optional<int> k = timeoutSeconds >= 0 ? ctx.key(deadline) : std::optional<int>(ctx.key());
+    if (!k) k = timeoutKey;  // no answer in time: the default
+    if (*k == kKeyBreak) continue;  // Ctrl-C answered N: ask on
+    int at = indexOf(*k);
+    if (at < 0) {
+      ctx.console.beep();
+      continue;
+    }
+    ctx.println(std::string(1, keys[static_cast<std::size_t>(at)]));
+    ctx.errorLevel = at + 1;
+    return;
+  }
+}
+
+}  // namespace batch

@@ -1,0 +1,415 @@
+#include "platform/batch/command_interpreter.h"
+
+#include <cctype>
+#include <cstring>
+#include <tuple>
+
+#include "platform/batch/batch_context.h"
+#include "platform/dos/dos_path.h"
+
+namespace batch {
+namespace {
+
+int upperKey(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Where a command word ends, as COMMAND.COM reads it ("ECHO." is ECHO).
+bool endsCommandWord(char c) { return isBlank(c) || std::strchr("./\\,;=+[]", c) != nullptr; }
+
+bool isNulDevice(const std::string& name) {
+  std::string base = dos::upperCase(dos::extractFileName(name));
+  if (!base.empty() && base.back() == ':') base.pop_back();
+  auto dot = base.find('.');
+  return base.substr(0, dot) == "NUL";
+}
+
+// One command line with its redirections taken out.
+struct Redirected {
+  std::string command;
+  std::string output;  // empty when none
+  bool append = false;
+  std::string input;
+};
+
+Redirected splitRedirections(const std::string& line) {
+  Redirected r;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    char c = line[i];
+    if (c != '>' && c != '<') {
+      r.command += c;
+      ++i;
+      continue;
+    }
+    bool append = c == '>' && i + 1 < line.size() && line[i + 1] == '>';
+    i += append ? 2 : 1;
+    while (i < line.size() && isBlank(line[i])) ++i;
+    std::string target;
+    while (i < line.size() && !isBlank(line[i]) && line[i] != '>' && line[i] != '<') target += line[i++];
+    if (c == '<') {
+      r.input = target;
+    } else {
+      r.output = target;
+      r.append = append;
+    }
+  }
+  return r;
+}
+
+// The first word of a text and what follows it.
+std::pair<std::string, std::string> firstWord(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && isBlank(text[i])) ++i;
+  std::size_t start = i;
+  while (i < text.size() && !isBlank(text[i])) ++i;
+  return {text.substr(start, i - start), text.substr(i)};
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string current;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\x1A') break;
+    if (c == '\r' || c == '\n') {
+      lines.push_back(current);
+      current.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) lines.push_back(current);
+  return lines;
+}
+
+std::string labelOf(const std::string& text) {
+  std::string t = trim(text);
+  while (!t.empty() && t[0] == ':') t.erase(0, 1);
+  std::string word = firstWord(t).first;
+  // DOS tells labels apart by their first eight characters.
+  return dos::upperCase(word.substr(0, 8));
+}
+
+}  // namespace
+
+std::vector<std::string> splitWords(const std::string& text, bool commasSeparate) {
+  std::vector<std::string> words;
+  std::string current;
+  for (char c : text) {
+    if (isBlank(c) || (commasSeparate && (c == ',' || c == ';'))) {
+      if (!current.empty()) words.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) words.push_back(current);
+  return words;
+}
+
+std::string trim(const std::string& text) {
+  std::size_t a = 0, b = text.size();
+  while (a < b && isBlank(text[a])) ++a;
+  while (b > a && isBlank(text[b - 1])) --b;
+  return text.substr(a, b - a);
+}
+
+void BatchContext::print(const std::string& text) {
+  switch (sink) {
+    case Sink::Console:
+      console.write(text);
+      break;
+    case Sink::Nul:
+      break;
+    case Sink::File: {
+      std::string bytes;
+      for (char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+      if (sinkFile->write(bytes.data(), bytes.size()) < bytes.size()) {
+        error("Insufficient disk space");
+        sink = Sink::Nul;
+      }
+      break;
+    }
+  }
+}
+
+int BatchContext::filterKey(int k) {
+  if (k == kKeyClosed || stop) throw EndBatch{};
+  if (k == kKeyBreak) {
+    console.write("^C\n");
+    if (askYesNo("Terminate batch job (Y/N)? ")) throw EndBatch{};
+  }
+  return k;
+}
+
+int BatchContext::key() { return filterKey(console.readKey()); }
+
+std::optional<int> BatchContext::key(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    auto now = clock.now();
+    if (now >= deadline) return std::nullopt;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    std::optional<int> k = console.readKey(left);
+    if (k) return filterKey(*k);
+    if (stop) throw EndBatch{};
+  }
+}
+
+std::string BatchContext::readLine() {
+  std::string line;
+  for (;;) {
+    int k = key();
+    if (k == kKeyEnter || k == '\n') {
+      console.write("\n");
+      return line;
+    }
+    if (k == '\b') {
+      if (!line.empty()) {
+        line.pop_back();
+        console.write("\b \b");
+      }
+    } else if (k >= 0x20 && k < 0x100) {
+      line += static_cast<char>(k);
+      console.write(std::string(1, static_cast<char>(k)));
+    }
+  }
+}
+
+bool BatchContext::askYesNo(const std::string& question) {
+  console.write(question);
+  for (;;) {
+    int k = console.readKey();
+    if (k == kKeyClosed) throw EndBatch{};
+    k = upperKey(k);
+    if (k == 'Y' || k == 'N') {
+      console.write(std::string(1, static_cast<char>(k)) + "\n");
+      return k == 'Y';
+    }
+    console.beep();
+  }
+}
+
+// One batch being run: its lines, where it stands and its echo state.
+struct CommandInterpreter::Run {
+  CommandInterpreter& owner;
+  BatchContext ctx;
+  std::vector<std::string> lines;
+  std::size_t next = 0;
+  bool echo = true;
+  bool ended = false;
+
+  explicit Run(CommandInterpreter& o, std::vector<std::string> text)
+      : owner(o), ctx(o.machine_, o.console_, o.clock_, o.stop_, o.beforePauseReturns_), lines(std::move(text)) {
+    ctx.errorLevel = o.errorLevel_;
+  }
+
+  void runAll() {
+    try {
+      while (!ended && next < lines.size() && !owner.stop_) {
+        std::string line = lines[next++];
+        std::size_t i = 0;
+        bool quiet = false;
+        while (i < line.size() && (isBlank(line[i]) || line[i] == '@')) quiet |= line[i++] == '@';
+        std::string text = line.substr(i);
+        if (text.empty() || text[0] == ':') continue;
+        if (echo && !quiet) ctx.console.write(ctx.machine.currentDir() + ">" + text + "\n");
+        execute(text);
+      }
+    } catch (const EndBatch&) {
+    }
+    owner.errorLevel_ = ctx.errorLevel;
+  }
+
+  // One command line: redirections, then the command, retried while a
+  // drive is not ready and the user answers Retry.
+  void execute(const std::string& text) {
+    Redirected r = splitRedirections(text);
+    if (!r.input.empty() && !ctx.machine.fileExists(r.input) && !isNulDevice(r.input)) {
+      ctx.error("File not found");
+      return;
+    }
+    std::unique_ptr<dos::File> file;
+    BatchContext::Sink sink = BatchContext::Sink::Console;
+    if (!r.output.empty()) {
+      if (isNulDevice(r.output)) {
+        sink = BatchContext::Sink::Nul;
+      } else {
+        try {
+          if (r.append && ctx.machine.fileExists(r.output)) {
+            file = ctx.machine.fileOpen(r.output, dos::fmOpenWrite);
+            file->seek(file->size());
+          } else {
+            file = ctx.machine.fileCreate(r.output);
+          }
+        } catch (const dos::Exception&) {
+          ctx.error("File creation error");
+          return;
+        }
+        sink = BatchContext::Sink::File;
+      }
+    }
+    ctx.sink = sink;
+    ctx.sinkFile = std::move(file);
+    struct Restore {
+      BatchContext& c;
+      ~Restore() {
+        if (c.sinkFile) {
+          try {
+            c.sinkFile->close();
+          } catch (const dos::Exception&) {
+          }
+        }
+        c.sinkFile.reset();
+        c.sink = BatchContext::Sink::Console;
+      }
+    } restore{ctx};
+    for (;;) {
+      try {
+        command(r.command);
+        return;
+      } catch (const dos::EInOutError& e) {
+        if (e.errorCode != dos::kNotReady) {
+          ctx.error(e.what());
+          return;
+        }
+        if (!abortRetryFail(driveOf(r.command))) return;
+      } catch (const dos::Exception& e) {
+        ctx.error(e.what());
+        return;
+      }
+    }
+  }
+
+  // The drive that was not ready: the first "d:" of the command whose drive
+  // has no disk, else the current drive.
+  char driveOf(const std::string& text) {
+    for (std::size_t i = 1; i < text.size(); ++i) {
+      if (text[i] != ':' || !std::isalpha(static_cast<unsigned char>(text[i - 1]))) continue;
+      char letter = static_cast<char>(upperKey(text[i - 1]));
+      if (ctx.machine.hasDrive(letter) && !ctx.machine.drive(letter).ready()) return letter;
+    }
+    return ctx.machine.currentDrive();
+  }
+
+  // DOS's critical-error question; true for Retry, false for Fail.
+  bool abortRetryFail(char drive) {
+    ctx.console.write(std::string("\nNot ready reading drive ") + drive + "\nAbort, Retry, Fail?");
+    for (;;) {
+      int k = upperKey(ctx.key());
+      if (k == 'A' || k == 'R' || k == 'F') {
+        ctx.console.write(std::string(1, static_cast<char>(k)) + "\n");
+        if (k == 'A') throw EndBatch{};
+        return k == 'R';
+      }
+    }
+  }
+
+  void command(const std::string& text) {
+    std::size_t end = 0;
+    while (end < text.size() && !endsCommandWord(text[end])) ++end;
+    std::string word = dos::upperCase(text.substr(0, end));
+    std::string args = text.substr(end);
+    if (word.empty()) return;
+    if (word == "ECHO") return echoCommand(args);
+    if (word == "REM") return;
+    if (word == "PAUSE") return pauseCommand(ctx);
+    if (word == "GOTO") return gotoCommand(args);
+    if (word == "IF") return ifCommand(args);
+    if (word == "LABEL") return labelCommand(ctx, args);
+    if (word == "COPY") return copyCommand(ctx, args);
+    if (word == "ATTRIB") return attribCommand(ctx, args);
+    if (word == "CHOICE") return choiceCommand(ctx, args);
+    if (word == "CLS") return ctx.console.clear();
+    if (word.size() == 2 && word[1] == ':' && trim(args).empty()) {
+      if (!ctx.machine.hasDrive(word[0]))
+        ctx.error("Invalid drive specification");
+      else
+        ctx.machine.setCurrentDrive(word[0]);
+      return;
+    }
+    ctx.error("Bad command or file name");
+  }
+
+  void echoCommand(const std::string& args) {
+    if (args.empty() || (isBlank(args[0]) && trim(args).empty())) {
+      ctx.println(echo ? "ECHO is on" : "ECHO is off");
+      return;
+    }
+    std::string text = args.substr(1);  // the character after ECHO only separates
+    std::string word = dos::upperCase(trim(text));
+    if (isBlank(args[0]) && (word == "OFF" || word == "ON")) {
+      echo = word == "ON";
+      return;
+    }
+    ctx.println(text);
+  }
+
+  void gotoCommand(const std::string& args) {
+    std::string wanted = labelOf(args);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::string t = trim(lines[i]);
+      if (!t.empty() && t[0] == ':' && labelOf(t) == wanted) {
+        next = i + 1;
+        return;
+      }
+    }
+    ctx.error("Label not found");
+    ended = true;
+  }
+
+  void ifCommand(const std::string& args) {
+    auto [word, rest] = firstWord(args);
+    bool negate = dos::upperCase(word) == "NOT";
+    if (negate) std::tie(word, rest) = firstWord(rest);
+    std::string keyword = dos::upperCase(word);
+    bool holds;
+    if (keyword == "ERRORLEVEL" || keyword == "EXIST") {
+      auto [operand, tail] = firstWord(rest);
+      if (operand.empty() || trim(tail).empty()) return ctx.error("Syntax error");
+      if (keyword == "ERRORLEVEL") {
+        if (operand.find_first_not_of("0123456789") != std::string::npos) return ctx.error("Syntax error");
+        holds = ctx.errorLevel >= std::stoi(operand.substr(0, 5));
+      } else {
+        holds = ctx.machine.fileExists(operand);
+      }
+      rest = tail;
+    } else {
+      std::string all = word + rest;
+      auto eq = all.find("==");
+      if (eq == std::string::npos) return ctx.error("Syntax error");
+      std::string left = trim(all.substr(0, eq));
+      auto [right, tail] = firstWord(all.substr(eq + 2));
+      if (trim(tail).empty()) return ctx.error("Syntax error");
+      holds = left == right;
+      rest = tail;
+    }
+    if (holds != negate) command(trim(rest));
+  }
+};
+
+CommandInterpreter::CommandInterpreter(dos::Machine& machine, Console& console, Clock& clock)
+    : machine_(machine), console_(console), clock_(clock) {}
+
+CommandInterpreter::~CommandInterpreter() = default;
+
+void CommandInterpreter::setBeforePauseReturns(std::function<void()> hook) {
+  beforePauseReturns_ = std::move(hook);
+}
+
+int CommandInterpreter::runBatch(const std::string& dosPath) {
+  auto file = machine_.fileOpen(dosPath, dos::fmOpenRead | dos::fmShareDenyWrite);
+  std::string text(file->size(), '\0');
+  text.resize(file->read(text.data(), text.size()));
+  file->close();
+  return runText(text);
+}
+
+int CommandInterpreter::runText(const std::string& text) {
+  Run run(*this, splitLines(text));
+  run.runAll();
+  return errorLevel_;
+}
+
+}  // namespace batch

@@ -1,0 +1,273 @@
+#include "platform/batch/command_interpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/batch/script_console.h"
+#include "platform/dos/fat12/floppy_drive.h"
+#include "platform/dos/host_drive.h"
+#include "platform/dos/temp_folder.h"
+
+namespace batch {
+namespace {
+
+using testing::ManualClock;
+using testing::ScriptConsole;
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\r\n";
+  return text;
+}
+
+void putHost(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string readAll(dos::Drive& d, const std::string& name) {
+  auto f = d.open({name}, dos::OpenAccess::Read);
+  std::string s(f->size(), '\0');
+  s.resize(f->read(s.data(), s.size()));
+  return s;
+}
+
+// Drive C: a host folder with C:\DIST holding a small product, drive A: a
+// floppy drive over a folder of images that starts empty.
+class BatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(tmp / "c" / "dist");
+    std::filesystem::create_directories(tmp / "a");
+    putHost(tmp / "c" / "dist" / "install.exe", std::string(3000, 'I'));
+    putHost(tmp / "c" / "dist" / "viewer.exe", std::string(5000, 'V'));
+    putHost(tmp / "c" / "dist" / "viewer.hlp", "help");
+    putHost(tmp / "c" / "dist" / "manual.wri", "manual");
+    machine.mount('C', std::make_shared<dos::HostDrive>(tmp / "c", "DRIVE_C"));
+    floppy = std::make_shared<dos::FloppyDrive>(tmp / "a");
+    machine.mount('A', floppy);
+    machine.setCurrentDrive('C');
+  }
+  // Runs batch text with a blank disk put into A: at every PAUSE.
+  int run(const std::vector<std::string>& lines, bool feedBlanks = true) {
+    CommandInterpreter interpreter(machine, console, clock);
+    if (feedBlanks) interpreter.setBeforePauseReturns([this] { floppy->insertNextBlank(); });
+    return interpreter.runText(crlf(lines));
+  }
+
+  dos::TempFolder tmp;
+  dos::Machine machine;
+  std::shared_ptr<dos::FloppyDrive> floppy;
+  ManualClock clock;
+  ScriptConsole console{clock};
+};
+
+const std::vector<std::string> kWorkedBatch = {
+    "@Echo Off",
+    ":Start",
+    "Echo Insert Disk 1",
+    "Pause",
+    "Echo Labelling the Disk.",
+    "Label A: 140800002 > Nul",
+    "Echo Copying install.exe",
+    "Copy C:\\DIST\\install.exe A:\\install.exe > Nul",
+    "Echo Copying viewer.exe",
+    "Copy C:\\DIST\\viewer.exe A:\\viewer.exe > Nul",
+    "Echo Marking viewer.exe as Installable.",
+    "Attrib A:\\viewer.exe +R > Nul",
+    "Echo Copying viewer.hlp",
+    "Copy C:\\DIST\\viewer.hlp A:\\viewer.hlp > Nul",
+    "Echo Insert Disk 2",
+    "Pause",
+    "Echo Labelling the Disk.",
+    "Label A: 2 > Nul",
+    "Echo Copying manual.wri",
+    "Copy C:\\DIST\\manual.wri A:\\manual.wri > Nul",
+    "Echo Marking manual.wri as Installable.",
+    "Attrib A:\\manual.wri +R > Nul",
+    "Choice Make more disks /tn,30",
+    "If ErrorLevel 2 Goto End",
+    "Goto Start",
+    ":End",
+};
+
+const char* kOneSet =
+    "Insert Disk 1\n"
+    "Press any key to continue . . .\n"
+    "Labelling the Disk.\n"
+    "Copying install.exe\n"
+    "Copying viewer.exe\n"
+    "Marking viewer.exe as Installable.\n"
+    "Copying viewer.hlp\n"
+    "Insert Disk 2\n"
+    "Press any key to continue . . .\n"
+    "Labelling the Disk.\n"
+    "Copying manual.wri\n"
+    "Marking manual.wri as Installable.\n"
+    "Make more disks [Y,N]?";
+
+TEST_F(BatchTest, CopyBatchWritesOneImagePerDiskAndEndsAfterTheTimeout) {
+  console.keys("  ");
+  console.waitOut();
+  EXPECT_EQ(run(kWorkedBatch), 2);
+  EXPECT_EQ(console.transcript, std::string(kOneSet) + "N\n");
+  EXPECT_EQ(clock.elapsed(), std::chrono::seconds(30));
+  ASSERT_EQ(floppy->images(), (std::vector<std::string>{"DISK01.IMG", "DISK02.IMG"}));
+
+  dos::Fat12ImageDrive disk1(tmp / "a" / "DISK01.IMG");
+  EXPECT_EQ(disk1.label(), "140800002");
+  std::vector<std::pair<std::string, int>> files;
+  for (const auto& e : disk1.list({}))
+    if (!(e.attr & dos::faVolumeID)) files.push_back({e.name, e.attr});
+  EXPECT_EQ(files, (std::vector<std::pair<std::string, int>>{
+                       {"INSTALL.EXE", dos::faArchive},
+                       {"VIEWER.EXE", dos::faArchive | dos::faReadOnly},
+                       {"VIEWER.HLP", dos::faArchive}}));
+  EXPECT_EQ(readAll(disk1, "VIEWER.EXE"), std::string(5000, 'V'));
+  dos::Fat12ImageDrive disk2(tmp / "a" / "DISK02.IMG");
+  EXPECT_EQ(disk2.label(), "2");
+  EXPECT_EQ(disk2.stat({"MANUAL.WRI"})->attr, dos::faArchive | dos::faReadOnly);
+}
+
+TEST_F(BatchTest, AnsweringYesMakesTheNextSet) {
+  console.keys("  y  ");
+  console.keys("N");
+  EXPECT_EQ(run(kWorkedBatch), 2);
+  EXPECT_EQ(console.transcript, std::string(kOneSet) + "Y\n" + kOneSet + "N\n");
+  EXPECT_EQ(floppy->images().size(), 4u);
+  floppy->insert("DISK03.IMG");
+  EXPECT_EQ(floppy->label(), "140800002");
+}
+
+struct ChoiceCase {
+  const char* keys;
+  bool waitOut;
+  int errorLevel;
+  const char* shown;
+  int beeps;
+};
+
+class ChoiceTest : public BatchTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(ChoiceTest, AnswerGivesTheErrorLevelThatIfErrorLevelTests) {
+  const ChoiceCase& c = GetParam();
+  console.keys(c.keys);
+  if (c.waitOut) console.waitOut();
+  int level = run({"@echo off", "choice Go on /tn,30", "if errorlevel 2 goto no", "echo yes", "goto end",
+                   ":no", "echo no", ":end"});
+  EXPECT_EQ(level, c.errorLevel);
+  EXPECT_EQ(console.transcript, c.shown);
+  EXPECT_EQ(console.beeps, c.beeps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ChoiceTest,
+                         ::testing::Values(ChoiceCase{"y", false, 1, "Go on [Y,N]?Y\nyes\n", 0},
+                                           ChoiceCase{"N", false, 2, "Go on [Y,N]?N\nno\n", 0},
+                                           ChoiceCase{"x7n", false, 2, "Go on [Y,N]?N\nno\n", 2},
+                                           ChoiceCase{"", true, 2, "Go on [Y,N]?N\nno\n", 0}));
+
+TEST_F(BatchTest, IfErrorLevelMeansThatNumberOrMore) {
+  console.keys("C");
+  run({"@Echo Off", "Choice /C:abc Pick", "If ErrorLevel 4 Echo four", "If ErrorLevel 3 Echo three",
+       "If ErrorLevel 2 Echo two", "If Not ErrorLevel 3 Echo not3"});
+  EXPECT_EQ(console.transcript, "Pick [A,B,C]?C\nthree\ntwo\n");
+}
+
+struct FailureCase {
+  const char* line;
+  const char* shown;
+};
+
+class FailureTest : public BatchTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTest, ShowsDosMessageEvenUnderNulAndGoesOn) {
+  floppy->insertNextBlank();
+  run({"@Echo Off", GetParam().line, "Echo next"}, false);
+  EXPECT_EQ(console.transcript, std::string(GetParam().shown) + "next\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailureTest,
+    ::testing::Values(FailureCase{"Copy C:\\DIST\\none.exe A:\\none.exe > Nul", "File not found - C:\\DIST\\none.exe\n"},
+                      FailureCase{"Attrib A:\\none.exe +R > Nul", "File not found - A:\\NONE.EXE\n"},
+                      FailureCase{"Frobnicate A:", "Bad command or file name\n"},
+                      FailureCase{"Label A: A*B > Nul", "Invalid characters in volume label\n"},
+                      FailureCase{"Label Q: 2 > Nul", "Invalid drive specification\n"},
+                      FailureCase{"If ErrorLevel x Goto End", "Syntax error\n"},
+                      FailureCase{"Copy C:\\DIST\\viewer.hlp C:\\DIST\\VIEWER.HLP > Nul",
+                                  "File cannot be copied onto itself\n"},
+                      FailureCase{"COPY c:\\dist\\viewer.hlp a:\\", "        1 file(s) copied\n"},
+                      FailureCase{"echo.", "\n"},
+                      FailureCase{"echo", "ECHO is off\n"}));
+
+TEST_F(BatchTest, FullDiskCopyLeavesNoCutOffFile) {
+  putHost(tmp / "c" / "dist" / "big.dat", std::string(1000000, 'B'));
+  floppy->insertNextBlank();
+  run({"@Echo Off", "Copy C:\\DIST\\big.dat A:\\one.dat > Nul", "Copy C:\\DIST\\big.dat A:\\two.dat > Nul",
+       "Echo next"},
+      false);
+  EXPECT_EQ(console.transcript, "Insufficient disk space\nnext\n");
+  EXPECT_TRUE(machine.fileExists("A:\\ONE.DAT"));
+  EXPECT_FALSE(machine.fileExists("A:\\TWO.DAT"));
+  EXPECT_EQ(machine.drive('A').stat({"ONE.DAT"})->size, 1000000u);
+}
+
+TEST_F(BatchTest, GotoMissingLabelEndsTheBatch) {
+  run({"@Echo Off", "Goto Nowhere", "Echo never"});
+  EXPECT_EQ(console.transcript, "Label not found\n");
+}
+
+TEST_F(BatchTest, EchoOnShowsEachCommandWithThePrompt) {
+  machine.chDir("C:\\DIST");
+  run({"Echo hi", "@Echo quiet", "Echo Off", "Echo after"});
+  EXPECT_EQ(console.transcript, "C:\\DIST>Echo hi\nhi\nquiet\nC:\\DIST>Echo Off\nafter\n");
+}
+
+TEST_F(BatchTest, CtrlCAtPauseCanTerminateTheBatch) {
+  console.key(kKeyBreak);
+  console.keys("x");  // refused: only Y or N
+  console.keys("y");
+  run({"@Echo Off", "Pause", "Echo never"});
+  EXPECT_EQ(console.transcript, "Press any key to continue . . .^C\nTerminate batch job (Y/N)? Y\n");
+  EXPECT_TRUE(floppy->images().empty());  // the hook does not run for an ended batch
+}
+
+TEST_F(BatchTest, EmptyDriveAsksAbortRetryFail) {
+  console.keys("r");  // still empty: asked again
+  console.key('R', [this] { floppy->insertNextBlank(); });
+  run({"@Echo Off", "Label A: 2 > Nul", "Echo next"}, false);
+  EXPECT_EQ(console.transcript,
+            "\nNot ready reading drive A\nAbort, Retry, Fail?R\n"
+            "\nNot ready reading drive A\nAbort, Retry, Fail?R\nnext\n");
+  EXPECT_EQ(floppy->label(), "2");
+  floppy->eject();
+  console.transcript.clear();
+  console.keys("a");
+  run({"@Echo Off", "Copy C:\\DIST\\viewer.hlp A:\\ > Nul", "Echo never"}, false);
+  EXPECT_EQ(console.transcript, "\nNot ready reading drive A\nAbort, Retry, Fail?A\n");
+}
+
+TEST_F(BatchTest, OutputRedirectsIntoAFile) {
+  run({"@Echo Off", "Echo hello > C:\\OUT.TXT", "Echo more>>C:\\OUT.TXT", "Attrib C:\\DIST\\manual.wri > C:\\ATTR.TXT"});
+  EXPECT_EQ(console.transcript, "");
+  EXPECT_EQ(readAll(machine.drive('C'), "OUT.TXT"), "hello \r\nmore\r\n");
+  EXPECT_EQ(readAll(machine.drive('C'), "ATTR.TXT"), "  A        C:\\DIST\\MANUAL.WRI\r\n");
+}
+
+TEST_F(BatchTest, RunsABatchFileFromTheMachine) {
+  putHost(tmp / "c" / "dist" / "viewer.bat", crlf({"@Echo Off", "Echo from file"}) + "\x1A" + "Echo junk\r\n");
+  CommandInterpreter interpreter(machine, console, clock);
+  interpreter.runBatch("C:\\DIST\\VIEWER.BAT");
+  EXPECT_EQ(console.transcript, "from file\n");
+  EXPECT_THROW(interpreter.runBatch("C:\\DIST\\NONE.BAT"), dos::EInOutError);
+}
+
+TEST_F(BatchTest, RequestStopEndsTheBatchAtItsNextLine) {
+  CommandInterpreter interpreter(machine, console, clock);
+  console.key(' ', [&] { interpreter.requestStop(); });
+  interpreter.runText(crlf({"@Echo Off", "Pause", "Echo never"}));
+  EXPECT_EQ(console.transcript, "Press any key to continue . . .");
+}
+
+}  // namespace
+}  // namespace batch

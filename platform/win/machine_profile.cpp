@@ -1,0 +1,212 @@
+#include "platform/win/machine_profile.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/host_drive.h"
+#include "platform/dos/text_file.h"
+#include "platform/win/default_machine.h"
+#include "platform/win/ini_text.h"
+
+namespace fs = std::filesystem;
+
+namespace win {
+
+namespace {
+
+using dos::EMachineError;
+
+std::string readHostFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw EMachineError("The machine profile " + p.string() + " cannot be read");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string envOrEmpty(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+fs::path resolveHostPath(const std::string& text, const fs::path& profileDir) {
+  if (text.rfind("~/", 0) == 0) {
+    std::string home = envOrEmpty("HOME");
+    if (!home.empty()) return fs::path(home) / text.substr(2);
+  }
+  fs::path p(text);
+  return p.is_absolute() ? p : profileDir / p;
+}
+
+std::optional<bool> parseYesNo(const std::string& text) {
+  std::string t = dos::lowerCase(text);
+  if (t == "yes" || t == "1" || t == "true" || t == "on") return true;
+  if (t == "no" || t == "0" || t == "false" || t == "off") return false;
+  return std::nullopt;
+}
+
+// Copies the built installer into the machine where the profile says,
+// unless a copy at least as new is already there.
+void refreshInstaller(dos::Machine& machine, const std::string& target, const fs::path& installer,
+                      const std::map<char, fs::path>& hostPaths) {
+  std::error_code ec;
+  if (installer.empty() || !fs::is_regular_file(installer, ec)) return;
+  std::string full = machine.expandFileName(target);
+  if (machine.fileExists(full)) {
+    auto drive = dynamic_cast<dos::HostDrive*>(&machine.drive(full[0]));
+    if (!drive || hostPaths.count(full[0]) == 0) return;
+    dos::DrivePath path;
+    std::string part;
+    for (char c : full.substr(3) + "\\") {
+      if (c != '\\') {
+        part += c;
+      } else if (!part.empty()) {
+        path.push_back(part);
+        part.clear();
+      }
+    }
+    fs::path copy = drive->hostPathOf(path);
+    if (copy.empty() || fs::last_write_time(copy, ec) >= fs::last_write_time(installer, ec)) return;
+  }
+  std::ifstream in(installer, std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  dos::writeWholeFile(machine, full, bytes);
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> parseDosVersion(const std::string& text) {
+  std::size_t dot = text.find('.');
+  std::string major = text.substr(0, dot);
+  std::string minor = dot == std::string::npos ? "0" : text.substr(dot + 1);
+  auto digits = [](const std::string& s, std::size_t most) {
+    if (s.empty() || s.size() > most) return false;
+    for (char c : s) {
+      if (c < '0' || c > '9') return false;
+    }
+    return true;
+  };
+  if (!digits(major, 2) || !digits(minor, 2)) return std::nullopt;
+  int ma = std::stoi(major);
+  int mi = std::stoi(minor.size() == 1 ? minor + "0" : minor);
+  if (ma < 1 || ma > 99) return std::nullopt;
+  return static_cast<std::uint16_t>(ma << 8 | mi);
+}
+
+fs::path defaultProfilePath() {
+  std::string named = envOrEmpty("VELA_MACHINE");
+  if (!named.empty()) return named;
+  std::string data = envOrEmpty("XDG_DATA_HOME");
+  // The XDG rules ignore a relative XDG_DATA_HOME.
+  if (data.empty() || !fs::path(data).is_absolute()) {
+    std::string home = envOrEmpty("HOME");
+    data = (fs::path(home.empty() ? "." : home) / ".local" / "share").string();
+  }
+  return fs::path(data) / "vela" / "machine.ini";
+}
+
+MachineSetup loadMachine(const DriveKinds& kinds, const fs::path& installerHostPath) {
+  fs::path profile = defaultProfilePath();
+  std::error_code ec;
+  if (!fs::exists(profile, ec)) {
+    fs::path folder = profile.parent_path().empty() ? fs::path(".") : profile.parent_path();
+    createDefaultMachine(folder, profile);
+  }
+  return loadMachineProfile(profile, kinds, installerHostPath);
+}
+
+MachineSetup loadMachineProfile(const fs::path& profile, const DriveKinds& kinds,
+                                const fs::path& installerHostPath) {
+  std::string text = readHostFile(profile);
+  fs::path profileDir = fs::absolute(profile).parent_path();
+  auto get = [&](const std::string& section, const std::string& key) {
+    return iniLookup(text, section, key);
+  };
+
+  MachineSetup setup;
+  setup.profilePath = profile;
+  setup.machine = std::make_unique<dos::Machine>();
+
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string section = std::string("Drive ") + letter;
+    auto kind = get(section, "Kind");
+    auto path = get(section, "Path");
+    if (!kind && !path) continue;
+    std::string name = std::string("Drive ") + letter + ":";
+    std::string k = dos::lowerCase(kind.value_or("folder"));
+    if (!path || path->empty()) throw EMachineError(name + " has no host path in " + profile.string());
+    fs::path host = resolveHostPath(*path, profileDir);
+    std::error_code ec;
+    if (!fs::exists(host, ec)) throw EMachineError(name + " " + host.string() + " does not exist");
+    if (::access(host.c_str(), R_OK) != 0) throw EMachineError(name + " " + host.string() + " cannot be read");
+    std::string label = get(section, "Label").value_or("");
+    std::shared_ptr<dos::Drive> drive;
+    try {
+      auto factory = kinds.find(k);
+      if (factory != kinds.end()) {
+        drive = factory->second(host.string(), label);
+      } else if (k == "folder" || k == "floppy") {
+        // Without the floppy image kinds a floppy drive is a plain folder.
+        drive = std::make_shared<dos::HostDrive>(host, label);
+        k = "folder";
+      } else {
+        throw EMachineError("unknown kind '" + *kind + "'");
+      }
+    } catch (const EMachineError& e) {
+      throw EMachineError(name + " " + e.what());
+    } catch (const std::exception& e) {
+      throw EMachineError(name + " cannot be used: " + e.what());
+    }
+    if (!drive) throw EMachineError(name + " cannot be used");
+    setup.machine->mount(letter, drive);
+    setup.hostPaths[letter] = host;
+    setup.kinds[letter] = k;
+  }
+  if (setup.machine->driveLetters().empty()) throw EMachineError("The machine profile " + profile.string() + " names no drive");
+
+  std::string current = get("Machine", "CurrentDrive").value_or("");
+  char cur = current.empty() ? (setup.machine->hasDrive('C') ? 'C' : setup.machine->driveLetters().front())
+                             : dos::upperCase(current)[0];
+  if (!setup.machine->hasDrive(cur)) throw EMachineError("CurrentDrive " + current + " is not a drive of the machine");
+  setup.machine->setCurrentDrive(cur);
+
+  auto version = get("Machine", "DosVersion");
+  if (version && !version->empty()) {
+    auto v = parseDosVersion(*version);
+    if (!v) throw EMachineError("DosVersion " + *version + " is not a version such as 6.22");
+    setup.dosVersion = *v;
+  }
+  auto progman = get("Machine", "ProgramManager");
+  if (progman && !progman->empty()) {
+    auto v = parseYesNo(*progman);
+    if (!v) throw EMachineError("ProgramManager " + *progman + " is neither yes nor no");
+    setup.programManager = *v;
+  }
+
+  std::string windowsDir = get("Machine", "WindowsDir").value_or("");
+  if (windowsDir.empty()) throw EMachineError("The machine profile " + profile.string() + " names no WindowsDir");
+  try {
+    windowsDir = setup.machine->expandFileName(windowsDir);
+  } catch (const dos::Exception&) {
+    throw EMachineError("WindowsDir " + windowsDir + " is not a DOS path");
+  }
+  if (windowsDir.size() > 3 && windowsDir.back() == '\\') windowsDir.pop_back();
+  if (!setup.machine->directoryExists(windowsDir)) {
+    throw EMachineError("WindowsDir " + windowsDir + " does not exist");
+  }
+  setup.windowsDir = windowsDir;
+
+  auto sample = get("Machine", "SampleInstaller");
+  if (sample && !sample->empty()) {
+    try {
+      refreshInstaller(*setup.machine, *sample, installerHostPath, setup.hostPaths);
+    } catch (const dos::Exception& e) {
+      throw EMachineError("SampleInstaller " + *sample + ": " + e.what());
+    }
+  }
+  return setup;
+}
+
+}  // namespace win

@@ -1,0 +1,197 @@
+#include "platform/win/machine_profile.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos/host_drive.h"
+#include "platform/dos/temp_folder.h"
+#include "platform/dos/text_file.h"
+#include "platform/win/default_machine.h"
+#include "platform/win/ini_file.h"
+
+namespace win {
+namespace {
+
+namespace fs = std::filesystem;
+
+void hostWrite(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+std::uint32_t le32(const std::string& s, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+
+// Sets an environment variable for one test and restores it afterwards.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value, 1); else unsetenv(name);
+  }
+  ~EnvVar() {
+    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::string messageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const dos::EMachineError& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+TEST(MachineProfile, ProfileLocation) {
+  {
+    EnvVar named("VELA_MACHINE", "/somewhere/m.ini");
+    EXPECT_EQ(defaultProfilePath(), fs::path("/somewhere/m.ini"));
+  }
+  EnvVar named("VELA_MACHINE", nullptr);
+  EnvVar home("HOME", "/home/u");
+  {
+    EnvVar xdg("XDG_DATA_HOME", "/data");
+    EXPECT_EQ(defaultProfilePath(), fs::path("/data/vela/machine.ini"));
+  }
+  EnvVar xdg("XDG_DATA_HOME", nullptr);
+  EXPECT_EQ(defaultProfilePath(), fs::path("/home/u/.local/share/vela/machine.ini"));
+}
+
+TEST(MachineProfile, DosVersions) {
+  EXPECT_EQ(parseDosVersion("6.22"), 0x0616);
+  EXPECT_EQ(parseDosVersion("5.0"), 0x0500);
+  EXPECT_EQ(parseDosVersion("5"), 0x0500);
+  EXPECT_EQ(parseDosVersion("6.2"), 0x0614);
+  EXPECT_EQ(parseDosVersion("3.30"), 0x031E);
+  for (const char* bad : {"", "x", "6.", ".22", "6.222", "-6.22", "0.5", "6,22"}) {
+    EXPECT_EQ(parseDosVersion(bad), std::nullopt) << bad;
+  }
+}
+
+TEST(MachineProfile, DefaultMachineOnFirstUse) {
+  dos::TempFolder top;
+  hostWrite(top / "install.exe", "MZ built installer");
+  EnvVar named("VELA_MACHINE", (top / "vela" / "machine.ini").c_str());
+  MachineSetup setup = loadMachine({}, top / "install.exe");
+  ASSERT_TRUE(fs::exists(top / "vela" / "machine.ini"));
+  dos::Machine& m = *setup.machine;
+  EXPECT_EQ(m.driveLetters(), (std::vector<char>{'A', 'C'}));
+  EXPECT_EQ(setup.kinds['A'], "folder");  // no floppy kind registered here
+  EXPECT_EQ(setup.windowsDir, "C:\\WINDOWS");
+  EXPECT_EQ(setup.dosVersion, 0x0616);
+  EXPECT_TRUE(setup.programManager);
+  EXPECT_EQ(m.currentDrive(), 'C');
+  EXPECT_EQ(m.volumeLabel('C'), "VELA");
+  EXPECT_TRUE(m.directoryExists("C:\\DIST"));
+  EXPECT_NE(GetPrivateProfileString(m, setup.windowsDir, "Desktop", "Wallpaper", "", "WIN.INI"), "");
+  EXPECT_NE(GetPrivateProfileString(m, setup.windowsDir, "Windows", "ScreenSaveTimeOut", "", "WIN.INI"), "");
+  EXPECT_EQ(GetPrivateProfileString(m, setup.windowsDir, "Boot", "shell", "", "System.Ini"), "progman.exe");
+
+  // The sample: its files, a real bitmap, an installer, and two disks' worth.
+  std::vector<std::string> names;
+  std::int64_t blocks = 0;
+  dos::SearchRec rec;
+  for (int r = m.findFirst("C:\\SAMPLE\\*.*", 0x20, rec); r == 0; r = m.findNext(rec)) {
+    names.push_back(rec.name);
+    if (rec.name != "INSTALL.EXE") blocks += rec.size / 512 + 1;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"DATA1.DAT", "DATA2.DAT", "INSTALL.EXE", "LOGO.BMP", "README.TXT",
+                                             "STARS.SCR", "VIEWER.EXE"}));
+  EXPECT_GT(blocks, 2847);
+  EXPECT_LE(blocks, 2 * 2847);
+  EXPECT_EQ(dos::readWholeFile(m, "C:\\SAMPLE\\INSTALL.EXE"), "MZ built installer");
+  std::string bmp = dos::readWholeFile(m, "C:\\SAMPLE\\LOGO.BMP");
+  ASSERT_GE(bmp.size(), 54u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(le32(bmp, 2), bmp.size());
+  EXPECT_EQ(le32(bmp, 10) + le32(bmp, 34), bmp.size());
+  EXPECT_EQ(static_cast<std::size_t>(le32(bmp, 34)), (le32(bmp, 18) * 3 + 3) / 4 * 4 * le32(bmp, 22));
+  EXPECT_EQ(dos::readWholeFile(m, "C:\\SAMPLE\\STARS.SCR").substr(0, 2), "MZ");
+}
+
+TEST(MachineProfile, InstallerCopyKeptWhenAdjustedSince) {
+  dos::TempFolder top;
+  hostWrite(top / "install.exe", "MZ build 1");
+  EnvVar named("VELA_MACHINE", (top / "machine.ini").c_str());
+  loadMachine({}, top / "install.exe");
+  {
+    MachineSetup s = loadMachine({}, top / "install.exe");
+    dos::writeWholeFile(*s.machine, "C:\\SAMPLE\\INSTALL.EXE", "MZ adjusted by the distributor");
+  }
+  MachineSetup again = loadMachine({}, top / "install.exe");
+  EXPECT_EQ(dos::readWholeFile(*again.machine, "C:\\SAMPLE\\INSTALL.EXE"), "MZ adjusted by the distributor");
+  // A newer build replaces it.
+  hostWrite(top / "install.exe", "MZ build 2");
+  fs::last_write_time(top / "install.exe", fs::file_time_type::clock::now() + std::chrono::hours(1));
+  MachineSetup rebuilt = loadMachine({}, top / "install.exe");
+  EXPECT_EQ(dos::readWholeFile(*rebuilt.machine, "C:\\SAMPLE\\INSTALL.EXE"), "MZ build 2");
+}
+
+class ProfileFileTest : public ::testing::Test {
+ protected:
+  ProfileFileTest() {
+    fs::create_directories(top / "c" / "WIN");
+    fs::create_directories(top / "flop");
+  }
+  MachineSetup load(const std::string& text, const DriveKinds& kinds = {}) {
+    hostWrite(top / "m.ini", text);
+    return loadMachineProfile(top / "m.ini", kinds);
+  }
+  dos::TempFolder top;
+};
+
+TEST_F(ProfileFileTest, NamedDrivesKindsAndSettings) {
+  std::string seenPath, seenLabel;
+  DriveKinds kinds;
+  kinds["floppy"] = [&](const std::string& path, const std::string& label) -> std::shared_ptr<dos::Drive> {
+    seenPath = path, seenLabel = label;
+    return std::make_shared<dos::HostDrive>(path, "FLOPPY");
+  };
+  MachineSetup s = load(
+      "[machine]\r\nwindowsdir=c:\\win\\\r\nDosVersion=5.0\r\nProgramManager=no\r\nCurrentDrive=a\r\n"
+      "[Drive C]\r\nKind=Folder\r\nPath=c\r\nLabel=system\r\n[Drive A]\r\nKind=floppy\r\nPath=flop\r\nLabel=x\r\n",
+      kinds);
+  EXPECT_EQ(s.windowsDir, "C:\\WIN");
+  EXPECT_EQ(s.dosVersion, 0x0500);
+  EXPECT_FALSE(s.programManager);
+  EXPECT_EQ(s.machine->currentDrive(), 'A');
+  EXPECT_EQ(s.kinds['A'], "floppy");
+  EXPECT_EQ(fs::path(seenPath), top / "flop");
+  EXPECT_EQ(seenLabel, "x");
+  EXPECT_EQ(s.machine->volumeLabel('A'), "FLOPPY");
+  EXPECT_EQ(s.machine->volumeLabel('C'), "SYSTEM");
+  EXPECT_EQ(s.hostPaths['C'], top / "c");
+}
+
+TEST_F(ProfileFileTest, FaultsNameTheDriveOrKey) {
+  const std::string machine = "[Machine]\nWindowsDir=C:\\WIN\n";
+  struct Case {
+    std::string text;
+    std::string says;
+  } cases[] = {
+      {machine + "[Drive C]\nPath=c\n[Drive D]\nKind=folder\nPath=none\n", "Drive D: "},
+      {machine + "[Drive C]\nPath=c\n[Drive D]\nKind=tape\nPath=flop\n", "Drive D: unknown kind 'tape'"},
+      {machine + "[Drive C]\nPath=c\n[Drive D]\nKind=folder\n", "Drive D: has no host path"},
+      {machine + "[Drive C]\nPath=c\n[Drive D]\nPath=m.ini\n", "Drive D: "},
+      {machine + "DosVersion=six\n[Drive C]\nPath=c\n", "DosVersion six"},
+      {"[Machine]\nWindowsDir=C:\\NOWIN\n[Drive C]\nPath=c\n", "WindowsDir C:\\NOWIN does not exist"},
+      {"[Machine]\n[Drive C]\nPath=c\n", "names no WindowsDir"},
+      {machine, "names no drive"},
+      {std::string("\x00\xff\x01garbage", 10), "names no drive"},
+  };
+  for (const auto& c : cases) {
+    std::string message = messageOf([&] { load(c.text); });
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+  }
+  EXPECT_NE(messageOf([&] { loadMachineProfile(top / "missing.ini"); }).find("cannot be read"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace win

@@ -1,0 +1,26 @@
+#include "platform/setup/standard_machine.h"
+
+#include "platform/dos/fat12/drive_kinds.h"
+#include "platform/dos/fat12/floppy_drive.h"
+
+namespace setup {
+
+win::DriveKinds standardDriveKinds() { return dos::floppyDriveKinds(); }
+
+win::MachineSetup openStandardMachine(const std::filesystem::path& installerHostPath) {
+  return win::loadMachine(standardDriveKinds(), installerHostPath);
+}
+
+win::MachineSetup openMachineProfile(const std::filesystem::path& profile,
+                                     const std::filesystem::path& installerHostPath) {
+  return win::loadMachineProfile(profile, standardDriveKinds(), installerHostPath);
+}
+
+void feedBlankDisks(batch::CommandInterpreter& interpreter, dos::Machine& machine, char letter) {
+  if (!machine.hasDrive(letter)) return;
+  auto* floppy = dynamic_cast<dos::FloppyDrive*>(&machine.drive(letter));
+  if (!floppy) return;
+  interpreter.setBeforePauseReturns([floppy] { floppy->insertNextBlank(); });
+}
+
+}  // namespace setup

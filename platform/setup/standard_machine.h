@@ -1,0 +1,33 @@
+#pragma once
+// The one call both programs' mains (and the dosbatch tool) make to get
+// their DOS machine: the machine profile (platform/win/machine_profile.h)
+// read with the floppy drive kinds registered, so that "floppy" and "image"
+// drives of a profile are real 1.44M images.
+
+#include <filesystem>
+
+#include "platform/batch/command_interpreter.h"
+#include "platform/win/machine_profile.h"
+
+namespace setup {
+
+// The profile at win::defaultProfilePath() (VELA_MACHINE, else the XDG data
+// location), the default machine set up first when there is none.
+// installerHostPath: the built installer, copied into the sample product as
+// the profile says (see win::loadMachine). Faults of the profile throw
+// dos::EMachineError.
+win::MachineSetup openStandardMachine(const std::filesystem::path& installerHostPath = {});
+
+// The same for a named profile file.
+win::MachineSetup openMachineProfile(const std::filesystem::path& profile,
+                                     const std::filesystem::path& installerHostPath = {});
+
+// The kinds the loader is given: the floppy image kinds.
+win::DriveKinds standardDriveKinds();
+
+// When drive `letter` is a floppy drive of images, makes every PAUSE of the
+// interpreter's batches end with the next blank disk (DISKnn.IMG) in it, so
+// that a copy batch writes one image per disk. Other drives: nothing.
+void feedBlankDisks(batch::CommandInterpreter& interpreter, dos::Machine& machine, char letter = 'A');
+
+}  // namespace setup

@@ -1,0 +1,56 @@
+#include "platform/setup/standard_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/batch/script_console.h"
+#include "platform/dos/fat12/fat12_image.h"
+#include "platform/dos/fat12/floppy_drive.h"
+#include "platform/dos/temp_folder.h"
+
+namespace setup {
+namespace {
+
+TEST(StandardMachineTest, DefaultMachineGetsARealFloppyDriveA) {
+  dos::TempFolder tmp;
+  ::setenv("VELA_MACHINE", (tmp / "machine.ini").c_str(), 1);
+  win::MachineSetup s = openStandardMachine();
+  ::unsetenv("VELA_MACHINE");
+  auto* floppy = dynamic_cast<dos::FloppyDrive*>(&s.machine->drive('A'));
+  ASSERT_NE(floppy, nullptr);
+  EXPECT_FALSE(floppy->ready());
+  EXPECT_TRUE(s.machine->directoryExists("C:\\SAMPLE"));
+
+  // The copy batch's pauses put blank disks into that drive.
+  batch::testing::ManualClock clock;
+  batch::testing::ScriptConsole console(clock);
+  console.keys("  ");
+  batch::CommandInterpreter interpreter(*s.machine, console, clock);
+  feedBlankDisks(interpreter, *s.machine);
+  interpreter.runText("@Echo Off\r\nPause > Nul\r\nLabel A: 100002 > Nul\r\nPause > Nul\r\nLabel A: 2 > Nul\r\n");
+  EXPECT_EQ(console.transcript, "");
+  EXPECT_EQ(floppy->images(), (std::vector<std::string>{"DISK01.IMG", "DISK02.IMG"}));
+  EXPECT_EQ(dos::Fat12ImageDrive(floppy->folder() / "DISK01.IMG").label(), "100002");
+}
+
+TEST(StandardMachineTest, ProfileCanNameOneImageFile) {
+  dos::TempFolder tmp;
+  std::filesystem::create_directories(tmp / "c" / "WINDOWS");
+  dos::formatFloppyImage(tmp / "disk.img", "VELA");
+  std::ofstream(tmp / "machine.ini") << "[Machine]\r\nWindowsDir=C:\\WINDOWS\r\n"
+                                     << "[Drive C]\r\nKind=folder\r\nPath=c\r\n"
+                                     << "[Drive B]\r\nKind=image\r\nPath=disk.img\r\n";
+  win::MachineSetup s = openMachineProfile(tmp / "machine.ini");
+  EXPECT_NE(dynamic_cast<dos::Fat12ImageDrive*>(&s.machine->drive('B')), nullptr);
+  EXPECT_EQ(s.machine->volumeLabel('B'), "VELA");
+
+  std::ofstream(tmp / "broken.ini") << "[Machine]\r\nWindowsDir=C:\\WINDOWS\r\n"
+                                    << "[Drive C]\r\nKind=folder\r\nPath=c\r\n"
+                                    << "[Drive B]\r\nKind=image\r\nPath=none.img\r\n";
+  EXPECT_THROW(openMachineProfile(tmp / "broken.ini"), dos::EMachineError);
+}
+
+}  // namespace
+}  // namespace setup

@@ -148,6 +148,29 @@ std::string HostDrive::key(const DrivePath& path) {
   return out;
 }
 
+std::optional<HostDrive::HostEntry> HostDrive::entry(const fs::path& link, const std::string& dosName) const {
+  HostEntry e;
+  e.name = dosName;
+  e.link = link;
+  std::error_code ec;
+  auto st = fs::symlink_status(link, ec);
+  if (ec || !fs::exists(st)) return std::nullopt;
+  if (fs::is_symlink(st)) {
+    e.target = fs::canonical(link, ec);
+    if (ec || !inside(e.target)) return std::nullopt;
+    st = fs::status(e.target, ec);
+    if (ec) return std::nullopt;
+  } else {
+    e.target = link;
+  }
+  if (fs::is_directory(st)) {
+    e.isDir = true;
+  } else if (!fs::is_regular_file(st)) {
+    return std::nullopt;
+  }
+  return e;
+}
+
 std::vector<HostDrive::HostEntry> HostDrive::entries(const fs::path& hostDir) const {
   std::vector<std::pair<std::string, fs::path>> names;
   std::error_code ec;
@@ -158,29 +181,11 @@ std::vector<HostDrive::HostEntry> HostDrive::entries(const fs::path& hostDir) co
   std::sort(names.begin(), names.end());
   std::vector<HostEntry> out;
   for (auto& [name, link] : names) {
-    HostEntry e;
-    e.name = upperCase(name);
-    if (std::any_of(out.begin(), out.end(), [&](const HostEntry& o) { return o.name == e.name; })) {
+    std::string dosName = upperCase(name);
+    if (std::any_of(out.begin(), out.end(), [&](const HostEntry& o) { return o.name == dosName; })) {
       continue;
     }
-    e.link = link;
-    std::error_code sec;
-    auto st = fs::symlink_status(link, sec);
-    if (sec) continue;
-    if (fs::is_symlink(st)) {
-      e.target = fs::canonical(link, sec);
-      if (sec || !inside(e.target)) continue;
-      st = fs::status(e.target, sec);
-      if (sec) continue;
-    } else {
-      e.target = link;
-    }
-    if (fs::is_directory(st)) {
-      e.isDir = true;
-    } else if (!fs::is_regular_file(st)) {
-      continue;
-    }
-    out.push_back(std::move(e));
+    if (auto e = entry(link, dosName)) out.push_back(std::move(*e));
   }
   std::sort(out.begin(), out.end(), [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
   return out;
@@ -193,6 +198,13 @@ std::optional<HostDrive::HostEntry> HostDrive::find(const DrivePath& path) const
   for (const auto& component : path) {
     if (!current.isDir || !isValid83Name(component)) return std::nullopt;
     std::string wanted = upperCase(component);
+    // The upper-case spelling, where the host has it, is the first of its
+    // case variants in byte order and so the one seen: no need to read the
+    // whole directory.
+    if (auto direct = entry(current.target / wanted, wanted)) {
+      current = *direct;
+      continue;
+    }
     auto list = entries(current.target);
     auto it = std::find_if(list.begin(), list.end(), [&](const HostEntry& e) { return e.name == wanted; });
     if (it == list.end()) return std::nullopt;

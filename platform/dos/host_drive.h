@@ -57,6 +57,8 @@ class HostDrive : public Drive {
   };
 
   std::vector<HostEntry> entries(const std::filesystem::path& hostDir) const;
+  // The entry a host name stands for, or nothing when DOS does not see it.
+  std::optional<HostEntry> entry(const std::filesystem::path& link, const std::string& dosName) const;
   std::optional<HostEntry> find(const DrivePath& path) const;
   bool inside(const std::filesystem::path& p) const;
   DirEntry describe(const HostEntry& e, const DrivePath& path) const;

@@ -111,6 +111,19 @@ TEST_F(HostDriveTest, NoPathReachesOutsideTheFolder) {
   EXPECT_EQ(seen, (std::vector<std::string>{"ALIAS.TXT", "INSIDE.TXT", "SUB"}));
 }
 
+TEST_F(HostDriveTest, OfTwoCaseVariantsTheFirstInByteOrderIsSeenEverywhere) {
+  hostWrite(root() / "readme.txt", "lower");
+  hostWrite(root() / "ReadMe.txt", "mixed");
+  EXPECT_EQ(readWholeFile(machine, "C:\\README.TXT"), "mixed");
+  hostWrite(root() / "README.TXT", "upper");
+  EXPECT_EQ(readWholeFile(machine, "C:\\readme.txt"), "upper");
+  EXPECT_EQ(drive->list({}).size(), 2u);  // the label and one README.TXT
+  // A variant DOS does not see (a link leading out) leaves the next one.
+  hostWrite(root() / "data.txt", "inside");
+  fs::create_symlink(top / "secret.txt", root() / "DATA.TXT");
+  EXPECT_EQ(readWholeFile(machine, "C:\\DATA.TXT"), "inside");
+}
+
 TEST_F(HostDriveTest, LabelChangesWhileRunning) {
   EXPECT_EQ(drive->label(), "VELA DISK");
   drive->setLabel("2");

@@ -272,11 +272,12 @@ std::string Machine::currentDir(char letter) const {
 void Machine::chDir(const std::string& name) {
   if (name.empty()) return;
   ParsedPath p = impl_->parse(name, currentDrive_, false);
-  Drive& d = impl_->ready(p.letter);
   if (name.size() == 2 && name[1] == ':') {
-    currentDrive_ = p.letter;
+    // Selecting a drive does not touch its medium.
+    setCurrentDrive(p.letter);
     return;
   }
+  Drive& d = impl_->ready(p.letter);
   auto entry = d.stat(p.path);
   if (!entry || !(entry->attr & faDirectory)) throw EInOutError(kPathNotFound);
   impl_->currentDirs[p.letter] = p.path;

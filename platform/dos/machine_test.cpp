@@ -265,6 +265,8 @@ TEST_F(MachineTest, DrivesAndNotReady) {
   };
   machine.mount('A', std::make_shared<Empty>(d.path(), ""));
   expectIoError([&] { machine.chDir("A:\\"); }, kNotReady);
+  machine.chDir("A:");  // selecting the drive does not need a disk
+  EXPECT_EQ(machine.currentDrive(), 'A');
   SearchRec rec;
   EXPECT_EQ(machine.findFirst("A:\\*.*", 0x08, rec), -21);
   EXPECT_FALSE(machine.fileExists("A:\\X"));

@@ -215,6 +215,10 @@ class Fat12Volume {
   void markEntryDirty(std::uint32_t entryOffset) { markDirty(entryOffset / kSector); }
   // Writes every changed sector to the host file.
   void flush();
+  // Reads the image again when another program has changed the host file
+  // since we last read or wrote it; throws EMachineError while the file as
+  // it now stands cannot be used. Every operation starts with it.
+  void refresh();
   void requireWritable() const {
     if (readOnly_) throw EInOutError(kAccessDenied);
   }
@@ -385,6 +389,8 @@ class Fat12Volume {
   }
 
  private:
+  void load();
+  void noteOwnWrite();
   void check();
   void checkChain(std::uint16_t start, std::uint32_t owner, std::vector<std::uint32_t>& owners,
                   std::uint32_t size, bool isDir);
@@ -393,6 +399,10 @@ class Fat12Volume {
   std::filesystem::path host_;
   int fd_ = -1;
   bool readOnly_ = false;
+  // The host file's size and change time as we last read or wrote it.
+  struct timespec seenTime_ {};
+  off_t seenSize_ = 0;
+  std::string broken_;  // why the image as the host now holds it cannot be used
   std::vector<std::uint8_t> img_;
   std::vector<bool> dirty_;
   std::uint32_t dirtyLow_ = kTotalSectors, dirtyHigh_ = 0;
@@ -408,8 +418,14 @@ Fat12Volume::Fat12Volume(const std::filesystem::path& hostFile)
     readOnly_ = true;
   }
   if (fd_ < 0) damaged(host_, std::strerror(errno));
+  load();
+}
+
+void Fat12Volume::load() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) damaged(host_, "not a regular file");
+  seenTime_ = st.st_mtim;
+  seenSize_ = st.st_size;
   if (static_cast<std::uintmax_t>(st.st_size) != kFloppyImageBytes)
     damaged(host_, "its size is " + std::to_string(st.st_size) + " bytes, a 1.44M image has " +
                        std::to_string(kFloppyImageBytes));
@@ -420,7 +436,48 @@ Fat12Volume::Fat12Volume(const std::filesystem::path& hostFile)
     if (n <= 0) damaged(host_, "it cannot be read");
     done += static_cast<std::size_t>(n);
   }
+  std::fill(dirty_.begin(), dirty_.end(), false);
+  dirtyLow_ = kTotalSectors;
+  dirtyHigh_ = 0;
   check();
+}
+
+void Fat12Volume::refresh() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw EInOutError(kDosWriteFault);
+  struct stat named {};
+  if (::stat(host_.c_str(), &named) == 0 && (named.st_ino != st.st_ino || named.st_dev != st.st_dev)) {
+    // The file was replaced by another one of its name: that is the disk now.
+    int fd = ::open(host_.c_str(), readOnly_ ? O_RDONLY | O_CLOEXEC : O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      ::close(fd_);
+      fd_ = fd;
+      ::fstat(fd_, &st);
+      seenSize_ = -1;  // read it in below
+    }
+  }
+  bool changed = st.st_size != seenSize_ || st.st_mtim.tv_sec != seenTime_.tv_sec ||
+                 st.st_mtim.tv_nsec != seenTime_.tv_nsec;
+  if (changed) {
+    // Another program changed the image (as a disk changed in the drive):
+    // read it again, so that nothing we write mixes with a stale picture.
+    ++generation_;
+    try {
+      load();
+      broken_.clear();
+    } catch (const EMachineError& e) {
+      broken_ = e.what();
+    }
+  }
+  if (!broken_.empty()) throw EMachineError(broken_);
+}
+
+void Fat12Volume::noteOwnWrite() {
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) {
+    seenTime_ = st.st_mtim;
+    seenSize_ = st.st_size;
+  }
 }
 
 void Fat12Volume::flush() {
@@ -444,8 +501,10 @@ void Fat12Volume::flush() {
     }
     s = end;
   }
+  bool wrote = dirtyHigh_ > 0;
   dirtyLow_ = kTotalSectors;
   dirtyHigh_ = 0;
+  if (wrote) noteOwnWrite();
 }
 
 std::optional<std::uint32_t> Fat12Volume::freeEntry(std::uint16_t dirCluster) {
@@ -558,7 +617,9 @@ namespace {
 class Fat12File : public DriveFile {
  public:
   Fat12File(std::shared_ptr<Fat12Volume> volume, std::uint32_t entry, bool canRead, bool canWrite)
-      : v_(std::move(volume)), entry_(entry), canRead_(canRead), canWrite_(canWrite) {}
+      : v_(std::move(volume)), entry_(entry), canRead_(canRead), canWrite_(canWrite) {
+    std::memcpy(name_.data(), v_->entry(entry_), 11);
+  }
 
   std::size_t read(void* buffer, std::size_t count) override {
     requireOpen();
@@ -613,8 +674,11 @@ class Fat12File : public DriveFile {
  private:
   void requireOpen() {
     if (!v_) throw EInOutError(kAccessDenied);
-    // A file deleted while open is gone: its entry may hold another file now.
-    if (v_->entry(entry_)[0] == kDeleted || v_->entry(entry_)[0] == 0) throw EInOutError(kFileNotFound);
+    v_->refresh();
+    // A file deleted while open (here or by another program) is gone.
+    const std::uint8_t* e = v_->entry(entry_);
+    if (std::memcmp(e, name_.data(), 11) != 0 || e[11] == kLongNameAttr || (e[11] & (faVolumeID | faDirectory)))
+      throw EInOutError(kFileNotFound);
   }
   std::uint8_t* e() { return v_->entry(entry_); }
   std::uint32_t fileSize() { return get32(&e()[28]); }
@@ -685,6 +749,7 @@ class Fat12File : public DriveFile {
 
   std::shared_ptr<Fat12Volume> v_;
   std::uint32_t entry_;
+  RawName name_;
   bool canRead_, canWrite_;
   std::uint32_t pos_ = 0;
 };
@@ -757,10 +822,14 @@ Fat12ImageDrive::~Fat12ImageDrive() = default;
 
 const std::filesystem::path& Fat12ImageDrive::hostFile() const { return volume_->hostFile(); }
 
-std::uint32_t Fat12ImageDrive::freeBytes() const { return volume_->freeClusters() * kSector; }
+std::uint32_t Fat12ImageDrive::freeBytes() const {
+  volume_->refresh();
+  return volume_->freeClusters() * kSector;
+}
 
 std::vector<DirEntry> Fat12ImageDrive::list(const DrivePath& dir) {
   Fat12Volume& v = *volume_;
+  v.refresh();
   std::uint16_t cluster = v.resolveDir(dir);
   std::vector<DirEntry> out;
   for (std::uint32_t off : v.usedEntries(cluster)) {
@@ -773,6 +842,7 @@ std::vector<DirEntry> Fat12ImageDrive::list(const DrivePath& dir) {
 }
 
 std::optional<DirEntry> Fat12ImageDrive::stat(const DrivePath& path) {
+  volume_->refresh();
   if (path.empty()) return DirEntry{"", faDirectory, 0, 0};
   try {
     Located l = locate(*volume_, path);
@@ -785,6 +855,7 @@ std::optional<DirEntry> Fat12ImageDrive::stat(const DrivePath& path) {
 
 void Fat12ImageDrive::makeDir(const DrivePath& path) {
   Fat12Volume& v = *volume_;
+  v.refresh();
   v.requireWritable();
   Located l = locate(v, path);
   if (l.entry) throw EInOutError(kAccessDenied);
@@ -810,6 +881,7 @@ void Fat12ImageDrive::makeDir(const DrivePath& path) {
 
 void Fat12ImageDrive::removeFile(const DrivePath& path) {
   Fat12Volume& v = *volume_;
+  v.refresh();
   Located l = locate(v, path);
   if (!l.entry) throw EInOutError(kFileNotFound);
   std::uint8_t* e = v.entry(*l.entry);
@@ -823,6 +895,7 @@ void Fat12ImageDrive::removeFile(const DrivePath& path) {
 
 void Fat12ImageDrive::setAttr(const DrivePath& path, std::uint8_t attr) {
   Fat12Volume& v = *volume_;
+  v.refresh();
   Located l = locate(v, path);
   if (!l.entry) throw EInOutError(kFileNotFound);
   v.requireWritable();
@@ -835,6 +908,7 @@ void Fat12ImageDrive::setAttr(const DrivePath& path, std::uint8_t attr) {
 
 std::unique_ptr<DriveFile> Fat12ImageDrive::open(const DrivePath& path, OpenAccess access) {
   Fat12Volume& v = *volume_;
+  v.refresh();
   Located l = locate(v, path);
   if (!l.entry) throw EInOutError(kFileNotFound);
   std::uint8_t attr = v.entry(*l.entry)[11];
@@ -847,6 +921,7 @@ std::unique_ptr<DriveFile> Fat12ImageDrive::open(const DrivePath& path, OpenAcce
 
 std::unique_ptr<DriveFile> Fat12ImageDrive::create(const DrivePath& path) {
   Fat12Volume& v = *volume_;
+  v.refresh();
   Located l = locate(v, path);
   v.requireWritable();
   std::uint32_t off;
@@ -867,6 +942,7 @@ std::unique_ptr<DriveFile> Fat12ImageDrive::create(const DrivePath& path) {
 }
 
 std::string Fat12ImageDrive::label() {
+  volume_->refresh();
   auto entries = volume_->labelEntries();
   if (entries.empty()) return "";
   return volume_->describe(entries.front()).name;
@@ -874,6 +950,7 @@ std::string Fat12ImageDrive::label() {
 
 void Fat12ImageDrive::setLabel(const std::string& text) {
   Fat12Volume& v = *volume_;
+  v.refresh();
   std::string cut = trimRight(text.substr(0, 11));
   for (char& c : cut) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "platform/dos/dos_error.h"
 #include "platform/dos/fat12/fat12_image.h"
 #include "platform/dos/fat12/fat12_test_support.h"
 
@@ -119,6 +120,28 @@ TEST_F(PeersTest, WeReadWhatMtoolsWrites) {
   ToolRun fsck = run("fsck.fat -n " + q(img));
   EXPECT_EQ(fsck.rc, 0) << fsck.out;
   EXPECT_EQ(run("mtype -i " + q(img) + " ::ADDED.TXT").out, pattern(5000, 5));
+}
+
+TEST_F(PeersTest, ImageChangedByAnotherProgramIsReadAgain) {
+  auto img = dir / "SHARED.IMG";
+  formatFloppyImage(img);
+  Fat12ImageDrive d(img);
+  writeFile(d, {"OURS.TXT"}, "ours");
+  putHostBytes(dir / "theirs.txt", "theirs");
+  ASSERT_EQ(run("mcopy -i " + q(img) + " " + q(dir / "theirs.txt") + " ::THEIRS.TXT").rc, 0);
+  EXPECT_EQ(readFile(d, {"THEIRS.TXT"}), "theirs");
+  writeFile(d, {"LATER.TXT"}, pattern(3000));
+  // Replaced by another file of its name: the drive follows the name.
+  auto other = dir / "OTHER.IMG";
+  formatFloppyImage(other, "REPLACED");
+  std::filesystem::rename(other, img);
+  EXPECT_EQ(d.label(), "REPLACED");
+  writeFile(d, {"NEW.TXT"}, "new");
+  ToolRun fsck = run("fsck.fat -n " + q(img));
+  EXPECT_EQ(fsck.rc, 0) << fsck.out;
+  EXPECT_EQ(run("mtype -i " + q(img) + " ::NEW.TXT").out, "new");
+  putHostBytes(img, "cut short");
+  EXPECT_THROW(d.list({}), EMachineError);
 }
 
 }  // namespace

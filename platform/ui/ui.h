@@ -1,0 +1,23 @@
+#pragma once
+// The whole component layer in one include, for the programs' forms.
+
+#include "platform/ui/application.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/clock.h"
+#include "platform/ui/combo_box.h"
+#include "platform/ui/component.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/directory_list_box.h"
+#include "platform/ui/drive_combo_box.h"
+#include "platform/ui/edit.h"
+#include "platform/ui/file_dialogs.h"
+#include "platform/ui/file_list_box.h"
+#include "platform/ui/filter_combo_box.h"
+#include "platform/ui/form.h"
+#include "platform/ui/gauge.h"
+#include "platform/ui/list_box.h"
+#include "platform/ui/scroll_bar.h"
+#include "platform/ui/static_controls.h"
+#include "platform/ui/strings.h"
+#include "platform/ui/timer.h"
+#include "platform/ui/ui_types.h"

@@ -23,6 +23,10 @@ void put32(std::string& s, std::size_t at, std::uint32_t v) {
 }
 
 void hostWrite(const fs::path& p, const std::string& bytes) {
+  std::error_code ec;
+  // A file that is there already (a machine set up before, its profile lost)
+  // keeps what its user made of it.
+  if (fs::exists(fs::symlink_status(p, ec))) return;
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();

@@ -19,7 +19,8 @@
 namespace win {
 
 // Writes the default machine into folder (created when missing) with its
-// profile at profileFile. Existing files are replaced. Host failures throw
+// profile at profileFile. Files that exist already are left as they are, so
+// a machine whose profile was lost keeps its contents. Host failures throw
 // dos::EMachineError naming the file.
 void createDefaultMachine(const std::filesystem::path& folder, const std::filesystem::path& profileFile);
 

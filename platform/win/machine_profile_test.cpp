@@ -134,6 +134,16 @@ TEST(MachineProfile, InstallerCopyKeptWhenAdjustedSince) {
   EXPECT_EQ(dos::readWholeFile(*rebuilt.machine, "C:\\SAMPLE\\INSTALL.EXE"), "MZ build 2");
 }
 
+TEST(MachineProfile, SettingUpAgainKeepsWhatIsThere) {
+  dos::TempFolder top;
+  std::filesystem::create_directories(top / "c" / "WINDOWS");
+  hostWrite(top / "c" / "WINDOWS" / "WIN.INI", "[Desktop]\r\nWallpaper=MINE.BMP\r\n");
+  EnvVar named("VELA_MACHINE", (top / "machine.ini").c_str());
+  MachineSetup s = loadMachine();
+  EXPECT_EQ(GetPrivateProfileString(*s.machine, s.windowsDir, "Desktop", "Wallpaper", "", "WIN.INI"), "MINE.BMP");
+  EXPECT_TRUE(s.machine->fileExists("C:\\WINDOWS\\SYSTEM.INI"));
+}
+
 class ProfileFileTest : public ::testing::Test {
  protected:
   ProfileFileTest() {

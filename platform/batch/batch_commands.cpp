@@ -130,7 +130,7 @@ void copyCommand(BatchContext& ctx, const std::string& args) {
         readOnly = m.fileExists(dest) && (m.fileGetAttr(dest) & dos::faReadOnly);
       } catch (const dos::Exception&) {
       }
-      ctx.error(readOnly ? "Access denied" : "File creation error - " + dos::extractFileName(dest));
+      ctx.error(readOnly ? "Access denied" : "File creation error");
       continue;
     }
     std::vector<char> buffer(32768);

@@ -198,6 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "File cannot be copied onto itself\n"},
                       FailureCase{"COPY c:\\dist\\viewer.hlp a:\\", "        1 file(s) copied\n"},
                       FailureCase{"echo.", "\n"},
+                      // COMMAND.COM reads "<Ctrl>" as redirections, as DOS does.
+                      FailureCase{"Echo Press <Ctrl> C to exit or...", "File not found\n"},
                       FailureCase{"echo", "ECHO is off\n"}));
 
 TEST_F(BatchTest, FullDiskCopyLeavesNoCutOffFile) {
@@ -210,6 +212,20 @@ TEST_F(BatchTest, FullDiskCopyLeavesNoCutOffFile) {
   EXPECT_TRUE(machine.fileExists("A:\\ONE.DAT"));
   EXPECT_FALSE(machine.fileExists("A:\\TWO.DAT"));
   EXPECT_EQ(machine.drive('A').stat({"ONE.DAT"})->size, 1000000u);
+}
+
+TEST_F(BatchTest, FullRootDirectoryAndReadOnlyTargetAreRefused) {
+  floppy->insertNextBlank();
+  floppy->setLabel("FULL");
+  for (int i = 0; i < 222; ++i) floppy->create({"F" + std::to_string(i)})->close();
+  floppy->setAttr({"F0"}, dos::faReadOnly);
+  run({"@Echo Off", "Copy C:\\DIST\\manual.wri A:\\manual.wri > Nul",
+       "Copy C:\\DIST\\manual.wri A:\\last.wri > Nul", "Copy C:\\DIST\\manual.wri A:\\F0 > Nul",
+       "Copy C:\\DIST\\manual.wri A:\\F1"},
+      false);
+  EXPECT_EQ(console.transcript, "File creation error\nAccess denied\n        1 file(s) copied\n");
+  EXPECT_EQ(readAll(*floppy, "MANUAL.WRI"), "manual");
+  EXPECT_FALSE(floppy->stat({"LAST.WRI"}));
 }
 
 TEST_F(BatchTest, GotoMissingLabelEndsTheBatch) {

@@ -458,6 +458,15 @@ void Fat12Volume::refresh() {
   }
   bool changed = st.st_size != seenSize_ || st.st_mtim.tv_sec != seenTime_.tv_sec ||
                  st.st_mtim.tv_nsec != seenTime_.tv_nsec;
+  if (!changed) {
+    // Change times are coarse: a change made just after our own write can
+    // keep the time. Any change of a file shows in the boot sector, FATs or
+    // root directory, so those are compared as well.
+    constexpr std::size_t kSystemArea = kDataStart * kSector;
+    std::vector<std::uint8_t> now(kSystemArea);
+    ssize_t n = ::pread(fd_, now.data(), now.size(), 0);
+    changed = n != static_cast<ssize_t>(now.size()) || std::memcmp(now.data(), img_.data(), now.size()) != 0;
+  }
   if (changed) {
     // Another program changed the image (as a disk changed in the drive):
     // read it again, so that nothing we write mixes with a stale picture.

@@ -71,6 +71,24 @@ bool sharingConflicts(int oldMode, int newMode) {
   return denies(oldMode & 0x70, newMode & 0x03) || denies(newMode & 0x70, oldMode & 0x03);
 }
 
+// The NUL device: every directory has it, under any extension; it takes
+// every byte written and has none to read.
+bool isNulDevice(const DrivePath& path) {
+  if (path.empty()) return false;
+  const std::string& last = path.back();
+  return last.substr(0, last.find('.')) == "NUL";
+}
+
+class NulFile : public DriveFile {
+ public:
+  std::size_t read(void*, std::size_t) override { return 0; }
+  std::size_t write(const void*, std::size_t count) override { return count; }
+  std::uint32_t size() override { return 0; }
+  std::uint32_t position() override { return 0; }
+  void seek(std::uint32_t) override {}
+  void close() override {}
+};
+
 }  // namespace
 
 struct Machine::Impl {
@@ -416,6 +434,7 @@ std::unique_ptr<File> Machine::fileOpen(const std::string& name, int mode) {
   impl_->checkHandles();
   if (p.trailingSeparator) throw EInOutError(kPathNotFound);
   if (p.path.empty()) throw EInOutError(kAccessDenied);
+  if (isNulDevice(p.path)) return std::unique_ptr<File>(new File(*this, std::make_unique<NulFile>(), "NUL", mode));
   auto entry = d.stat(p.path);
   if (!entry) Impl::missing(d, p.path);
   if (entry->attr & (faDirectory | faVolumeID)) throw EInOutError(kAccessDenied);
@@ -438,8 +457,9 @@ std::unique_ptr<File> Machine::fileCreate(const std::string& name) {
   if (p.path.empty()) throw EInOutError(kAccessDenied);
   auto parent = d.stat(parentOf(p.path));
   if (!parent || !(parent->attr & faDirectory)) throw EInOutError(kPathNotFound);
-  std::string key = joinPath(p.letter, p.path);
   const int mode = fmOpenReadWrite | fmShareCompat;
+  if (isNulDevice(p.path)) return std::unique_ptr<File>(new File(*this, std::make_unique<NulFile>(), "NUL", mode));
+  std::string key = joinPath(p.letter, p.path);
   impl_->checkSharing(key, mode);
   std::unique_ptr<File> file(new File(*this, d.create(p.path), key, mode));
   impl_->openFiles.push_back({file.get(), key, mode});

@@ -136,6 +136,8 @@ class Machine {
   // kMaxOpenFiles open at once, else kTooManyOpenFiles.
   std::unique_ptr<File> fileOpen(const std::string& name, int mode);
   // Creates or truncates a file, opened for writing.
+  // For both: "NUL" (in any directory, with any extension) is the null
+  // device, which takes everything written and reads as empty.
   std::unique_ptr<File> fileCreate(const std::string& name);
   static constexpr int kMaxOpenFiles = 15;
 

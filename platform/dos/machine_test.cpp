@@ -245,6 +245,17 @@ TEST_F(MachineTest, SharingAmongOpenFiles) {
   machine.deleteFile(f);
 }
 
+TEST_F(MachineTest, NulIsTheNullDevice) {
+  auto out = machine.fileCreate("C:\\DIST\\NUL");
+  EXPECT_EQ(out->write("abc", 3), 3u);
+  out->close();
+  auto in = machine.fileOpen("nul.txt", fmOpenRead);
+  char b[4];
+  EXPECT_EQ(in->read(b, 4), 0u);
+  EXPECT_FALSE(fs::exists(c / "DIST" / "NUL"));
+  EXPECT_FALSE(fs::exists(c / "NUL.TXT"));
+}
+
 TEST_F(MachineTest, LimitOnOpenFiles) {
   std::vector<std::unique_ptr<File>> files;
   for (int i = 0; i < Machine::kMaxOpenFiles; ++i) {

@@ -143,7 +143,8 @@ class Machine {
 
   // --- volume labels ---
   // The label as the directory search reports it: a label of more than eight
-  // characters with a "." after the eighth. Empty when there is none.
+  // characters with a "." after the eighth. Empty when there is none;
+  // EInOutError(kNotReady) for a floppy drive without a disk.
   std::string volumeLabel(char letter);
   void setVolumeLabel(char letter, const std::string& label);
 

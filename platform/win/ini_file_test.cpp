@@ -109,6 +109,12 @@ TEST(IniText, DamagedTextReadsAsFarAsItMakesSense) {
   EXPECT_EQ(iniKeys("[S]\r\na=1\r\nB=2\r\nA=3\r\n", "s"), (std::vector<std::string>{"a", "B"}));
 }
 
+TEST(IniText, AValueCannotAddLines) {
+  using namespace std::string_literals;
+  EXPECT_EQ(iniUpdate("[S]\r\n", "S", "k", "v\r\n[Evil]\r\nx=1"), "[S]\r\nk=v\r\n");
+  EXPECT_EQ(iniUpdate("", "S", "k", "a\0b"s), "[S]\r\nk=a\r\n");
+}
+
 TEST(IniText, FirstOfTwiceCounts) {
   std::string text = "[S]\r\nk=first\r\nk=second\r\n[s]\r\nk=third\r\n";
   EXPECT_EQ(iniLookup(text, "S", "K"), "first");

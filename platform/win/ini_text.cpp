@@ -105,7 +105,10 @@ std::vector<std::string> iniKeys(const std::string& text, const std::string& sec
 std::string iniUpdate(const std::string& text, const std::string& section, const std::string& key,
                       const std::string& value) {
   auto lines = splitLines(text);
-  std::string entry = trim(key) + "=" + value;
+  // The API takes C strings, and a line end inside a value would make lines
+  // of its own: both end the text written.
+  auto oneLine = [](const std::string& t) { return t.substr(0, t.find_first_of(std::string("\r\n\0", 3))); };
+  std::string entry = trim(oneLine(key)) + "=" + oneLine(value);
   long start = findSection(lines, section);
   if (start < 0) {
     if (!lines.empty() && !trim(lines.back()).empty()) lines.push_back("");

@@ -21,7 +21,8 @@ std::optional<std::string> iniLookup(const std::string& text, const std::string&
 // The text with one entry set: the key's line is replaced; a missing key is
 // added at the end of its section (before the blank lines that close it); a
 // missing section is added at the end of the text. Every other line keeps its
-// bytes; all lines leave with CR LF.
+// bytes; all lines leave with CR LF. A key or value ends at its first CR, LF
+// or NUL, so that it cannot add lines of its own.
 std::string iniUpdate(const std::string& text, const std::string& section, const std::string& key,
                       const std::string& value);
 

@@ -29,7 +29,13 @@ std::string ioErrorText(int code);
 // Base of every platform error; what() is the text without the final ".".
 class Exception : public std::runtime_error {
  public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  explicit Exception(const std::string& message) : std::runtime_error(message), message_(message) {}
+  // The whole text, NUL characters included; what() ends at the first NUL,
+  // as a message box shows it.
+  const std::string& Message() const { return message_; }
+
+ private:
+  std::string message_;
 };
 
 // An input/output failure with its DOS error code; the text follows the code.

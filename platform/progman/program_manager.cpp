@@ -1,0 +1,214 @@
+#include "platform/progman/program_manager.h"
+
+#include <cctype>
+
+#include "platform/dos/dos_path.h"
+#include "platform/dos/text_file.h"
+#include "platform/progman/progman_command.h"
+#include "platform/win/ini_text.h"
+
+namespace progman {
+
+namespace {
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+  return !dir.empty() && dir.back() == '\\' ? dir + name : dir + "\\" + name;
+}
+
+bool sameName(const std::string& a, const std::string& b) { return dos::upperCase(a) == dos::upperCase(b); }
+
+std::string readOrEmpty(dos::Machine& machine, const std::string& path) {
+  if (!machine.fileExists(path)) return {};
+  return dos::readWholeFile(machine, path);
+}
+
+int toInt(const std::string& text, int fallback) {
+  try {
+    std::size_t used = 0;
+    int v = std::stoi(text, &used);
+    return used == text.size() ? v : fallback;
+  } catch (const std::exception&) {
+    return fallback;
+  }
+}
+
+}  // namespace
+
+ProgramManager::ProgramManager(dos::Machine& machine, std::string windowsDir, bool installed)
+    : machine_(machine), windowsDir_(std::move(windowsDir)), installed_(installed) {}
+
+bool ProgramManager::hasTopic(const std::string& topic) const { return sameName(topic, "PROGMAN"); }
+
+void ProgramManager::startApplication(const std::string& applicationName) {
+  if (!installed_ || running_) return;
+  // The name may carry a path or an extension ("C:\WINDOWS\PROGMAN.EXE").
+  std::string base = dos::extractFileName(applicationName);
+  std::string ext = dos::extractFileExt(base);
+  base = base.substr(0, base.size() - ext.size());
+  if (!sameName(base, "PROGMAN")) return;
+  running_ = true;
+  ++starts_;
+}
+
+std::string ProgramManager::indexPath() const { return joinPath(windowsDir_, kIndexFile); }
+
+std::vector<std::string> ProgramManager::groupFiles() {
+  std::string index = readOrEmpty(machine_, indexPath());
+  std::vector<std::string> files;
+  for (const auto& key : win::iniKeys(index, "Groups")) {
+    if (auto file = win::iniLookup(index, "Groups", key); file && !file->empty()) files.push_back(*file);
+  }
+  return files;
+}
+
+std::optional<ProgmanGroup> ProgramManager::readGroup(const std::string& file) {
+  if (!machine_.fileExists(file)) return std::nullopt;
+  std::string text = dos::readWholeFile(machine_, file);
+  ProgmanGroup group;
+  group.file = file;
+  group.name = win::iniLookup(text, "Group", "Name").value_or("");
+  group.showCommand = toInt(win::iniLookup(text, "Group", "ShowCommand").value_or("0"), 0);
+  int count = toInt(win::iniLookup(text, "Group", "Items").value_or("0"), 0);
+  for (int i = 1; i <= count; ++i) {
+    std::string section = "Item" + std::to_string(i);
+    group.items.push_back({win::iniLookup(text, section, "Name").value_or(""),
+                           win::iniLookup(text, section, "Command").value_or(""),
+                           win::iniLookup(text, section, "IconPath").value_or("")});
+  }
+  return group;
+}
+
+void ProgramManager::writeGroup(const ProgmanGroup& group) {
+  std::string text;
+  text = win::iniUpdate(text, "Group", "Name", group.name);
+  text = win::iniUpdate(text, "Group", "ShowCommand", std::to_string(group.showCommand));
+  text = win::iniUpdate(text, "Group", "Items", std::to_string(group.items.size()));
+  for (std::size_t i = 0; i < group.items.size(); ++i) {
+    std::string section = "Item" + std::to_string(i + 1);
+    text = win::iniUpdate(text, section, "Name", group.items[i].name);
+    text = win::iniUpdate(text, section, "Command", group.items[i].command);
+    text = win::iniUpdate(text, section, "IconPath", group.items[i].iconPath);
+  }
+  dos::writeWholeFile(machine_, group.file, text);
+}
+
+std::vector<ProgmanGroup> ProgramManager::groups() {
+  std::vector<ProgmanGroup> result;
+  for (const auto& file : groupFiles()) {
+    if (auto g = readGroup(file)) result.push_back(std::move(*g));
+  }
+  return result;
+}
+
+std::optional<ProgmanGroup> ProgramManager::group(const std::string& name) {
+  for (auto& g : groups()) {
+    if (sameName(g.name, name)) return g;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ProgramManager::request(const std::string& topic, const std::string& item) {
+  if (!running_ || !hasTopic(topic) || !sameName(item, "Groups")) return std::nullopt;
+  std::string text;
+  try {
+    for (const auto& g : groups()) text += g.name + "\r\n";
+  } catch (const dos::Exception&) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+void ProgramManager::execute(const std::string& topic, const std::string& command) {
+  bool accepted = false;
+  if (running_ && hasTopic(topic)) {
+    if (auto commands = parseProgmanCommands(command)) {
+      accepted = true;
+      try {
+        for (const auto& c : *commands) {
+          if (!run(c.name, c.args)) {
+            accepted = false;
+            break;
+          }
+        }
+      } catch (const dos::Exception&) {
+        accepted = false;  // a group file that cannot be read or written
+      }
+    }
+  }
+  executed_.push_back({command.substr(0, command.find('\0')), accepted});
+}
+
+bool ProgramManager::run(const std::string& name, const std::vector<std::string>& args) {
+  if (sameName(name, "CreateGroup")) return !args.empty() && createGroup(args[0]);
+  if (sameName(name, "ShowGroup")) return args.size() >= 2 && showGroup(args[0], args[1]);
+  if (sameName(name, "AddItem")) return addItem(args);
+  return false;
+}
+
+std::string ProgramManager::freeGroupFile(const std::string& name) {
+  std::string base;
+  for (char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c)) && base.size() < 8)
+      base += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  if (base.empty()) base = "GROUP";
+  auto taken = [&](const std::string& file) {
+    for (const auto& f : groupFiles()) {
+      if (sameName(f, file)) return true;
+    }
+    return machine_.fileExists(file);
+  };
+  std::string file = joinPath(windowsDir_, base + ".GRP");
+  for (int n = 1; taken(file); ++n) {
+    std::string suffix = std::to_string(n);
+    file = joinPath(windowsDir_, base.substr(0, 8 - suffix.size()) + suffix + ".GRP");
+  }
+  return file;
+}
+
+bool ProgramManager::createGroup(const std::string& name) {
+  if (name.empty()) return false;
+  if (auto existing = group(name)) {
+    active_ = existing->name;
+    return true;
+  }
+  ProgmanGroup g;
+  g.name = name;
+  g.file = freeGroupFile(name);
+  writeGroup(g);
+  std::string index = readOrEmpty(machine_, indexPath());
+  std::string key = "Group" + std::to_string(win::iniKeys(index, "Groups").size() + 1);
+  dos::writeWholeFile(machine_, indexPath(), win::iniUpdate(index, "Groups", key, g.file));
+  active_ = name;
+  return true;
+}
+
+bool ProgramManager::showGroup(const std::string& name, const std::string& showCommand) {
+  auto g = group(name);
+  if (!g) return false;
+  g->showCommand = toInt(showCommand, 0);
+  writeGroup(*g);
+  active_ = g->name;
+  return true;
+}
+
+bool ProgramManager::addItem(const std::vector<std::string>& args) {
+  if (args.empty() || args[0].empty() || active_.empty()) return false;
+  auto g = group(active_);
+  if (!g) return false;
+  ProgmanItem item;
+  item.command = args[0];
+  if (args.size() > 1 && !args[1].empty()) {
+    item.name = args[1];
+  } else {
+    // The default title: the program's file name without its extension.
+    std::string file = dos::extractFileName(args[0].substr(0, args[0].find(' ')));
+    item.name = file.substr(0, file.size() - dos::extractFileExt(file).size());
+  }
+  if (args.size() > 2) item.iconPath = args[2];
+  g->items.push_back(item);
+  writeGroup(*g);
+  return true;
+}
+
+}  // namespace progman

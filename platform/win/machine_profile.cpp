@@ -21,6 +21,10 @@ namespace {
 using dos::EMachineError;
 
 std::string readHostFile(const fs::path& p) {
+  std::error_code ec;
+  if (fs::exists(p, ec) && !fs::is_regular_file(p, ec)) {
+    throw EMachineError("The machine profile " + p.string() + " is not a file");
+  }
   std::ifstream in(p, std::ios::binary);
   if (!in) throw EMachineError("The machine profile " + p.string() + " cannot be read");
   return std::string(std::istreambuf_iterator<char>(in), {});

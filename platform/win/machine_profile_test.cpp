@@ -201,6 +201,7 @@ TEST_F(ProfileFileTest, FaultsNameTheDriveOrKey) {
     EXPECT_NE(message.find(c.says), std::string::npos) << message;
   }
   EXPECT_NE(messageOf([&] { loadMachineProfile(top / "missing.ini"); }).find("cannot be read"), std::string::npos);
+  EXPECT_NE(messageOf([&] { loadMachineProfile(top / "c"); }).find("is not a file"), std::string::npos);
 }
 
 }  // namespace

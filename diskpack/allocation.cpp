@@ -1,0 +1,50 @@
+#include "diskpack/allocation.h"
+
+#include "diskset/disk_set.h"
+
+namespace diskpack {
+
+Measurement measureFile(dos::Machine& machine, const std::string& path) {
+  Measurement m;
+  std::unique_ptr<dos::File> file;
+  try {
+    file = machine.fileOpen(path, dos::fmOpenRead);
+  } catch (...) {
+    m.error = std::current_exception();
+    return m;
+  }
+  m.opened = true;
+  try {
+    std::uint32_t size = file->size();
+    file->close();
+    m.blocks = diskset::blocksOf(static_cast<std::int32_t>(size));
+  } catch (...) {
+    m.error = std::current_exception();
+  }
+  return m;
+}
+
+std::int32_t diskCount(std::int32_t totalBlocks, std::int32_t capacity) {
+  if (capacity == 0) throw dos::EDivByZero();
+  std::int32_t below = sub32(totalBlocks, 1);
+  if (capacity == -1) return add32(sub32(0, below), 1);  // no INT_MIN / -1 trap
+  return add32(below / capacity, 1);
+}
+
+std::int32_t allocationStep(Packing p, std::int32_t blocks) {
+  p.totalBlocks = add32(p.totalBlocks, blocks);
+  std::int32_t d = diskCount(p.totalBlocks, p.capacity);
+  std::int32_t k = p.used.Count();
+  if (d > k) {
+    p.used.Add(std::to_string(blocks));
+    p.free.Add(std::to_string(sub32(p.capacity, blocks)));
+  } else {
+    std::int32_t lastUsed = diskset::strToInt(p.used[k - 1]);
+    std::int32_t lastFree = diskset::strToInt(p.free[k - 1]);
+    p.used.setStrings(k - 1, std::to_string(add32(lastUsed, blocks)));
+    p.free.setStrings(k - 1, std::to_string(sub32(lastFree, blocks)));
+  }
+  return d;
+}
+
+}  // namespace diskpack

@@ -1,0 +1,432 @@
+#include "diskpack/form1.h"
+
+#include <exception>
+
+#include "diskpack/allocation.h"
+#include "diskpack/copy_batch.h"
+#include "diskpack/extension_rule.h"
+#include "diskpack/floppy_format.h"
+#include "diskpack/form1_layout.h"
+#include "diskpack/project_files.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/text_file.h"
+#include "platform/win/ini_file.h"
+
+namespace diskpack {
+
+namespace {
+
+constexpr std::size_t kMaxDirectory = 79;
+constexpr const char* kProjectFilter = "Diskpack Files (*.Dpk)|*.Dpk";
+constexpr const char* kBatchFilter = "Batch Files (*.Bat)|*.Bat";
+
+// Where the name part of a path starts: after the last "\" or ":".
+std::size_t namePartStart(const std::string& path) {
+  std::size_t cut = path.find_last_of("\\:");
+  return cut == std::string::npos ? 0 : cut + 1;
+}
+
+bool sameNamePart(const std::string& path, const std::string& name) {
+  std::size_t start = namePartStart(path);
+  return path.size() - start == name.size() && path.compare(start, name.size(), name) == 0;
+}
+
+}  // namespace
+
+TForm1::TForm1(ui::TApplication& app, win::WinSystem& system) : ui::TForm(app, "Form1"), system_(system) {
+  setCaption("Diskpack");
+  setBounds(0, 0, kForm1Width, kForm1Height);
+  setPosition(ui::poScreenCenter);
+  setColor(ui::clBtnFace);
+  setFont(ui::TFont{});  // the system font at 13 pixels
+  applyLayout(form1Layout());
+
+  TitleBox.setMaxLength(static_cast<int>(kMaxTitle));
+  ui::TFont fixed;
+  fixed.Pitch = ui::fpFixed;
+  FlopFmtComb.setFont(fixed);
+  for (const FloppyFormat& f : kFloppyFormats) FlopFmtComb.Items().Add(f.text);
+  FileListBox1.setShowGlyphs(true);
+  FilterComboBox1.setFilter("All files (*.*)|*.*|Executables (*.Bat;*.Com;*.Exe)|*.Bat;*.Com;*.Exe");
+  Timer1.setInterval(1000);
+  Timer1.setEnabled(true);
+  SaveDialog1.Filter = "DiskPack Files (*.Dpk)|*.Dpk";
+  SaveDialog1.DefaultExt = "DPK";
+  SaveDialog1.Options = ui::ofOverwritePrompt;
+  OpenDialog1.Filter = kProjectFilter;
+
+  OnCreate = [this](ui::TComponent* s) { FormCreate(s); };
+  FileListBox1.OnClick = [this](ui::TComponent* s) { FileListBox1Click(s); };
+  DeletBtn.OnClick = [this](ui::TComponent* s) { DeletBtnClick(s); };
+  InstBtn.OnClick = [this](ui::TComponent* s) { InstBtnClick(s); };
+  UsedBox.OnClick = [this](ui::TComponent* s) { UsedBoxClick(s); };
+  FreeBox.OnClick = [this](ui::TComponent* s) { FreeBoxClick(s); };
+  Timer1.OnTimer = [this](ui::TComponent* s) { Timer1Timer(s); };
+  DriveComboBox1.OnChange = [this](ui::TComponent* s) { DriveComboBox1Change(s); };
+  DirectoryListBox1.OnChange = [this](ui::TComponent* s) { DirectoryListBox1Change(s); };
+  ExitBtn.OnClick = [this](ui::TComponent* s) { ExitBtnClick(s); };
+  FlopFmtComb.OnClick = [this](ui::TComponent* s) { FlopFmtCombClick(s); };
+  for (ui::TListBox* list : {&DiskNoBox, &FileNameBox, &FileSizeBox, &InstYNBox}) {
+    list->OnMouseDown = [this](ui::TComponent* s, ui::TMouseButton b, ui::TShiftState sh, int x, int y) {
+      DiskNoBoxMouseDown(s, b, sh, x, y);
+    };
+    list->OnMouseMove = [this](ui::TComponent* s, ui::TShiftState sh, int x, int y) {
+      DiskNoBoxMouseMove(s, sh, x, y);
+    };
+    list->OnMouseUp = [this](ui::TComponent* s, ui::TMouseButton b, ui::TShiftState sh, int x, int y) {
+      DiskNoBoxMouseUp(s, b, sh, x, y);
+    };
+  }
+  MyScroll.OnScroll = [this](ui::TComponent* s, ui::TScrollCode c, int& p) { MyScrollScroll(s, c, p); };
+  SaveBtn.OnClick = [this](ui::TComponent* s) { SaveBtnClick(s); };
+  LoadBtn.OnClick = [this](ui::TComponent* s) { LoadBtnClick(s); };
+  MakeBtn.OnClick = [this](ui::TComponent* s) { MakeBtnClick(s); };
+  RunBatBtn.OnClick = [this](ui::TComponent* s) { RunBatBtnClick(s); };
+}
+
+// --- start and end ---
+
+void TForm1::FormCreate(ui::TComponent*) {
+  dragging_ = false;
+  projectFileName_.clear();
+  fileCount_ = 0;
+  totalBlocks_ = 0;
+  lastFileBlocks_ = 0;
+  for (ui::TListBox* list : {&DiskNoBox, &FileNameBox, &FileSizeBox, &InstYNBox}) list->Items().Clear();
+
+  FilterComboBox1.setFileList(&FileListBox1);
+  FileListBox1.setFileEdit(&Edit1);
+
+  win::TIniFile ini(machine(), system_.GetWindowsDirectory(), kSettingsFile);
+  loadSaveDir_ = ini.ReadString(kSettingsSection, kLoadSaveKey, "").substr(0, kMaxDirectory);
+  batchFileDir_ = ini.ReadString(kSettingsSection, kBatchDirKey, "").substr(0, kMaxDirectory);
+
+  FlopFmtComb.setText(kFloppyFormats[kDefaultFormat].text);
+  diskCapacity_ = kDefaultCapacity;
+}
+
+void TForm1::ExitBtnClick(ui::TComponent*) {
+  win::TIniFile ini(machine(), system_.GetWindowsDirectory(), kSettingsFile);
+  ini.WriteString(kSettingsSection, kLoadSaveKey, loadSaveDir_);
+  ini.WriteString(kSettingsSection, kBatchDirKey, batchFileDir_);
+  Close();
+}
+
+// --- browsers ---
+
+void TForm1::DriveComboBox1Change(ui::TComponent*) { DirectoryListBox1.setDrive(DriveComboBox1.Drive()); }
+
+void TForm1::DirectoryListBox1Change(ui::TComponent*) { FileListBox1.setDirectory(DirectoryListBox1.Directory()); }
+
+// --- the project list row by row ---
+
+void TForm1::FileListBox1Click(ui::TComponent*) {
+  int picked = FileListBox1.ItemIndex();
+  if (picked < 0) return;
+  std::string dir = DirectoryListBox1.Directory();
+  if (dir.empty() || dir.back() != '\\') dir += '\\';
+  pickedPath_ = (dir + FileListBox1.Items()[picked]).substr(0, kMaxProjectName);
+
+  const std::string name = pickedPath_.substr(namePartStart(pickedPath_));
+  for (const std::string& row : FileNameBox.Items().items()) {
+    if (sameNamePart(row, name)) {
+      warn("A file with that name is already selected", "Same File");
+      return;
+    }
+  }
+
+  // Measured before the row is made, so that a file that cannot be measured
+  // leaves the four columns as they were; its error is then shown.
+  Measurement m = measureFile(machine(), pickedPath_);
+  if (!m.blocks) std::rethrow_exception(m.error);
+
+  int row = FileNameBox.Items().Add(pickedPath_);
+  FileNameBox.setItemIndex(row);
+  InstYNBox.Items().Add("N");
+  InstYNBox.setItemIndex(row);
+
+  lastFileBlocks_ = *m.blocks;
+  fileCount_ = static_cast<std::int16_t>(fileCount_ + 1);
+  FileSizeBox.Items().Add(std::to_string(lastFileBlocks_));
+  FileSizeBox.setItemIndex(row);
+  allocateRow(row, lastFileBlocks_);
+  NoFileBox.setText(std::to_string(fileCount_));
+  TotFileBox.setText(std::to_string(totalBlocks_));
+  DiskNoBox.setItemIndex(row);
+
+  scrollAfterAdding();
+}
+
+void TForm1::DeletBtnClick(ui::TComponent*) {
+  const int remembered = DiskNoBox.ItemIndex();
+  const int row = FileSizeBox.ItemIndex();
+  if (row >= 0) {
+    DiskNoBox.Items().Delete(row);
+    FileNameBox.Items().Delete(row);
+    InstYNBox.Items().Delete(row);
+    FileSizeBox.Items().Delete(row);
+  }
+  AllocateFileToDisk();
+  scrollAfterDeleting();
+  if (remembered < rowCount()) {
+    selectInAll(remembered);
+  } else if (rowCount() > 0) {
+    selectInAll(remembered - 1);
+  }
+}
+
+void TForm1::InstBtnClick(ui::TComponent*) {
+  int row = InstYNBox.ItemIndex();
+  if (row < 0) return;
+  InstYNBox.Items().setStrings(row, InstYNBox.Items()[row] == "N" ? "Y" : "N");
+  InstYNBox.setItemIndex(FileNameBox.ItemIndex());
+}
+
+void TForm1::UsedBoxClick(ui::TComponent*) { FreeBox.setItemIndex(UsedBox.ItemIndex()); }
+
+void TForm1::FreeBoxClick(ui::TComponent*) { UsedBox.setItemIndex(FreeBox.ItemIndex()); }
+
+void TForm1::Timer1Timer(ui::TComponent*) {
+  Timer1.setInterval(100);
+  if (FreeBox.TopIndex() != UsedBox.TopIndex()) UsedBox.setTopIndex(FreeBox.TopIndex());
+  MakeBtn.setEnabled(!projectFileName_.empty());
+}
+
+// --- allocation ---
+
+void TForm1::allocateRow(int row, std::int32_t blocks) {
+  std::int32_t disk = allocationStep(Packing{totalBlocks_, diskCapacity_, UsedBox.Items(), FreeBox.Items()}, blocks);
+  const std::string text = std::to_string(disk);
+  NoDiskBox.setText(text);
+  if (row < DiskNoBox.Items().Count()) {
+    DiskNoBox.Items().setStrings(row, text);
+  } else {
+    DiskNoBox.Items().Add(text);
+  }
+}
+
+void TForm1::AllocateFileToDisk() {
+  totalBlocks_ = 0;
+  UsedBox.Items().Clear();
+  FreeBox.Items().Clear();
+  bool unmeasured = false;
+  std::exception_ptr failure;  // a file that opened but could not be sized or closed
+
+  ui::TStrings& sizes = FileSizeBox.Items();
+  ui::TStrings& disks = DiskNoBox.Items();
+  const int rows = FileNameBox.Items().Count();
+  for (int r = 0; r < rows; ++r) {
+    Measurement m = measureFile(machine(), FileNameBox.Items()[r]);
+    if (!m.blocks) {
+      // Such a row keeps its cells; it needs a blank one where it has none.
+      unmeasured = true;
+      if (m.opened && !failure) failure = m.error;
+      if (sizes.Count() <= r) sizes.Add("");
+      if (disks.Count() <= r) disks.Add("");
+      continue;
+    }
+    lastFileBlocks_ = *m.blocks;
+    const std::string text = std::to_string(lastFileBlocks_);
+    if (r < sizes.Count()) {
+      sizes.setStrings(r, text);
+    } else {
+      sizes.Add(text);
+    }
+    allocateRow(r, lastFileBlocks_);
+  }
+  while (disks.Count() > rows) disks.Delete(disks.Count() - 1);
+  while (sizes.Count() > rows) sizes.Delete(sizes.Count() - 1);
+
+  const int selected = FileNameBox.ItemIndex();
+  if (selected >= 0) {
+    DiskNoBox.setItemIndex(selected);
+    FileSizeBox.setItemIndex(selected);
+  }
+  DiskNoBox.setTopIndex(FileNameBox.TopIndex());
+  FileSizeBox.setTopIndex(FileNameBox.TopIndex());
+  FileSizeBox.setItemIndex(FileNameBox.ItemIndex());
+
+  fileCount_ = static_cast<std::int16_t>(disks.Count());
+  NoFileBox.setText(std::to_string(fileCount_));
+  TotFileBox.setText(std::to_string(totalBlocks_));
+
+  if (unmeasured) {
+    const int mark = DiskNoBox.ItemIndex();
+    const bool markedBlank = mark >= 0 && disks[mark].empty();
+    if (!markedBlank) warn("Some files included in the Diskpack are no longer valid.", "Invalid Files");
+  }
+  // The platform's text for a file that opened but could not be measured,
+  // shown once the list is whole again so that the caller's steps still run.
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      application().ShowException(e);
+    }
+  }
+}
+
+void TForm1::FlopFmtCombClick(ui::TComponent*) {
+  int entry = FlopFmtComb.ItemIndex();
+  if (entry >= 0 && entry < static_cast<int>(kFloppyFormats.size())) diskCapacity_ = kFloppyFormats[entry].capacity;
+}
+
+// --- rows with the mouse, and the shared scroll bar ---
+
+void TForm1::selectInAll(int row) {
+  for (ui::TListBox* list : {&DiskNoBox, &FileNameBox, &FileSizeBox, &InstYNBox}) list->setItemIndex(row);
+}
+
+void TForm1::topInAll(int row) {
+  for (ui::TListBox* list : {&DiskNoBox, &FileNameBox, &FileSizeBox, &InstYNBox}) list->setTopIndex(row);
+}
+
+void TForm1::DiskNoBoxMouseDown(ui::TComponent* Sender, ui::TMouseButton Button, ui::TShiftState, int, int) {
+  if (Button != ui::mbLeft) return;
+  int row = static_cast<ui::TListBox*>(Sender)->ItemIndex();
+  selectInAll(row);
+  dragging_ = true;
+  dragRow_ = static_cast<std::int16_t>(row);
+}
+
+void TForm1::DiskNoBoxMouseMove(ui::TComponent* Sender, ui::TShiftState Shift, int, int) {
+  if (Shift & ui::ssLeft) selectInAll(static_cast<ui::TListBox*>(Sender)->ItemIndex());
+  if (!dragging_) return;
+  const int to = FileNameBox.ItemIndex();
+  if (to == dragRow_) return;
+  for (ui::TListBox* list : {&DiskNoBox, &FileNameBox, &FileSizeBox, &InstYNBox}) list->Items().Move(dragRow_, to);
+  dragRow_ = static_cast<std::int16_t>(to);
+  selectInAll(to);
+}
+
+void TForm1::DiskNoBoxMouseUp(ui::TComponent*, ui::TMouseButton Button, ui::TShiftState, int, int) {
+  if (Button != ui::mbLeft) return;
+  dragging_ = false;
+  AllocateFileToDisk();
+}
+
+void TForm1::MyScrollScroll(ui::TComponent*, ui::TScrollCode, int& ScrollPos) { topInAll(ScrollPos); }
+
+int TForm1::visibleRows() const {
+  return static_cast<std::int16_t>(DiskNoBox.Height()) / static_cast<std::int16_t>(DiskNoBox.ItemHeight());
+}
+
+void TForm1::scrollAfterAdding() {
+  const int v = visibleRows();
+  if (rowCount() <= v) return;
+  MyScroll.Show();
+  MyScroll.setLargeChange(v);
+  MyScroll.setMax(rowCount() - v);
+  MyScroll.setPosition(MyScroll.Max());
+}
+
+void TForm1::followScrollBarOrTop() {
+  if (DiskNoBox.TopIndex() > MyScroll.Max()) {
+    topInAll(MyScroll.Position());
+  } else {
+    MyScroll.setPosition(DiskNoBox.TopIndex());
+  }
+}
+
+void TForm1::scrollAfterDeleting() {
+  const int v = visibleRows();
+  if (rowCount() > v) {
+    MyScroll.setMax(rowCount() - v);
+    followScrollBarOrTop();
+  } else {
+    topInAll(0);
+    MyScroll.Hide();
+  }
+}
+
+void TForm1::scrollAfterLoading() {
+  const int v = visibleRows();
+  if (rowCount() > v) {
+    MyScroll.Show();
+    MyScroll.setLargeChange(v);
+    MyScroll.setMax(rowCount() - v);
+    followScrollBarOrTop();
+  } else {
+    topInAll(0);
+    MyScroll.Hide();
+  }
+}
+
+// --- project files ---
+
+void TForm1::SaveBtnClick(ui::TComponent*) {
+  if (!SaveDialog1.Execute()) return;
+  projectFileName_ = diskpack::projectFileName(SaveDialog1.Files[0]);
+  ProjectHeader header{TitleBox.Text(), FlopFmtComb.Text(), FlopFmtComb.ItemIndex()};
+  saveProjectFiles(machine(), projectNames(projectFileName_), projectFileText(header), FileNameBox.Items().Text(),
+                   InstYNBox.Items().Text());
+}
+
+void TForm1::LoadBtnClick(ui::TComponent*) {
+  OpenDialog1.Filter = kProjectFilter;
+  if (!loadSaveDir_.empty() && loadSaveDir_.back() == '\\') loadSaveDir_.pop_back();
+  machine().chDir(loadSaveDir_);
+  if (!OpenDialog1.Execute()) return;
+  const std::string chosen = OpenDialog1.FileName;
+  loadSaveDir_ = dos::extractFilePath(chosen).substr(0, kMaxDirectory);
+  projectFileName_ = diskpack::projectFileName(chosen);
+  const ProjectNames names = projectNames(projectFileName_);
+
+  // Everything is read before the window changes, so that a Load that
+  // fails part way leaves the previous project on screen as it was.
+  ProjectHeader header = parseProjectFile(dos::readWholeFile(machine(), names.project));
+  ui::TStrings paths;
+  paths.LoadFromFile(machine(), names.pathList);
+  ui::TStrings flags;
+  flags.LoadFromFile(machine(), names.flagList);
+  while (flags.Count() > paths.Count()) flags.Delete(flags.Count() - 1);
+  while (flags.Count() < paths.Count()) flags.Add("N");
+
+  TitleBox.setText(header.title);
+  FlopFmtComb.setText(header.formatText);
+  FlopFmtComb.setItemIndex(header.formatIndex);
+  FileNameBox.Items().Assign(paths);
+  InstYNBox.Items().Assign(flags);
+  AllocateFileToDisk();
+  scrollAfterLoading();
+}
+
+// --- the copy batch ---
+
+void TForm1::MakeBtnClick(ui::TComponent*) {
+  BatchProject project{DiskNoBox.Items().items(), FileNameBox.Items().items(), FileSizeBox.Items().items(),
+                       InstYNBox.Items().items(), NoDiskBox.Text(), TotFileBox.Text()};
+  const BatchPlan plan = planBatch(project);
+  if (auto refusal = checkBatch(project, plan)) {
+    warn(refusal->text, refusal->caption);
+    return;
+  }
+  // The installer runs from disk 1; a set whose last install.exe row lies
+  // on a later disk is asked about as one without it.
+  const bool onDiskOne = plan.installerRow >= 0 && project.disks[plan.installerRow] == "1";
+  if (!onDiskOne) {
+    MessageBeep(ui::MB_ICONEXCLAMATION);
+    int answer = MessageBox("Install.Exe is not on Disk 1, Continue?", "Install Absent",
+                            ui::MB_OKCANCEL | ui::MB_ICONQUESTION);
+    if (answer != ui::IDOK) {
+      warn("Diskpack Aborted", "Abort");
+      return;
+    }
+  }
+  // Without a DOS version to ask, the ending that every DOS runs.
+  const unsigned major = (system_.GetVersion() >> 24) & 0xFF;
+  dos::writeWholeFile(machine(), siblingName(projectFileName_, "BAT"), batchText(project, plan, major >= 6));
+}
+
+void TForm1::RunBatBtnClick(ui::TComponent*) {
+  OpenDialog1.Filter = kBatchFilter;
+  if (!OpenDialog1.Execute()) return;
+  system_.WinExec(OpenDialog1.FileName, win::SW_SHOWMAXIMIZED);
+}
+
+void TForm1::warn(const std::string& text, const std::string& caption) {
+  MessageBeep(ui::MB_ICONEXCLAMATION);
+  MessageBox(text, caption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+}
+
+}  // namespace diskpack

@@ -1,0 +1,152 @@
+#include "diskpack/project_files.h"
+
+#include <optional>
+#include <vector>
+
+#include "diskpack/extension_rule.h"
+#include "diskset/disk_set.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_path.h"
+
+namespace diskpack {
+
+std::string projectFileText(const ProjectHeader& header) {
+  return header.title + "\r\n" + header.formatText + "\r\n" + std::to_string(header.formatIndex);
+}
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+// A text file being read: position and the end (the first Ctrl-Z or the end
+// of the bytes).
+struct TextReader {
+  const std::string& bytes;
+  std::size_t pos = 0;
+  std::size_t end;
+
+  explicit TextReader(const std::string& b) : bytes(b), end(b.find(kCtrlZ)) {
+    if (end == std::string::npos) end = b.size();
+  }
+
+  std::string readLine(std::size_t maxLength) {
+    std::size_t start = pos;
+    while (pos < end && bytes[pos] != '\r') ++pos;
+    std::string line = bytes.substr(start, std::min(pos - start, maxLength));
+    if (pos < end) ++pos;                          // the CR
+    if (pos < end && bytes[pos] == '\n') ++pos;    // an LF right behind it
+    return line;
+  }
+
+  std::optional<std::string> readToken(std::size_t maxLength) {
+    while (pos < end && static_cast<unsigned char>(bytes[pos]) <= ' ') ++pos;
+    if (pos >= end) return std::nullopt;
+    std::size_t start = pos;
+    while (pos < end && pos - start < maxLength && static_cast<unsigned char>(bytes[pos]) > ' ') ++pos;
+    return bytes.substr(start, pos - start);
+  }
+};
+
+}  // namespace
+
+ProjectHeader parseProjectFile(const std::string& bytes) {
+  TextReader in(bytes);
+  ProjectHeader h;
+  h.title = in.readLine(kMaxTitle);
+  h.formatText = in.readLine(kMaxTitle);
+  auto token = in.readToken(32);
+  if (!token) {
+    h.formatIndex = 0;
+  } else {
+    auto value = diskset::parseInt32(*token);
+    if (!value) throw dos::EInOutError(dos::kInvalidNumericInput);
+    h.formatIndex = *value;
+  }
+  return h;
+}
+
+ProjectNames projectNames(const std::string& projectFileName) {
+  return {projectFileName, siblingName(projectFileName, "BL1"), siblingName(projectFileName, "BL2")};
+}
+
+namespace {
+
+// One file of a save: where it goes, what goes in, and how a failure to
+// create or fill it is told.
+struct SaveItem {
+  std::string target;
+  const std::string* text;
+  bool isList;  // the lists report "Cannot create file" / "Stream write error"
+  std::string beside;
+};
+
+[[noreturn]] void raiseCreateFailure(const SaveItem& item) {
+  if (item.isList) throw dos::EFCreateError(item.target);
+  throw;  // the project file: the machine's own error
+}
+
+// Writes the whole text to a new file; a short write is a full disk.
+void writeFile(dos::Machine& machine, const SaveItem& item, const std::string& name) {
+  std::unique_ptr<dos::File> file;
+  try {
+    file = machine.fileCreate(name);
+  } catch (const dos::Exception&) {
+    raiseCreateFailure(item);
+  }
+  std::size_t moved = file->write(item.text->data(), item.text->size());
+  if (moved < item.text->size()) {
+    file.reset();  // closes, keeping what fitted
+    if (item.isList) throw dos::EWriteError();
+    throw dos::EInOutError(dos::kDiskFull);
+  }
+  file->close();
+}
+
+void removeQuietly(dos::Machine& machine, const std::string& name) {
+  try {
+    if (machine.fileExists(name)) machine.deleteFile(name);
+  } catch (const dos::Exception&) {
+  }
+}
+
+}  // namespace
+
+void saveProjectFiles(dos::Machine& machine, const ProjectNames& names, const std::string& projectText,
+                      const std::string& pathListText, const std::string& flagListText) {
+  std::vector<SaveItem> items{{names.project, &projectText, false, {}},
+                              {names.pathList, &pathListText, true, {}},
+                              {names.flagList, &flagListText, true, {}}};
+  // The new contents go beside the targets under names of their own in the
+  // same directory (so they take space on the same disk).
+  const std::string dir = dos::extractFilePath(names.project);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    items[i].beside = dir + "DPKSAVE" + std::to_string(i + 1) + ".$$$";
+  }
+
+  // A target that may not be replaced fails now, before anything is written.
+  for (const SaveItem& item : items) {
+    try {
+      if (machine.fileExists(item.target) && (machine.fileGetAttr(item.target) & (dos::faReadOnly | dos::faDirectory))) {
+        throw dos::EInOutError(dos::kAccessDenied);
+      }
+    } catch (const dos::Exception&) {
+      raiseCreateFailure(item);
+    }
+  }
+
+  try {
+    for (const SaveItem& item : items) writeFile(machine, item, item.beside);
+  } catch (...) {
+    for (const SaveItem& item : items) removeQuietly(machine, item.beside);
+    throw;
+  }
+
+  // All three fitted. Each copy beside gives its space back before its
+  // target is written, so the target fits where the copy did.
+  for (const SaveItem& item : items) {
+    removeQuietly(machine, item.beside);
+    writeFile(machine, item, item.target);
+  }
+}
+
+}  // namespace diskpack

@@ -1,0 +1,55 @@
+#pragma once
+// The three files of a project: the project file (DPK: the title, the
+// floppy-format text and the format index), the path list (BL1: one full
+// path per row) and the flag list (BL2: one installable flag per row). They
+// share one base name and one directory; nothing else ties them together.
+//
+// Project file layout: title CR LF, format text CR LF, then the format index
+// in signed decimal with nothing after its last digit.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dos/machine.h"
+
+namespace diskpack {
+
+struct ProjectHeader {
+  std::string title;
+  std::string formatText;
+  std::int32_t formatIndex = -1;
+};
+
+// The bytes Save writes for a project file.
+std::string projectFileText(const ProjectHeader& header);
+
+// Reads a project file's bytes as the run-time library's text file reads
+// them: a line is the characters up to the first CR or Ctrl-Z, at most 200,
+// the rest of the line, its CR and an LF right behind it skipped (a lone LF
+// ends nothing); a Ctrl-Z ends the text. The index: characters at or below
+// the blank skipped, then up to 32 characters up to the next one at or below
+// the blank, read as a signed decimal number; 0 when the text ends first.
+// A token that is no number is EInOutError(106) "Invalid numeric input".
+ProjectHeader parseProjectFile(const std::string& bytes);
+
+inline constexpr std::size_t kMaxTitle = 200;
+
+// The names of one project's files.
+struct ProjectNames {
+  std::string project;   // ...DPK
+  std::string pathList;  // ...BL1
+  std::string flagList;  // ...BL2
+};
+ProjectNames projectNames(const std::string& projectFileName);
+
+// Writes the three files so that a failure part way leaves the files that
+// were there before intact: each new content is first written completely
+// beside the targets, in the project's directory, and only when all three
+// stand there are the targets replaced. Failures carry the texts of writing
+// the targets directly: the project file's own input/output errors
+// ("Invalid filename", "File access denied", "Disk full" ...); for the lists
+// "Cannot create file %s" and "Stream write error".
+void saveProjectFiles(dos::Machine& machine, const ProjectNames& names, const std::string& projectText,
+                      const std::string& pathListText, const std::string& flagListText);
+
+}  // namespace diskpack

@@ -9,8 +9,12 @@
 // "..\SAMPLE\README.TXT", "README.TXT". Names are compared without regard to
 // case; components longer than 8.3 are cut to 8.3 as DOS does; a component
 // with a character no DOS name may hold, or a ".." above the root, is
-// EInOutError(kPathNotFound). A drive letter that is not mounted is
-// EInOutError(kInvalidDrive). Every failure is thrown (dos_error.h).
+// EInOutError(kPathNotFound); so is a component with a second "." (DOS
+// would cut "PROJ.X.DPK" to a name of another file). "/" separates as ""
+// does; a doubled or trailing "" is passed over, and "" at the end of a
+// file's name (not a directory's) is kPathNotFound. A drive letter that is
+// not mounted is EInOutError(kInvalidDrive); a floppy drive without a disk
+// EInOutError(kNotReady). Every failure is thrown (dos_error.h).
 
 #include <cstdint>
 #include <map>
@@ -119,8 +123,9 @@ class Machine {
   // ordinary files (read-only and archive included) always; hidden, system
   // and directories only when the mask holds their bit; the volume label only
   // when the mask holds faVolumeID (and then from the root only). Entries come
-  // in directory order. Returns 0 when an entry was found, else a negative DOS
-  // error code (-18 no more files, -3 path not found, -15 invalid drive).
+  // in directory order; "." and ".." are not reported. Returns 0 when an
+  // entry was found, else a negative DOS error code (-18 no more files, -3
+  // path not found, -15 invalid drive, -21 drive not ready).
   int findFirst(const std::string& path, int attr, SearchRec& rec);
   int findNext(SearchRec& rec);
   void findClose(SearchRec& rec);

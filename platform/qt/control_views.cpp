@@ -1,0 +1,650 @@
+#include "platform/qt/control_views.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+
+#include "platform/qt/qt_look.h"
+#include "platform/qt/widgets.h"
+
+namespace vqt {
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromLatin1(text.c_str()); }
+std::string s(const QString& text) { return text.toLatin1().toStdString(); }
+
+ui::TShiftState shiftOf(const MouseInput& in) {
+  ui::TShiftState shift = 0;
+  if (in.leftHeld) shift |= ui::ssLeft;
+  if (in.rightHeld) shift |= ui::ssRight;
+  if (in.shift) shift |= ui::ssShift;
+  if (in.ctrl) shift |= ui::ssCtrl;
+  return shift;
+}
+
+ui::TMouseButton buttonOf(const MouseInput& in) {
+  return in.button == 1 ? ui::mbRight : in.button == 2 ? ui::mbMiddle : ui::mbLeft;
+}
+
+// The virtual key of a Qt key the lists react to, 0 for others.
+int virtualKey(int key) {
+  switch (key) {
+    case Qt::Key_Up: return ui::VK_UP;
+    case Qt::Key_Down: return ui::VK_DOWN;
+    case Qt::Key_PageUp: return ui::VK_PRIOR;
+    case Qt::Key_PageDown: return ui::VK_NEXT;
+    case Qt::Key_Home: return ui::VK_HOME;
+    case Qt::Key_End: return ui::VK_END;
+    case Qt::Key_Left: return ui::VK_LEFT;
+    case Qt::Key_Right: return ui::VK_RIGHT;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return ui::VK_RETURN;
+    case Qt::Key_Space: return ui::VK_SPACE;
+    default: return 0;
+  }
+}
+
+// --- static controls ---
+
+class LabelView : public ControlView {
+ public:
+  LabelView(ui::TLabel& label, QWidget* parent)
+      : ControlView(label, new QLabel(parent)), label_(label) {
+    widget()->setObjectName(q(label.Name()));
+    auto* w = static_cast<QLabel*>(widget());
+    w->setTextFormat(Qt::PlainText);
+    w->setContentsMargins(0, 0, 0, 0);
+    w->setIndent(0);
+    w->setMargin(0);
+  }
+  bool isGraphic() const override { return true; }
+
+ protected:
+  void showBounds() override {
+    auto* w = static_cast<QLabel*>(widget());
+    if (label_.AutoSize()) {
+      w->move(label_.Left(), label_.Top());
+      w->adjustSize();
+    } else {
+      w->setGeometry(label_.Left(), label_.Top(), label_.Width(), label_.Height());
+    }
+  }
+  void showLook() override {
+    ControlView::showLook();
+    widget()->setAutoFillBackground(!label_.Transparent());
+    auto* w = static_cast<QLabel*>(widget());
+    w->setText(q(label_.Caption()));
+    w->setWordWrap(label_.WordWrap());
+    Qt::Alignment align = Qt::AlignTop;
+    align |= label_.Alignment() == ui::taCenter ? Qt::AlignHCenter
+             : label_.Alignment() == ui::taRightJustify ? Qt::AlignRight
+                                                        : Qt::AlignLeft;
+    w->setAlignment(align);
+    showBounds();
+  }
+
+ private:
+  ui::TLabel& label_;
+};
+
+// A bevel: a frame of dark and light lines, lowered or raised.
+class BevelWidget : public QWidget {
+ public:
+  BevelWidget(ui::TBevel& bevel, QWidget* parent) : QWidget(parent), bevel_(bevel) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QColor dark(128, 128, 128), light(255, 255, 255);
+    const bool lowered = bevel_.Style() == ui::bsLowered;
+    const QColor first = lowered ? dark : light, second = lowered ? light : dark;
+    const int w = width() - 1, h = height() - 1;
+    switch (bevel_.Shape()) {
+      case ui::bsBox:
+        p.setPen(first);
+        p.drawLine(0, 0, w, 0);
+        p.drawLine(0, 0, 0, h);
+        p.setPen(second);
+        p.drawLine(0, h, w, h);
+        p.drawLine(w, 0, w, h);
+        break;
+      case ui::bsFrame:
+        p.setPen(first);
+        p.drawRect(0, 0, w - 1, h - 1);
+        p.setPen(second);
+        p.drawRect(1, 1, w - 1, h - 1);
+        break;
+      case ui::bsTopLine:
+        p.setPen(first); p.drawLine(0, 0, w, 0);
+        p.setPen(second); p.drawLine(0, 1, w, 1);
+        break;
+      case ui::bsBottomLine:
+        p.setPen(first); p.drawLine(0, h - 1, w, h - 1);
+        p.setPen(second); p.drawLine(0, h, w, h);
+        break;
+      case ui::bsLeftLine:
+        p.setPen(first); p.drawLine(0, 0, 0, h);
+        p.setPen(second); p.drawLine(1, 0, 1, h);
+        break;
+      case ui::bsRightLine:
+        p.setPen(first); p.drawLine(w - 1, 0, w - 1, h);
+        p.setPen(second); p.drawLine(w, 0, w, h);
+        break;
+    }
+  }
+
+ private:
+  ui::TBevel& bevel_;
+};
+
+class BevelView : public ControlView {
+ public:
+  BevelView(ui::TBevel& bevel, QWidget* parent) : ControlView(bevel, new BevelWidget(bevel, parent)) {
+    widget()->setObjectName(q(bevel.Name()));
+  }
+  bool isGraphic() const override { return true; }
+
+ protected:
+  void showLook() override {
+    ControlView::showLook();
+    widget()->setAutoFillBackground(false);
+    widget()->update();
+  }
+};
+
+// A panel: its colour, an outer and an inner bevel, a centred caption.
+class PanelWidget : public QWidget {
+ public:
+  PanelWidget(ui::TPanel& panel, QWidget* parent) : QWidget(parent), panel_(panel) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QRect r = rect();
+    auto frame = [&](ui::TPanelBevel bevel) {
+      if (bevel == ui::bvNone) return;
+      const QColor dark(128, 128, 128), light(255, 255, 255);
+      const QColor topLeft = bevel == ui::bvRaised ? light : dark;
+      const QColor bottomRight = bevel == ui::bvRaised ? dark : light;
+      for (int i = 0; i < panel_.BevelWidth(); ++i) {
+        p.setPen(topLeft);
+        p.drawLine(r.left(), r.top(), r.right(), r.top());
+        p.drawLine(r.left(), r.top(), r.left(), r.bottom());
+        p.setPen(bottomRight);
+        p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+        r.adjust(1, 1, -1, -1);
+      }
+    };
+    frame(panel_.BevelOuter());
+    frame(panel_.BevelInner());
+    if (!panel_.Caption().empty()) {
+      p.setPen(palette().color(QPalette::WindowText));
+      p.drawText(rect(), Qt::AlignCenter, q(panel_.Caption()));
+    }
+  }
+
+ private:
+  ui::TPanel& panel_;
+};
+
+class PanelView : public ControlView {
+ public:
+  PanelView(ui::TPanel& panel, QWidget* parent) : ControlView(panel, new PanelWidget(panel, parent)) {
+    widget()->setObjectName(q(panel.Name()));
+    widget()->setAutoFillBackground(true);
+  }
+
+ protected:
+  void showLook() override {
+    ControlView::showLook();
+    widget()->update();
+  }
+};
+
+class ImageView : public ControlView {
+ public:
+  ImageView(ui::TImage& image, QWidget* parent) : ControlView(image, new QLabel(parent)), image_(image) {
+    widget()->setObjectName(q(image.Name()));
+  }
+  bool isGraphic() const override { return true; }
+
+ protected:
+  void showLook() override {
+    ControlView::showLook();
+    auto* w = static_cast<QLabel*>(widget());
+    w->setAutoFillBackground(false);
+    w->setPixmap(pictureFor(image_.Picture()));
+    w->setScaledContents(image_.Stretch());
+    w->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+
+ private:
+  ui::TImage& image_;
+};
+
+// --- input controls ---
+
+class EditView : public ControlView {
+ public:
+  EditView(ui::TEdit& edit, QWidget* parent) : ControlView(edit, new QLineEdit(parent)), edit_(edit) {
+    auto* w = static_cast<QLineEdit*>(widget());
+    w->setObjectName(q(edit.Name()));
+    QObject::connect(w, &QLineEdit::textEdited, w, [this, w](const QString& text) {
+      edit_.userSetText(s(text));
+      if (q(edit_.Text()) != w->text()) showContent(ui::Aspect::Text);
+    });
+  }
+
+ protected:
+  QPalette::ColorRole backgroundRole() const override { return QPalette::Base; }
+  void showLook() override {
+    ControlView::showLook();
+    auto* w = static_cast<QLineEdit*>(widget());
+    w->setReadOnly(edit_.ReadOnly());
+    w->setMaxLength(edit_.MaxLength() > 0 ? edit_.MaxLength() : 32767);
+  }
+  void showContent(ui::Aspect aspect) override {
+    if (aspect != ui::Aspect::Text) return;
+    auto* w = static_cast<QLineEdit*>(widget());
+    const QString text = q(edit_.Text());
+    if (w->text() != text) {
+      const QSignalBlocker block(w);
+      w->setText(text);
+      w->home(false);
+    }
+  }
+
+ private:
+  ui::TEdit& edit_;
+};
+
+class ButtonView : public ControlView {
+ public:
+  ButtonView(ui::TButton& button, QWidget* parent)
+      : ControlView(button, new QPushButton(parent)), button_(button) {
+    auto* w = static_cast<QPushButton*>(widget());
+    w->setObjectName(q(button.Name()));
+    w->setAutoDefault(false);
+    QObject::connect(w, &QPushButton::clicked, w, [this] { button_.userClick(); });
+  }
+
+ protected:
+  QPalette::ColorRole backgroundRole() const override { return QPalette::Button; }
+  void showLook() override {
+    ControlView::showLook();
+    widget()->setAutoFillBackground(false);
+    auto* w = static_cast<QPushButton*>(widget());
+    w->setText(q(button_.Caption()));
+    w->setDefault(button_.Default());
+  }
+  void showContent(ui::Aspect aspect) override {
+    if (aspect == ui::Aspect::Text) static_cast<QPushButton*>(widget())->setText(q(button_.Caption()));
+  }
+
+ private:
+  ui::TButton& button_;
+};
+
+class CheckBoxView : public ControlView {
+ public:
+  CheckBoxView(ui::TCheckBox& box, QWidget* parent) : ControlView(box, new QCheckBox(parent)), box_(box) {
+    auto* w = static_cast<QCheckBox*>(widget());
+    w->setObjectName(q(box.Name()));
+    QObject::connect(w, &QCheckBox::clicked, w, [this] {
+      box_.userClick();
+      showContent(ui::Aspect::Selection);
+    });
+  }
+
+ protected:
+  void showLook() override {
+    ControlView::showLook();
+    static_cast<QCheckBox*>(widget())->setText(q(box_.Caption()));
+  }
+  void showContent(ui::Aspect) override {
+    auto* w = static_cast<QCheckBox*>(widget());
+    const QSignalBlocker block(w);
+    w->setText(q(box_.Caption()));
+    w->setChecked(box_.Checked());
+  }
+
+ private:
+  ui::TCheckBox& box_;
+};
+
+class ComboView : public ControlView {
+ public:
+  ComboView(ui::TComboBox& combo, QWidget* parent) : ControlView(combo, new QComboBox(parent)), combo_(combo) {
+    auto* w = static_cast<QComboBox*>(widget());
+    w->setObjectName(q(combo.Name()));
+    w->setInsertPolicy(QComboBox::NoInsert);
+    QObject::connect(w, &QComboBox::activated, w, [this](int index) {
+      combo_.userSelect(index);
+      showContent(ui::Aspect::Selection);
+    });
+    applyStyle();
+  }
+
+ protected:
+  QPalette::ColorRole backgroundRole() const override { return QPalette::Base; }
+  void applyStyle() {
+    auto* w = static_cast<QComboBox*>(widget());
+    const bool editable = combo_.Style() != ui::csDropDownList;
+    if (w->isEditable() == editable) return;
+    w->setEditable(editable);
+    if (editable) {
+      QObject::connect(w->lineEdit(), &QLineEdit::textEdited, w, [this](const QString& text) {
+        combo_.userSetText(s(text));
+      });
+    }
+  }
+  void showLook() override {
+    ControlView::showLook();
+    applyStyle();
+  }
+  void showContent(ui::Aspect) override {
+    auto* w = static_cast<QComboBox*>(widget());
+    const QSignalBlocker block(w);
+    QStringList items;
+    for (const auto& item : combo_.Items().items()) items << q(item);
+    QStringList shown;
+    for (int i = 0; i < w->count(); ++i) shown << w->itemText(i);
+    if (items != shown) {
+      w->clear();
+      w->addItems(items);
+    }
+    w->setCurrentIndex(combo_.ItemIndex());
+    if (w->isEditable()) {
+      if (w->currentText() != q(combo_.Text())) w->setEditText(q(combo_.Text()));
+    }
+  }
+
+ private:
+  ui::TComboBox& combo_;
+};
+
+class ListView : public ControlView {
+ public:
+  ListView(ui::TListBox& list, QWidget* parent) : ControlView(list, new ComponentList(parent)), list_(list) {
+    auto* w = static_cast<ComponentList*>(widget());
+    w->setObjectName(q(list.Name()));
+    w->setIconSize(QSize(14, 14));
+    w->onPress = [this](const MouseInput& in) {
+      list_.userMouseDown(buttonOf(in), shiftOf(in), in.x, in.y);
+      showContent(ui::Aspect::Selection);
+    };
+    w->onMove = [this](const MouseInput& in) {
+      list_.userMouseMove(shiftOf(in), in.x, in.y);
+      showContent(ui::Aspect::Selection);
+    };
+    w->onRelease = [this](const MouseInput& in) {
+      list_.userMouseUp(buttonOf(in), shiftOf(in), in.x, in.y);
+      showContent(ui::Aspect::Selection);
+    };
+    w->onDoubleClick = [this](const MouseInput& in) {
+      list_.userDoubleClick(shiftOf(in) | ui::ssDouble, in.x, in.y);
+      showContent(ui::Aspect::Items);
+    };
+    w->onKey = [this](int key, const QString&) {
+      const int vk = virtualKey(key);
+      if (!vk) return false;
+      list_.userKeyDown(vk, 0);
+      showContent(ui::Aspect::Items);
+      return true;
+    };
+    // A list that shows its own scroll bar is scrolled by it: the top row
+    // follows (only FreeBox and the browsers have one to show).
+    QObject::connect(w->verticalScrollBar(), &QScrollBar::valueChanged, w, [this](int value) {
+      if (!showing_ && value != list_.TopIndex()) list_.setTopIndex(value);
+    });
+  }
+
+  void setRightEdgeCovered(bool covered) override {
+    static_cast<ComponentList*>(widget())->setVerticalScrollBarPolicy(covered ? Qt::ScrollBarAlwaysOff
+                                                                              : Qt::ScrollBarAsNeeded);
+  }
+
+ protected:
+  QPalette::ColorRole backgroundRole() const override { return QPalette::Base; }
+  virtual QString rowText(int index) const { return q(list_.Items()[index]); }
+  virtual QIcon rowIcon(int) const { return {}; }
+
+  void showLook() override {
+    ControlView::showLook();
+    static_cast<ComponentList*>(widget())->setRowHeight(list_.ItemHeight());
+  }
+  void showContent(ui::Aspect) override {
+    auto* w = static_cast<ComponentList*>(widget());
+    showing_ = true;
+    QStringList rows;
+    for (int i = 0; i < list_.Items().Count(); ++i) rows << rowText(i);
+    w->showState(rows, list_.ItemIndex(), list_.TopIndex());
+    for (int i = 0; i < w->count(); ++i) {
+      QIcon icon = rowIcon(i);
+      if (!icon.isNull()) w->item(i)->setIcon(icon);
+    }
+    showing_ = false;
+  }
+
+  ui::TListBox& list_;
+  bool showing_ = false;
+};
+
+class DirectoryListView : public ListView {
+ public:
+  DirectoryListView(ui::TDirectoryListBox& list, QWidget* parent) : ListView(list, parent), dirs_(list) {}
+
+ protected:
+  QString rowText(int index) const override {
+    return QString(dirs_.ItemLevel(index) * 2, ' ') + ListView::rowText(index);
+  }
+  QIcon rowIcon(int index) const override {
+    return widget()->style()->standardIcon(dirs_.ItemIsOpen(index) ? QStyle::SP_DirOpenIcon
+                                                                   : QStyle::SP_DirClosedIcon);
+  }
+
+ private:
+  ui::TDirectoryListBox& dirs_;
+};
+
+class FileListView : public ListView {
+ public:
+  FileListView(ui::TFileListBox& list, QWidget* parent) : ListView(list, parent), files_(list) {}
+
+ protected:
+  QIcon rowIcon(int index) const override {
+    if (!files_.ShowGlyphs()) return {};
+    return widget()->style()->standardIcon(files_.GlyphAt(index) == ui::FileGlyph::Program
+                                               ? QStyle::SP_DesktopIcon
+                                               : QStyle::SP_FileIcon);
+  }
+
+ private:
+  ui::TFileListBox& files_;
+};
+
+class ScrollBarView : public ControlView {
+ public:
+  ScrollBarView(ui::TScrollBar& bar, QWidget* parent) : ControlView(bar, new QScrollBar(parent)), bar_(bar) {
+    auto* w = static_cast<QScrollBar*>(widget());
+    w->setObjectName(q(bar.Name()));
+    QObject::connect(w, &QScrollBar::actionTriggered, w, [this, w](int action) {
+      ui::TScrollCode code;
+      switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: code = ui::scLineDown; break;
+        case QAbstractSlider::SliderSingleStepSub: code = ui::scLineUp; break;
+        case QAbstractSlider::SliderPageStepAdd: code = ui::scPageDown; break;
+        case QAbstractSlider::SliderPageStepSub: code = ui::scPageUp; break;
+        case QAbstractSlider::SliderToMinimum: code = ui::scTop; break;
+        case QAbstractSlider::SliderToMaximum: code = ui::scBottom; break;
+        case QAbstractSlider::SliderMove: code = ui::scTrack; break;
+        default: return;
+      }
+      bar_.userScroll(code, w->sliderPosition());
+      // The slider applies the action after this signal; it goes where the
+      // component put its position.
+      w->setSliderPosition(bar_.Position());
+    });
+    QObject::connect(w, &QScrollBar::sliderReleased, w, [this, w] {
+      bar_.userScroll(ui::scPosition, w->sliderPosition());
+      bar_.userScroll(ui::scEndScroll, bar_.Position());
+      showContent(ui::Aspect::Scroll);
+    });
+  }
+
+ protected:
+  void showLook() override {
+    ControlView::showLook();
+    widget()->setAutoFillBackground(false);
+    static_cast<QScrollBar*>(widget())->setOrientation(bar_.ScrollKind() == ui::sbVertical ? Qt::Vertical
+                                                                                            : Qt::Horizontal);
+  }
+  void showContent(ui::Aspect) override {
+    auto* w = static_cast<QScrollBar*>(widget());
+    const QSignalBlocker block(w);
+    w->setRange(bar_.Min(), bar_.Max());
+    w->setSingleStep(bar_.SmallChange());
+    w->setPageStep(bar_.LargeChange());
+    if (!w->isSliderDown()) w->setValue(bar_.Position());
+  }
+
+ private:
+  ui::TScrollBar& bar_;
+};
+
+class GaugeControlView : public ControlView {
+ public:
+  GaugeControlView(ui::TGauge& gauge, QWidget* parent) : ControlView(gauge, new GaugeView(parent)), gauge_(gauge) {
+    widget()->setObjectName(q(gauge.Name()));
+  }
+
+ protected:
+  void showLook() override {
+    ControlView::showLook();
+    auto* w = static_cast<GaugeView*>(widget());
+    w->setColours(toQColor(gauge_.BackColor()), toQColor(gauge_.ForeColor()), toQColor(gauge_.Font().Color));
+    w->setRange(gauge_.MinValue(), gauge_.MaxValue());
+  }
+  void showContent(ui::Aspect) override {
+    auto* w = static_cast<GaugeView*>(widget());
+    w->setRange(gauge_.MinValue(), gauge_.MaxValue());
+    w->setProgress(gauge_.Progress());
+  }
+
+ private:
+  ui::TGauge& gauge_;
+};
+
+}  // namespace
+
+// --- the base ---
+
+ControlView::ControlView(ui::TControl& control, QWidget* widget) : control_(control), widget_(widget) {
+  observer_ = control_.addObserver([this](ui::TComponent&, ui::Aspect aspect) { refresh(aspect); });
+}
+
+ControlView::~ControlView() { control_.removeObserver(observer_); }
+
+void ControlView::refreshAll() {
+  showLook();
+  showBounds();
+  for (ui::Aspect a : {ui::Aspect::Text, ui::Aspect::Items, ui::Aspect::Selection, ui::Aspect::Scroll,
+                       ui::Aspect::Value}) {
+    showContent(a);
+  }
+}
+
+void ControlView::refresh(ui::Aspect aspect) {
+  switch (aspect) {
+    case ui::Aspect::Bounds: showBounds(); break;
+    case ui::Aspect::Look: showLook(); break;
+    default: showContent(aspect);
+  }
+}
+
+void ControlView::showBounds() {
+  widget_->setGeometry(control_.Left(), control_.Top(), control_.Width(), control_.Height());
+}
+
+void ControlView::showLook() {
+  widget_->setVisible(control_.Visible());
+  widget_->setEnabled(control_.Enabled());
+  widget_->setToolTip(control_.Owner().ShowHint() ? q(control_.Hint()) : QString());
+  QPalette palette = widget_->palette();
+  const ui::TFont font = control_.Font();
+  palette.setColor(backgroundRole(), toQColor(control_.Color()));
+  const QColor text = toQColor(font.Color);
+  palette.setColor(QPalette::WindowText, text);
+  palette.setColor(QPalette::Text, text);
+  palette.setColor(QPalette::ButtonText, text);
+  widget_->setPalette(palette);
+  widget_->setAutoFillBackground(backgroundRole() == QPalette::Window);
+  widget_->setFont(qtFont(font));
+}
+
+QFont qtFont(const ui::TFont& font) {
+  QString name = q(font.Name);
+  if (font.Pitch == ui::fpFixed && !name.toLower().contains("fixed")) name = "Fixedsys";
+  return windowsFont(name, font.Height, font.Style & ui::fsBold, font.Style & ui::fsItalic);
+}
+
+QPixmap pictureFor(const std::string& id) {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  if (id.empty()) return pixmap;
+  // The program icon: a floppy disk in the 16 colours of the old desktop.
+  QPainter p(&pixmap);
+  p.setPen(Qt::black);
+  p.setBrush(QColor(0, 0, 128));
+  p.drawRect(2, 2, 27, 27);
+  p.setBrush(QColor(192, 192, 192));
+  p.drawRect(8, 2, 15, 10);
+  p.setBrush(QColor(0, 0, 128));
+  p.drawRect(17, 4, 3, 6);
+  p.setBrush(QColor(255, 255, 255));
+  p.drawRect(6, 16, 19, 13);
+  p.setPen(QColor(255, 0, 0));
+  p.drawLine(8, 20, 22, 20);
+  p.setPen(QColor(0, 128, 0));
+  p.drawLine(8, 24, 22, 24);
+  return pixmap;
+}
+
+std::unique_ptr<ControlView> makeControlView(ui::TControl& control, QWidget* parent) {
+  using K = ui::ComponentKind;
+  switch (control.kind()) {
+    case K::Label: return std::make_unique<LabelView>(static_cast<ui::TLabel&>(control), parent);
+    case K::Bevel: return std::make_unique<BevelView>(static_cast<ui::TBevel&>(control), parent);
+    case K::Panel: return std::make_unique<PanelView>(static_cast<ui::TPanel&>(control), parent);
+    case K::Image: return std::make_unique<ImageView>(static_cast<ui::TImage&>(control), parent);
+    case K::Edit: return std::make_unique<EditView>(static_cast<ui::TEdit&>(control), parent);
+    case K::Button: return std::make_unique<ButtonView>(static_cast<ui::TButton&>(control), parent);
+    case K::CheckBox: return std::make_unique<CheckBoxView>(static_cast<ui::TCheckBox&>(control), parent);
+    case K::ComboBox:
+    case K::DriveComboBox:
+    case K::FilterComboBox:
+      return std::make_unique<ComboView>(static_cast<ui::TComboBox&>(control), parent);
+    case K::ListBox: return std::make_unique<ListView>(static_cast<ui::TListBox&>(control), parent);
+    case K::DirectoryListBox:
+      return std::make_unique<DirectoryListView>(static_cast<ui::TDirectoryListBox&>(control), parent);
+    case K::FileListBox:
+      return std::make_unique<FileListView>(static_cast<ui::TFileListBox&>(control), parent);
+    case K::ScrollBar: return std::make_unique<ScrollBarView>(static_cast<ui::TScrollBar&>(control), parent);
+    case K::Gauge: return std::make_unique<GaugeControlView>(static_cast<ui::TGauge&>(control), parent);
+    default: return nullptr;
+  }
+}
+
+}  // namespace vqt

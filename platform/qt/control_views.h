@@ -1,0 +1,56 @@
+#pragma once
+// One view per control of a form: the Qt widget that shows the control, kept
+// in step with it through the control's change notifications, and the
+// forwarding of the widget's input to the control's user entry points.
+// Internal to the renderer (form_window.h).
+
+#include <QWidget>
+#include <memory>
+
+#include "platform/ui/ui.h"
+
+namespace vqt {
+
+class ControlView {
+ public:
+  ControlView(ui::TControl& control, QWidget* widget);
+  virtual ~ControlView();
+  ControlView(const ControlView&) = delete;
+  ControlView& operator=(const ControlView&) = delete;
+
+  ui::TControl& control() const { return control_; }
+  QWidget* widget() const { return widget_; }
+  // Shows everything of the control's state.
+  void refreshAll();
+  // Shows one aspect of it (the control's change notification).
+  virtual void refresh(ui::Aspect aspect);
+  // Graphic controls (labels, bevels, images) lie beneath the windowed ones.
+  virtual bool isGraphic() const { return false; }
+  // Called once the whole form is built: whether a later sibling covers the
+  // control's right-hand 17 pixels, where a list draws its scroll bar.
+  virtual void setRightEdgeCovered(bool /*covered*/) {}
+
+ protected:
+  virtual void showBounds();
+  virtual void showLook();
+  virtual void showContent(ui::Aspect /*aspect*/) {}
+  // The background colour role the control's Color paints.
+  virtual QPalette::ColorRole backgroundRole() const { return QPalette::Window; }
+
+ private:
+  ui::TControl& control_;
+  QWidget* widget_;
+  int observer_ = 0;
+};
+
+// Makes the view of a control, its widget a child of parent. nullptr for
+// components without a window (none of the controls).
+std::unique_ptr<ControlView> makeControlView(ui::TControl& control, QWidget* parent);
+
+// The QFont for a font of the component layer.
+QFont qtFont(const ui::TFont& font);
+
+// The picture for an image id ("PROGRAMICON": the program icon, 32 x 32).
+QPixmap pictureFor(const std::string& id);
+
+}  // namespace vqt

@@ -1,0 +1,153 @@
+#include "platform/qt/qt_dialogs.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QWidget>
+
+#include "platform/dos/fat12/floppy_drive.h"
+#include "platform/qt/disk_image_chooser.h"
+#include "platform/qt/dos_file_dialog.h"
+#include "platform/qt/message_boxes.h"
+#include "platform/ui/file_dialogs.h"
+#include "platform/ui/form.h"
+
+namespace vqt {
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromLatin1(text.c_str()); }
+
+BoxIcon iconOf(unsigned flags) {
+  switch (flags & ui::MB_ICONMASK) {
+    case ui::MB_ICONHAND: return BoxIcon::Stop;
+    case ui::MB_ICONQUESTION: return BoxIcon::Question;
+    case ui::MB_ICONEXCLAMATION: return BoxIcon::Exclamation;
+    case ui::MB_ICONASTERISK: return BoxIcon::Information;
+    default: return BoxIcon::None;
+  }
+}
+
+}  // namespace
+
+QtDialogs::QtDialogs(dos::Machine& machine, std::function<QWidget*(ui::TForm&)> windowOf)
+    : machine_(machine), windowOf_(std::move(windowOf)) {}
+
+QWidget* QtDialogs::parentWindow() const {
+  if (QWidget* active = QApplication::activeModalWidget()) return active;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && !w->inherits("QDialog")) return w;
+  }
+  return nullptr;
+}
+
+int QtDialogs::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  struct B {
+    const char* caption;
+    int result;
+  };
+  std::vector<B> row;
+  int closeResult = ui::IDCANCEL;
+  switch (flags & ui::MB_TYPEMASK) {
+    case ui::MB_OKCANCEL: row = {{"OK", ui::IDOK}, {"Cancel", ui::IDCANCEL}}; break;
+    case ui::MB_ABORTRETRYIGNORE:
+      row = {{"&Abort", ui::IDABORT}, {"&Retry", ui::IDRETRY}, {"&Ignore", ui::IDIGNORE}};
+      closeResult = ui::IDABORT;
+      break;
+    case ui::MB_YESNOCANCEL: row = {{"&Yes", ui::IDYES}, {"&No", ui::IDNO}, {"Cancel", ui::IDCANCEL}}; break;
+    case ui::MB_YESNO:
+      row = {{"&Yes", ui::IDYES}, {"&No", ui::IDNO}};
+      closeResult = ui::IDNO;
+      break;
+    case ui::MB_RETRYCANCEL: row = {{"&Retry", ui::IDRETRY}, {"Cancel", ui::IDCANCEL}}; break;
+    default:
+      row = {{"OK", ui::IDOK}};
+      closeResult = ui::IDOK;
+  }
+  const std::size_t defaultIndex = std::min<std::size_t>((flags & ui::MB_DEFMASK) >> 8, row.size() - 1);
+  std::vector<BoxButton> buttons;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    buttons.push_back({row[i].caption, row[i].result, i == defaultIndex, row[i].result == closeResult});
+  }
+  return showMessageBox(parentWindow(), q(text), q(caption), iconOf(flags), buttons, closeResult);
+}
+
+ui::TModalResult QtDialogs::MessageDlg(const std::string& text, ui::TMsgDlgType type, ui::TMsgDlgButtons buttons,
+                                       const std::string& title) {
+  std::vector<BoxButton> row;
+  const ui::TMsgDlgBtn defaultButton = ui::msgDlgDefaultButton(buttons);
+  for (int b = ui::mbYes; b <= ui::mbHelp; ++b) {
+    const auto button = static_cast<ui::TMsgDlgBtn>(b);
+    if (!buttons.contains(button)) continue;
+    row.push_back({q(ui::msgDlgButtonCaption(button)), ui::msgDlgButtonResult(button), button == defaultButton,
+                   button == ui::mbCancel});
+  }
+  // The disk prompt (OK and Abort) offers the images of a floppy drive: on
+  // the desktop that is how another disk goes into the drive.
+  std::vector<BoxAction> actions;
+  if (buttons.contains(ui::mbOK) && buttons.contains(ui::mbAbort)) {
+    for (char letter : machine_.driveLetters()) {
+      if (auto* floppy = dynamic_cast<dos::FloppyDrive*>(&machine_.drive(letter))) {
+        actions.push_back({"Disk &image...", [floppy, letter](QWidget* box) { chooseDiskImage(*floppy, letter, box); }});
+        break;
+      }
+    }
+  }
+  return showMessageBox(parentWindow(), q(text), q(ui::msgDlgCaption(type, title)),
+                        iconOf(ui::msgDlgIcon(type)), row, ui::kMsgDlgClosed, actions);
+}
+
+void QtDialogs::MessageBeep(unsigned) { exclamationSound(); }
+
+bool QtDialogs::fileDialog(ui::TOpenDialog& dialog, bool save) {
+  const char drive = machine_.currentDrive();
+  const std::string dir = machine_.currentDir(drive);
+  if (!dialog.InitialDir.empty()) {
+    try {
+      machine_.chDir(dialog.InitialDir);
+    } catch (const dos::Exception&) {
+      // An initial directory that cannot be entered: the dialog opens where
+      // the machine is.
+    }
+  }
+  FileDialogSetup setup;
+  setup.save = save;
+  setup.title = dialog.Title;
+  setup.filter = dialog.Filter;
+  setup.filterIndex = dialog.FilterIndex;
+  setup.defaultExt = dialog.DefaultExt;
+  setup.fileName = dialog.FileName;
+  setup.overwritePrompt = dialog.Options & ui::ofOverwritePrompt;
+  int filterIndex = dialog.FilterIndex;
+  auto chosen = runFileDialog(machine_, setup, parentWindow(), &filterIndex);
+  if (dialog.Options & ui::ofNoChangeDir) {
+    machine_.chDir(dir);
+    machine_.setCurrentDrive(drive);
+  }
+  if (!chosen) return false;
+  dialog.FilterIndex = filterIndex;
+  dialog.setResult(*chosen);
+  return true;
+}
+
+bool QtDialogs::executeOpen(ui::TOpenDialog& dialog) { return fileDialog(dialog, false); }
+bool QtDialogs::executeSave(ui::TSaveDialog& dialog) { return fileDialog(dialog, true); }
+
+void QtDialogs::showModal(ui::TForm& form) {
+  QWidget* window = windowOf_ ? windowOf_(form) : nullptr;
+  if (!window) return;
+  window->hide();
+  window->setWindowModality(Qt::ApplicationModal);
+  window->show();
+  QEventLoop loop;
+  auto done = [&form] { return form.ModalResult() != ui::mrNone || !form.showingModal() || !form.Visible(); };
+  const int id = form.addObserver([&](ui::TComponent&, ui::Aspect aspect) {
+    if ((aspect == ui::Aspect::Modal || aspect == ui::Aspect::Look) && done()) loop.quit();
+  });
+  if (!done()) loop.exec();
+  form.removeObserver(id);
+  window->hide();
+  window->setWindowModality(Qt::NonModal);
+}
+
+}  // namespace vqt

@@ -1,0 +1,237 @@
+#include "platform/qt/renderer.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include "platform/qt/control_views.h"
+#include "platform/qt/qt_look.h"
+
+namespace vqt {
+
+namespace {
+
+// The frame of the old desktop around a client area, for forms sized by
+// their outer size: borders on both sides, and the caption bar.
+QSize frameExtra(ui::TFormBorderStyle style) {
+  switch (style) {
+    case ui::bsNone: return {0, 0};
+    case ui::bsSizeable: return {8, 8 + 18};
+    case ui::bsDialog: return {10, 10 + 18};
+    default: return {2, 2 + 18};
+  }
+}
+
+bool isControl(const ui::TComponent& c) {
+  switch (c.kind()) {
+    case ui::ComponentKind::Form:
+    case ui::ComponentKind::Timer:
+    case ui::ComponentKind::OpenDialog:
+    case ui::ComponentKind::SaveDialog:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool isList(const ui::TComponent& c) {
+  return c.kind() == ui::ComponentKind::ListBox || c.kind() == ui::ComponentKind::FileListBox ||
+         c.kind() == ui::ComponentKind::DirectoryListBox;
+}
+
+}  // namespace
+
+FormWindow::FormWindow(ui::TForm& form) : QWidget(nullptr), form_(form) {
+  setObjectName(QString::fromLatin1(form.Name().c_str()));
+  setAttribute(Qt::WA_QuitOnClose, false);
+  build();
+  observer_ = form_.addObserver([this](ui::TComponent&, ui::Aspect aspect) {
+    switch (aspect) {
+      case ui::Aspect::Bounds: showFrame(); break;
+      case ui::Aspect::Text: setWindowTitle(QString::fromLatin1(form_.Caption().c_str())); break;
+      case ui::Aspect::Look:
+        showLook();
+        for (auto& view : views_) view->refresh(ui::Aspect::Look);
+        followVisible();
+        break;
+      default: break;
+    }
+  });
+}
+
+FormWindow::~FormWindow() {
+  form_.removeObserver(observer_);
+  views_.clear();
+}
+
+void FormWindow::build() {
+  for (ui::TComponent* component : form_.Components()) {
+    if (!isControl(*component) || component == &form_) continue;
+    auto& control = static_cast<ui::TControl&>(*component);
+    QWidget* parent = this;
+    if (control.Parent() && control.Parent() != &form_) {
+      if (QWidget* p = widgetOf(*control.Parent())) parent = p;
+    }
+    auto view = makeControlView(control, parent);
+    if (!view) continue;
+    byComponent_[component] = view.get();
+    views_.push_back(std::move(view));
+  }
+  // A later sibling over a list's right-hand 17 pixels hides its scroll bar.
+  for (std::size_t i = 0; i < views_.size(); ++i) {
+    const ui::TControl& list = views_[i]->control();
+    if (!isList(list)) continue;
+    const int right = list.Left() + list.Width();
+    bool covered = false;
+    for (std::size_t j = i + 1; j < views_.size() && !covered; ++j) {
+      const ui::TControl& other = views_[j]->control();
+      covered = other.Parent() == list.Parent() && other.Left() <= right - 17 &&
+                other.Left() + other.Width() >= right && other.Top() <= list.Top() &&
+                other.Top() + other.Height() >= list.Top() + list.Height();
+    }
+    views_[i]->setRightEdgeCovered(covered);
+  }
+  for (auto& view : views_) view->refreshAll();
+  for (auto it = views_.rbegin(); it != views_.rend(); ++it) {
+    if ((*it)->isGraphic()) (*it)->widget()->lower();
+  }
+  // Tab order as the form gives it.
+  std::vector<ControlView*> order;
+  for (auto& view : views_) {
+    if (view->widget()->focusPolicy() != Qt::NoFocus) order.push_back(view.get());
+  }
+  std::stable_sort(order.begin(), order.end(), [](ControlView* a, ControlView* b) {
+    return a->control().TabOrder() < b->control().TabOrder();
+  });
+  for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1]->widget(), order[i]->widget());
+  setWindowTitle(QString::fromLatin1(form_.Caption().c_str()));
+  showFrame();
+  showLook();
+}
+
+QWidget* FormWindow::widgetOf(const ui::TComponent& component) const {
+  auto it = byComponent_.find(&component);
+  return it == byComponent_.end() ? nullptr : it->second->widget();
+}
+
+QSize FormWindow::clientSize() const {
+  if (form_.sizeIsClient()) return {form_.ClientWidth(), form_.ClientHeight()};
+  const QSize extra = frameExtra(form_.BorderStyle());
+  return {std::max(1, form_.Width() - extra.width()), std::max(1, form_.Height() - extra.height())};
+}
+
+void FormWindow::showFrame() {
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
+  const ui::TBorderIcons icons = form_.BorderIcons();
+  const auto style = form_.BorderStyle();
+  if (style == ui::bsNone) {
+    flags |= Qt::FramelessWindowHint;
+  } else {
+    if (style == ui::bsDialog) flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    flags |= Qt::WindowTitleHint;
+    if (icons & ui::biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style != ui::bsDialog) {
+      if (icons & ui::biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+      if (icons & ui::biMaximize) flags |= Qt::WindowMaximizeButtonHint;
+    }
+  }
+  const bool wasVisible = isVisible();
+  if (windowFlags() != flags) setWindowFlags(flags);
+  const QSize size = clientSize();
+  if (style == ui::bsSizeable) {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(size);
+  } else {
+    setFixedSize(size);
+  }
+  if (wasVisible && !isVisible()) show();
+}
+
+void FormWindow::showLook() {
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, toQColor(form_.Color()));
+  setPalette(palette);
+  setAutoFillBackground(true);
+  setFont(qtFont(form_.Font()));
+}
+
+void FormWindow::followVisible() {
+  if (form_.Visible() && !isVisible()) {
+    if (!placed_ && form_.Position() == ui::poScreenCenter) {
+      if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize outer = clientSize() + frameExtra(form_.BorderStyle());
+        move(screen->availableGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2));
+      }
+    }
+    placed_ = true;
+    show();
+  } else if (!form_.Visible() && isVisible()) {
+    hide();
+  }
+}
+
+void FormWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (ui::TControl* active = form_.ActiveControl()) {
+    if (QWidget* w = widgetOf(*active)) w->setFocus(Qt::ActiveWindowFocusReason);
+  }
+}
+
+ui::TButton* FormWindow::buttonWith(bool isDefault) const {
+  for (ui::TComponent* c : form_.Components()) {
+    if (c->kind() != ui::ComponentKind::Button) continue;
+    auto* button = static_cast<ui::TButton*>(c);
+    if ((isDefault ? button->Default() : button->Cancel()) && button->Visible() && button->Enabled()) return button;
+  }
+  return nullptr;
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter || event->key() == Qt::Key_Escape) {
+    // Enter on a focused push button presses that one.
+    if (enter) {
+      for (auto& view : views_) {
+        if (view->widget()->hasFocus() && view->control().kind() == ui::ComponentKind::Button) {
+          static_cast<ui::TButton&>(view->control()).userClick();
+          return;
+        }
+      }
+    }
+    if (ui::TButton* button = buttonWith(enter)) {
+      button->userClick();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+  // The form decides: it hides, ends its modal showing, or ends the program.
+  event->ignore();
+  form_.userClose();
+  followVisible();
+}
+
+Renderer::Renderer(ui::TApplication& app) : app_(app) { renderAll(); }
+
+Renderer::~Renderer() { windows_.clear(); }
+
+FormWindow& Renderer::windowOf(ui::TForm& form) {
+  auto it = windows_.find(&form);
+  if (it == windows_.end()) it = windows_.emplace(&form, std::make_unique<FormWindow>(form)).first;
+  return *it->second;
+}
+
+FormWindow* Renderer::mainWindow() {
+  ui::TForm* main = app_.MainForm();
+  return main ? &windowOf(*main) : nullptr;
+}
+
+void Renderer::renderAll() {
+  for (const auto& form : app_.Forms()) windowOf(*form);
+}
+
+}  // namespace vqt

@@ -1,0 +1,83 @@
+#pragma once
+// The Qt Widgets rendering of the component layer. One renderer serves both
+// programs: for every form of the application it makes a window, and in it
+// a widget for every control of the form, in creation order, at the
+// control's exact place and size (controls of a panel inside the panel's
+// widget). Each widget shows its control's state and follows every change
+// notification at once; the widget's input goes to the control's user entry
+// points, which run the form's handlers through the application's error
+// handling.
+//
+// Windows: a form's caption, size (client size, or the outer size less the
+// frame of its border style), colour and font; a fixed frame for bsSingle
+// and bsDialog, a sizeable one for bsSizeable, with the title-bar buttons of
+// its border icons; centred on the screen for poScreenCenter; Enter and
+// Escape press the form's default and cancel buttons; closing the window is
+// the user's close (TForm::userClose). Graphic controls (labels, bevels,
+// images) lie beneath the windowed ones, as on the old desktop. A list box
+// whose right-hand 17 pixels are covered by a later control of the same
+// parent shows no scroll bar of its own (the builder's four columns, which
+// share MyScroll); other lists show one when needed.
+
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/ui.h"
+
+namespace vqt {
+
+class ControlView;
+
+class FormWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit FormWindow(ui::TForm& form);
+  ~FormWindow() override;
+
+  ui::TForm& form() const { return form_; }
+  // The widget of a control of this form, nullptr for none.
+  QWidget* widgetOf(const ui::TComponent& component) const;
+  // The client size the form asks for.
+  QSize clientSize() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void build();
+  void showFrame();
+  void showLook();
+  void followVisible();
+  ui::TButton* buttonWith(bool isDefault) const;
+
+  ui::TForm& form_;
+  std::vector<std::unique_ptr<ControlView>> views_;
+  std::map<const ui::TComponent*, ControlView*> byComponent_;
+  int observer_ = 0;
+  bool placed_ = false;
+};
+
+class Renderer {
+ public:
+  // Makes the windows of the forms the application has, and of every form
+  // it makes later when render() is called for it. Keep the renderer alive
+  // shorter than the application (declare it after).
+  explicit Renderer(ui::TApplication& app);
+  ~Renderer();
+
+  // The window of a form, made on first use.
+  FormWindow& windowOf(ui::TForm& form);
+  FormWindow* mainWindow();
+  // Makes windows for all forms of the application not yet rendered.
+  void renderAll();
+
+ private:
+  ui::TApplication& app_;
+  std::map<ui::TForm*, std::unique_ptr<FormWindow>> windows_;
+};
+
+}  // namespace vqt

@@ -1,0 +1,137 @@
+#include "platform/qt/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "platform/dos/host_drive.h"
+#include "platform/dos/temp_folder.h"
+#include "platform/qt/qt_clock.h"
+#include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_test_support.h"
+#include "platform/qt/widgets.h"
+
+namespace vqt {
+namespace {
+
+// Two lists in the builder's arrangement (the second covers the first's
+// right-hand 17 pixels), a third on its own, a gauge, a button, a hidden label.
+class SampleForm : public ui::TForm {
+ public:
+  explicit SampleForm(ui::TApplication& app) : TForm(app, "SampleForm") {
+    setCaption("Sample");
+    setBounds(0, 0, 400, 300);
+    setBorderStyle(ui::bsSingle);
+    Left.setBounds(8, 8, 49, 98);
+    Right.setBounds(40, 8, 100, 98);
+    Alone.setBounds(200, 8, 65, 50);
+    Gauge1.setBounds(8, 200, 200, 25);
+    Go.setBounds(300, 200, 65, 25);
+    Go.setCaption("Go");
+    Hidden.setBounds(8, 250, 0, 0);
+    Hidden.setCaption("Never shown");
+    Hidden.setVisible(false);
+    for (int i = 0; i < 10; ++i) {
+      Left.Items().Add(std::to_string(i));
+      Right.Items().Add("row " + std::to_string(i));
+      Alone.Items().Add("x" + std::to_string(i));
+    }
+    Left.OnMouseMove = [this](ui::TComponent* sender, ui::TShiftState shift, int, int) {
+      if (shift & ui::ssLeft) moves.push_back(static_cast<ui::TListBox*>(sender)->ItemIndex());
+    };
+    Left.OnMouseUp = [this](ui::TComponent*, ui::TMouseButton button, ui::TShiftState, int, int) {
+      if (button == ui::mbLeft) ++releases;
+    };
+    Go.OnClick = [this](ui::TComponent*) {
+      Gauge1.setProgress(25);
+      seenDuringHandler = gaugeWidget->progress();
+    };
+  }
+  ui::TListBox Left{this, "Left"};
+  ui::TListBox Right{this, "Right"};
+  ui::TListBox Alone{this, "Alone"};
+  ui::TGauge Gauge1{this, "Gauge1"};
+  ui::TButton Go{this, "Go"};
+  ui::TLabel Hidden{this, "Hidden"};
+  std::vector<int> moves;
+  int releases = 0;
+  GaugeView* gaugeWidget = nullptr;
+  int seenDuringHandler = -1;
+};
+
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testApp();
+    machine.mount('C', std::make_shared<dos::HostDrive>(folder.path(), ""));
+  }
+  dos::TempFolder folder;
+  dos::Machine machine;
+  QtClock clock;
+  QtDialogs dialogs{machine};
+  ui::TApplication app{machine, dialogs, clock};
+};
+
+TEST_F(RendererTest, WidgetsStandAtTheControlsPlacesAndHiddenOnesStayHidden) {
+  auto& form = app.CreateForm<SampleForm>();
+  Renderer renderer(app);
+  FormWindow& window = renderer.windowOf(form);
+  form.setVisible(true);
+  ASSERT_TRUE(window.isVisible());
+  EXPECT_EQ(window.windowTitle(), "Sample");
+  EXPECT_EQ(window.size(), QSize(398, 280));  // 400 x 300 less the fixed frame
+  EXPECT_EQ(window.widgetOf(form.Right)->geometry(), QRect(40, 8, 100, 98));
+  EXPECT_FALSE(window.widgetOf(form.Hidden)->isVisible());
+  // The covered list shows no scroll bar of its own; the lone one does.
+  auto* left = static_cast<QListWidget*>(window.widgetOf(form.Left));
+  auto* alone = static_cast<QListWidget*>(window.widgetOf(form.Alone));
+  EXPECT_EQ(left->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(alone->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  EXPECT_TRUE(alone->verticalScrollBar()->isVisible());
+  form.Hidden.setVisible(true);
+  EXPECT_TRUE(window.widgetOf(form.Hidden)->isVisible());
+}
+
+TEST_F(RendererTest, ListSelectionFollowsThePressedAndDraggedPointerBeforeTheHandlers) {
+  auto& form = app.CreateForm<SampleForm>();
+  Renderer renderer(app);
+  form.setVisible(true);
+  auto* left = static_cast<QListWidget*>(renderer.windowOf(form).widgetOf(form.Left));
+  QWidget* viewport = left->viewport();
+  // Rows are 16 pixels: row 2 spans y 32..47.
+  QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(10, 40));
+  EXPECT_EQ(form.Left.ItemIndex(), 2);
+  EXPECT_EQ(left->currentRow(), 2);
+  QMouseEvent move(QEvent::MouseMove, QPointF(10, 72), viewport->mapToGlobal(QPointF(10, 72)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &move);
+  EXPECT_EQ(form.moves, std::vector<int>{4});  // the handler saw the new row
+  EXPECT_EQ(left->currentRow(), 4);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(10, 72));
+  EXPECT_EQ(form.releases, 1);
+  // Selection set by program scrolls the list, and the widget shows it.
+  form.Left.setItemIndex(9);
+  EXPECT_EQ(left->currentRow(), 9);
+  EXPECT_EQ(left->verticalScrollBar()->value(), form.Left.TopIndex());
+  EXPECT_EQ(form.Left.TopIndex(), 4);
+}
+
+TEST_F(RendererTest, GaugeShowsEachValueWhileTheHandlerStillRuns) {
+  auto& form = app.CreateForm<SampleForm>();
+  Renderer renderer(app);
+  form.setVisible(true);
+  form.gaugeWidget = static_cast<GaugeView*>(renderer.windowOf(form).widgetOf(form.Gauge1));
+  form.Gauge1.setForeColor(ui::clNavy);
+  QTest::mouseClick(renderer.windowOf(form).widgetOf(form.Go), Qt::LeftButton);
+  EXPECT_EQ(form.seenDuringHandler, 25);
+  const QImage image = form.gaugeWidget->grab().toImage();
+  EXPECT_EQ(image.pixelColor(20, 12), QColor(0, 0, 128));     // inside the bar
+  EXPECT_NE(image.pixelColor(180, 12), QColor(0, 0, 128));    // beyond it
+}
+
+}  // namespace
+}  // namespace vqt

@@ -5,6 +5,7 @@
 // real dialogs; ScriptedDialogs (scripted_dialogs.h) answers from a script.
 // The constants carry the platform's names and values.
 
+#include <initializer_list>
 #include <string>
 
 #include "platform/ui/ui_types.h"

@@ -48,8 +48,10 @@ class TListBox : public TControl {
 
   void setHeight(int v) override;
 
-  // The user's mouse and keys (see above). Keys: up, down, page up, page
-  // down, home and end move the selection.
+  // The user's mouse and keys (see above). A double click (left button) is
+  // a press with ssDouble, then OnDblClick, then the row's activation (a
+  // directory list opens it). Keys: up, down, page up, page down, home and
+  // end move the selection; Enter activates the selected row.
   void userMouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void userMouseMove(TShiftState shift, int x, int y) override;
   void userMouseUp(TMouseButton button, TShiftState shift, int x, int y) override;

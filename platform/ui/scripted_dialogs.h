@@ -25,7 +25,7 @@ class ScriptedDialogs : public IDialogs {
 
   // One question as the program asked it.
   struct Asked {
-    Kind kind;
+    Kind kind = Kind::MessageBox;
     std::string text;        // message text
     std::string caption;     // MessageBox caption, MessageDlg caption (by type), dialog title
     unsigned flags = 0;      // MessageBox flags; MessageBeep type
@@ -80,11 +80,13 @@ class ScriptedDialogs : public IDialogs {
 
  private:
   struct Answer {
-    Kind kind;
+    Kind kind = Kind::MessageBox;
     int value = 0;
     std::optional<std::string> name;  // file dialogs: nullopt = cancel
     std::function<void(TForm&)> modal;
   };
+  void queue(Kind kind, int value, std::optional<std::string> name = std::nullopt,
+             std::function<void(TForm&)> modal = {});
   // The next answer if it is of this kind; else fails the test.
   std::optional<Answer> take(Kind kind, const std::string& what);
   bool fileDialog(Kind kind, TOpenDialog& dialog);

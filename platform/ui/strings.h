@@ -33,8 +33,9 @@ struct StringsChange {
 class TStrings {
  public:
   TStrings() = default;
-  // Copies items and the sorted flag, never the owner's hook.
+  // A copy takes the items and the sorted flag, never the owner's hook.
   TStrings(const TStrings& other) : items_(other.items_), sorted_(other.sorted_) {}
+  // Assignment takes the items only (as Assign): a sorted list stays sorted.
   TStrings& operator=(const TStrings& other);
 
   int Count() const { return static_cast<int>(items_.size()); }

@@ -1,0 +1,190 @@
+#include "platform/ui/component.h"
+
+#include <algorithm>
+
+#include "platform/ui/application.h"
+#include "platform/ui/form.h"
+
+namespace ui {
+
+// --- TComponent ---
+
+TComponent::TComponent(TForm* owner, std::string name, ComponentKind kind)
+    : owner_(owner), name_(std::move(name)), kind_(kind) {
+  if (owner_) owner_->registerComponent(this);
+}
+
+TComponent::~TComponent() {
+  if (owner_ && owner_ != this) owner_->unregisterComponent(this);
+}
+
+TApplication& TComponent::application() const { return owner_->application(); }
+
+dos::Machine& TComponent::machine() const { return application().machine(); }
+
+int TComponent::addObserver(Observer observer) {
+  int id = nextObserver_++;
+  observers_.emplace_back(id, std::move(observer));
+  return id;
+}
+
+void TComponent::removeObserver(int id) {
+  std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void TComponent::changed(Aspect aspect) {
+  // Copied: an observer may add or remove observers.
+  auto observers = observers_;
+  for (auto& entry : observers) entry.second(*this, aspect);
+}
+
+void TComponent::userAction(const std::function<void()>& action) {
+  application().dispatch(action);
+}
+
+// --- TControl ---
+
+TControl::TControl(TForm* owner, std::string name, ComponentKind kind)
+    : TComponent(owner, std::move(name), kind) {
+  if (kind != ComponentKind::Form && owner) {
+    parent_ = owner;
+    owner->children_.push_back(this);
+    tabOrder_ = static_cast<int>(owner->Components().size()) - 1;
+  }
+}
+
+TControl::~TControl() {
+  if (parent_) std::erase(parent_->children_, this);
+  for (TControl* child : children_) child->parent_ = nullptr;
+}
+
+void TControl::setBounds(int left, int top, int width, int height) {
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  changed(Aspect::Bounds);
+}
+
+void TControl::setVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  changed(Aspect::Look);
+}
+
+void TControl::setEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  changed(Aspect::Look);
+}
+
+void TControl::setHint(const std::string& hint) {
+  if (hint == hint_) return;
+  hint_ = hint;
+  changed(Aspect::Look);
+}
+
+TColor TControl::Color() const {
+  if (parentColor_ && parent_) return parent_->Color();
+  return ownColor_;
+}
+
+void TControl::setColor(TColor color) {
+  if (!parentColor_ && color == ownColor_) return;
+  ownColor_ = color;
+  parentColor_ = false;
+  lookChangedDown();
+}
+
+void TControl::setParentColor(bool parentColor) {
+  if (parentColor == parentColor_) return;
+  if (!parentColor) ownColor_ = Color();
+  parentColor_ = parentColor;
+  lookChangedDown();
+}
+
+TFont TControl::Font() const {
+  if (parentFont_ && parent_) return parent_->Font();
+  return ownFont_;
+}
+
+void TControl::setFont(const TFont& font) {
+  if (!parentFont_ && font == ownFont_) return;
+  ownFont_ = font;
+  parentFont_ = false;
+  lookChangedDown();
+}
+
+void TControl::setFontStyle(TFontStyles style) {
+  TFont font = Font();
+  font.Style = style;
+  setFont(font);
+}
+
+void TControl::setFontColor(TColor color) {
+  TFont font = Font();
+  font.Color = color;
+  setFont(font);
+}
+
+void TControl::setParentFont(bool parentFont) {
+  if (parentFont == parentFont_) return;
+  if (!parentFont) ownFont_ = Font();
+  parentFont_ = parentFont;
+  lookChangedDown();
+}
+
+void TControl::lookChangedDown() {
+  changed(Aspect::Look);
+  for (TControl* child : children_) {
+    if (child->parentColor_ || child->parentFont_) child->lookChangedDown();
+  }
+}
+
+void TControl::setParent(TControl* parent) {
+  if (parent == parent_) return;
+  if (parent_) std::erase(parent_->children_, this);
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  changed(Aspect::Bounds);
+  if (parentColor_ || parentFont_) lookChangedDown();
+}
+
+void TControl::setTabOrder(int order) {
+  if (order == tabOrder_) return;
+  tabOrder_ = order;
+  changed(Aspect::Look);
+}
+
+void TControl::userMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (!acceptsUser()) return;
+  userAction([&] {
+    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+  });
+}
+
+void TControl::userMouseMove(TShiftState shift, int x, int y) {
+  if (!acceptsUser()) return;
+  userAction([&] {
+    if (OnMouseMove) OnMouseMove(this, shift, x, y);
+  });
+}
+
+void TControl::userMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (!acceptsUser()) return;
+  userAction([&] {
+    if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+  });
+}
+
+void TControl::userDoubleClick(TShiftState, int, int) {
+  if (!acceptsUser()) return;
+  userAction([&] {
+    if (OnDblClick) OnDblClick(this);
+  });
+}
+
+void TControl::userKeyDown(int, TShiftState) {}
+
+}  // namespace ui

@@ -1,0 +1,185 @@
+#include "platform/ui/list_box.h"
+
+#include <algorithm>
+
+namespace ui {
+
+TListBox::TListBox(TForm* owner, std::string name, ComponentKind kind)
+    : TControl(owner, std::move(name), kind) {
+  ownColor_ = clWindow;
+  items_.setChangeHook([this](const StringsChange& change) { itemsChanged(change); });
+}
+
+int TListBox::VisibleRows() const { return std::max(1, Height() / itemHeight_); }
+
+void TListBox::clampTop() {
+  int maxTop = std::max(0, items_.Count() - VisibleRows());
+  int top = std::clamp(topIndex_, 0, maxTop);
+  if (top != topIndex_) {
+    topIndex_ = top;
+    changed(Aspect::Scroll);
+  }
+}
+
+void TListBox::itemsChanged(const StringsChange& change) {
+  int old = itemIndex_;
+  switch (change.kind) {
+    case StringsChange::Inserted:
+      if (itemIndex_ >= change.index) ++itemIndex_;
+      break;
+    case StringsChange::Deleted:
+    case StringsChange::Replaced:
+      // The list control replaces an item by deleting and inserting it, so
+      // the selection goes with the replaced row.
+      if (itemIndex_ == change.index) itemIndex_ = -1;
+      else if (change.kind == StringsChange::Deleted && itemIndex_ > change.index) --itemIndex_;
+      break;
+    case StringsChange::Moved:
+      if (itemIndex_ == change.index) {
+        itemIndex_ = -1;
+      } else if (itemIndex_ >= 0) {
+        if (itemIndex_ > change.index) --itemIndex_;
+        if (itemIndex_ >= change.to) ++itemIndex_;
+      }
+      break;
+    case StringsChange::Reset:
+      itemIndex_ = -1;
+      if (topIndex_ != 0) {
+        topIndex_ = 0;
+        changed(Aspect::Scroll);
+      }
+      break;
+  }
+  changed(Aspect::Items);
+  if (old != itemIndex_) changed(Aspect::Selection);
+  clampTop();
+}
+
+void TListBox::setItemIndex(int index) {
+  if (index < 0 || index >= items_.Count()) index = -1;
+  if (index != itemIndex_) {
+    itemIndex_ = index;
+    changed(Aspect::Selection);
+  }
+  if (index < 0) return;
+  // Scroll just far enough to show the row.
+  int top = topIndex_;
+  if (index < top) top = index;
+  else if (index >= top + VisibleRows()) top = index - VisibleRows() + 1;
+  if (top != topIndex_) {
+    topIndex_ = top;
+    changed(Aspect::Scroll);
+  }
+  clampTop();
+}
+
+void TListBox::setTopIndex(int index) {
+  int maxTop = std::max(0, items_.Count() - VisibleRows());
+  int top = std::clamp(index, 0, maxTop);
+  if (top == topIndex_) return;
+  topIndex_ = top;
+  changed(Aspect::Scroll);
+}
+
+void TListBox::setItemHeight(int height) {
+  if (height <= 0 || height == itemHeight_) return;
+  itemHeight_ = height;
+  changed(Aspect::Look);
+  clampTop();
+}
+
+void TListBox::setHeight(int v) {
+  TControl::setHeight(v);
+  clampTop();
+}
+
+void TListBox::setSorted(bool sorted) {
+  if (sorted == items_.Sorted()) return;
+  items_.setSorted(sorted);
+  changed(Aspect::Look);
+}
+
+int TListBox::rowAt(int y) const {
+  if (items_.Count() == 0) return -1;
+  // Floor division, so that a pointer above the list counts rows upward.
+  int offset = y >= 0 ? y / itemHeight_ : -((-y + itemHeight_ - 1) / itemHeight_);
+  return std::clamp(topIndex_ + offset, 0, items_.Count() - 1);
+}
+
+void TListBox::selectionChangedByUser() {
+  if (OnClick) OnClick(this);
+}
+
+void TListBox::userMovesSelection(int index) {
+  if (index < 0 || index >= items_.Count()) return;
+  int old = itemIndex_;
+  setItemIndex(index);
+  if (itemIndex_ != old) selectionChangedByUser();
+}
+
+void TListBox::userMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (!acceptsUser()) return;
+  userAction([&] {
+    if (button == mbLeft) {
+      tracking_ = true;
+      userMovesSelection(rowAt(y));
+    }
+    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+  });
+}
+
+void TListBox::userMouseMove(TShiftState shift, int x, int y) {
+  if (!acceptsUser()) return;
+  userAction([&] {
+    if (tracking_ && (shift & ssLeft)) userMovesSelection(rowAt(y));
+    if (OnMouseMove) OnMouseMove(this, shift, x, y);
+  });
+}
+
+void TListBox::userMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (!acceptsUser()) return;
+  userAction([&] {
+    if (button == mbLeft) tracking_ = false;
+    if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+  });
+}
+
+void TListBox::userDoubleClick(TShiftState shift, int x, int y) {
+  if (!acceptsUser()) return;
+  userAction([&] {
+    // The second press of a double click is a press as well.
+    tracking_ = true;
+    userMovesSelection(rowAt(y));
+    if (OnMouseDown) OnMouseDown(this, mbLeft, shift | ssDouble, x, y);
+    if (OnDblClick) OnDblClick(this);
+    if (itemIndex_ >= 0) activateRow(itemIndex_);
+  });
+}
+
+void TListBox::userKeyDown(int key, TShiftState) {
+  if (!acceptsUser() || items_.Count() == 0) return;
+  userAction([&] {
+    int last = items_.Count() - 1;
+    int cur = itemIndex_;
+    int page = VisibleRows();
+    switch (key) {
+      case VK_UP: userMovesSelection(cur < 0 ? 0 : std::max(0, cur - 1)); break;
+      case VK_DOWN: userMovesSelection(cur < 0 ? 0 : std::min(last, cur + 1)); break;
+      case VK_PRIOR: userMovesSelection(cur < 0 ? 0 : std::max(0, cur - page + 1)); break;
+      case VK_NEXT: userMovesSelection(cur < 0 ? 0 : std::min(last, cur + page - 1)); break;
+      case VK_HOME: userMovesSelection(0); break;
+      case VK_END: userMovesSelection(last); break;
+      case VK_RETURN:
+        if (cur >= 0) activateRow(cur);
+        break;
+      default: break;
+    }
+  });
+}
+
+void TListBox::userSelect(int index) {
+  if (!acceptsUser()) return;
+  userAction([&] { userMovesSelection(index); });
+}
+
+}  // namespace ui

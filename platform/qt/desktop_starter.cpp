@@ -4,7 +4,7 @@
 
 #include "platform/batch/command_interpreter.h"
 #include "platform/dos/dos_path.h"
-#include "platform/dos/fat12/floppy_drive.h"
+#include "platform/setup/standard_machine.h"
 
 namespace vqt {
 
@@ -41,11 +41,7 @@ unsigned DesktopStarter::start(const std::string& commandLine, int showCommand) 
 
 void DesktopStarter::runBatch(ConsoleWindow* console, const std::string& path) {
   batch::CommandInterpreter interpreter(machine_, *console, clock_);
-  if (machine_.hasDrive('A')) {
-    if (auto* floppy = dynamic_cast<dos::FloppyDrive*>(&machine_.drive('A'))) {
-      interpreter.setBeforePauseReturns([floppy] { floppy->insertNextBlank(); });
-    }
-  }
+  setup::feedBlankDisks(interpreter, machine_, 'A');
   try {
     interpreter.runBatch(path);
   } catch (const dos::Exception& e) {

@@ -1,0 +1,18 @@
+// diskpack: the disk-set builder on the desktop. The window is TForm1; the
+// machine comes from the machine profile. The command line is not read.
+
+#include "diskpack/form1.h"
+#include "platform/qt/desktop_program.h"
+
+#ifndef VELA_BUILT_INSTALLER
+#define VELA_BUILT_INSTALLER ""
+#endif
+
+int main() {
+  // The built installer goes into the default machine's sample product.
+  vqt::DesktopProgram program("diskpack", vqt::installerBesideProgram(VELA_BUILT_INSTALLER));
+  return program.run([](vqt::DesktopProgram& p) {
+    p.app().setTitle("Diskpack");
+    p.app().CreateForm<diskpack::TForm1>(p.win());
+  });
+}

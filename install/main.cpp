@@ -1,0 +1,25 @@
+// install ("Vela Install"): the installer on the desktop. Its windows are
+// TForm1 and TAboutBox; its defaults come from the settings block stored in
+// this executable. The command line is not read.
+
+#include <memory>
+
+#include "install/installer_start.h"
+#include "install/settings_block.h"
+#include "platform/progman/program_manager.h"
+#include "platform/qt/desktop_program.h"
+
+int main() {
+  vqt::DesktopProgram program("install");
+  std::unique_ptr<progman::ProgramManager> programManager;
+  std::unique_ptr<install::InstallerContext> context;
+  const int code = program.run([&](vqt::DesktopProgram& p) {
+    const win::MachineSetup& setup = p.machineSetup();
+    programManager =
+        std::make_unique<progman::ProgramManager>(p.machine(), setup.windowsDir, setup.programManager);
+    context = std::make_unique<install::InstallerContext>(
+        install::InstallerContext{p.win(), programManager.get(), install::storedSettingsBlock()});
+    install::startInstaller(p.app(), *context);
+  });
+  return code;
+}

@@ -1,0 +1,276 @@
+#include "platform/qt/desktop_program.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/qt/desktop_starter.h"
+#include "platform/qt/qt_clock.h"
+#include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_look.h"
+#include "platform/qt/renderer.h"
+#include "platform/setup/standard_machine.h"
+
+namespace vqt {
+
+namespace {
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The dialogs while a hook runs: nothing is shown; every question is
+// recorded and answered as a user who closes it would (a message box with
+// its default button, a MessageDlg closed, a save dialog cancelled, an
+// open dialog confirmed with VELA_UI_OPEN when that is set).
+class UnattendedDialogs : public ui::IDialogs {
+ public:
+  std::vector<std::string> asked;
+
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
+    asked.push_back("MessageBox\t" + caption + "\t" + text);
+    static const int first[] = {ui::IDOK, ui::IDOK, ui::IDABORT, ui::IDYES, ui::IDYES, ui::IDRETRY};
+    static const int second[] = {ui::IDOK, ui::IDCANCEL, ui::IDRETRY, ui::IDNO, ui::IDNO, ui::IDCANCEL};
+    const unsigned type = std::min(flags & ui::MB_TYPEMASK, 5u);
+    return (flags & ui::MB_DEFMASK) == ui::MB_DEFBUTTON2 ? second[type] : first[type];
+  }
+  ui::TModalResult MessageDlg(const std::string& text, ui::TMsgDlgType type, ui::TMsgDlgButtons,
+                              const std::string& title) override {
+    asked.push_back("MessageDlg\t" + ui::msgDlgCaption(type, title) + "\t" + text);
+    return ui::kMsgDlgClosed;
+  }
+  void MessageBeep(unsigned type) override { asked.push_back("MessageBeep\t" + std::to_string(type)); }
+  bool executeOpen(ui::TOpenDialog& dialog) override {
+    const std::string name = env("VELA_UI_OPEN");
+    asked.push_back("Open\t" + dialog.Filter + "\t" + name);
+    if (name.empty()) return false;
+    dialog.setResult(name);
+    return true;
+  }
+  bool executeSave(ui::TSaveDialog& dialog) override {
+    asked.push_back("Save\t" + dialog.Filter);
+    return false;
+  }
+  void showModal(ui::TForm& form) override {
+    asked.push_back("Modal\t" + form.Name());
+    form.setModalResult(ui::mrCancel);
+  }
+};
+
+const char* kindName(ui::ComponentKind kind) {
+  using K = ui::ComponentKind;
+  switch (kind) {
+    case K::Form: return "Form";
+    case K::Label: return "Label";
+    case K::Bevel: return "Bevel";
+    case K::Panel: return "Panel";
+    case K::Image: return "Image";
+    case K::Edit: return "Edit";
+    case K::Button: return "Button";
+    case K::CheckBox: return "CheckBox";
+    case K::ComboBox: return "ComboBox";
+    case K::ListBox: return "ListBox";
+    case K::ScrollBar: return "ScrollBar";
+    case K::Timer: return "Timer";
+    case K::Gauge: return "Gauge";
+    case K::DriveComboBox: return "DriveComboBox";
+    case K::DirectoryListBox: return "DirectoryListBox";
+    case K::FileListBox: return "FileListBox";
+    case K::FilterComboBox: return "FilterComboBox";
+    case K::OpenDialog: return "OpenDialog";
+    case K::SaveDialog: return "SaveDialog";
+  }
+  return "?";
+}
+
+std::string joined(const ui::TStrings& items) {
+  std::string out;
+  for (int i = 0; i < items.Count(); ++i) out += (i ? "|" : "") + items[i];
+  return out;
+}
+
+// The text a component shows: caption, text, rows, value.
+std::string shownText(const ui::TComponent& c) {
+  using K = ui::ComponentKind;
+  switch (c.kind()) {
+    case K::Form: return static_cast<const ui::TForm&>(c).Caption();
+    case K::Label: return static_cast<const ui::TLabel&>(c).Caption();
+    case K::Panel: return static_cast<const ui::TPanel&>(c).Caption();
+    case K::Image: return static_cast<const ui::TImage&>(c).Picture();
+    case K::Edit: return static_cast<const ui::TEdit&>(c).Text();
+    case K::Button: return static_cast<const ui::TButton&>(c).Caption();
+    case K::CheckBox: {
+      auto& box = static_cast<const ui::TCheckBox&>(c);
+      return box.Caption() + (box.Checked() ? " [x]" : " [ ]");
+    }
+    case K::ComboBox:
+    case K::DriveComboBox:
+    case K::FilterComboBox: {
+      auto& combo = static_cast<const ui::TComboBox&>(c);
+      return combo.Text() + " {" + joined(combo.Items()) + "} #" + std::to_string(combo.ItemIndex());
+    }
+    case K::ListBox:
+    case K::DirectoryListBox:
+    case K::FileListBox: {
+      auto& list = static_cast<const ui::TListBox&>(c);
+      return "{" + joined(list.Items()) + "} #" + std::to_string(list.ItemIndex()) + " top " +
+             std::to_string(list.TopIndex());
+    }
+    case K::ScrollBar: {
+      auto& bar = static_cast<const ui::TScrollBar&>(c);
+      return std::to_string(bar.Position()) + " of " + std::to_string(bar.Min()) + ".." + std::to_string(bar.Max()) +
+             " page " + std::to_string(bar.LargeChange());
+    }
+    case K::Gauge: return std::to_string(static_cast<const ui::TGauge&>(c).Progress());
+    case K::Timer: {
+      auto& timer = static_cast<const ui::TTimer&>(c);
+      return std::to_string(timer.Interval()) + " ms" + (timer.Enabled() ? "" : " off");
+    }
+    default: return "";
+  }
+}
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '\n') out += "\\n";
+    else if (ch == '\r') out += "\\r";
+    else if (ch == '\t') out += "\\t";
+    else out += ch;
+  }
+  return out;
+}
+
+std::string hex(std::uint32_t value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%06X", value);
+  return buffer;
+}
+
+}  // namespace
+
+std::string dumpForm(const ui::TForm& form) {
+  std::ostringstream out;
+  auto line = [&out](const ui::TComponent& c) {
+    out << c.Name() << '\t' << kindName(c.kind()) << '\t';
+    if (c.kind() != ui::ComponentKind::Timer && c.kind() != ui::ComponentKind::OpenDialog &&
+        c.kind() != ui::ComponentKind::SaveDialog) {
+      auto& control = static_cast<const ui::TControl&>(c);
+      out << control.Left() << ',' << control.Top() << ',' << control.Width() << ',' << control.Height() << '\t'
+          << escaped(shownText(c)) << "\tcolor=" << hex(control.Color()) << "\tenabled=" << control.Enabled()
+          << "\tvisible=" << control.Visible();
+    } else {
+      out << "-\t" << escaped(shownText(c)) << "\t-\t-\t-";
+    }
+    out << '\n';
+  };
+  line(form);
+  for (const ui::TComponent* c : form.Components()) {
+    if (c != &form) line(*c);
+  }
+  return out.str();
+}
+
+std::filesystem::path installerBesideProgram(const char* compiledInPath) {
+  std::error_code ec;
+  // The running program's own file, before any Qt object exists.
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path beside = self.parent_path() / ".." / "lib" / "vela" / "install";
+  if (std::filesystem::exists(beside, ec)) return std::filesystem::weakly_canonical(beside, ec);
+  return compiledInPath ? std::filesystem::path(compiledInPath) : std::filesystem::path();
+}
+
+DesktopProgram::DesktopProgram(const char* programName, std::filesystem::path installerHostPath)
+    : name_(programName), installer_(std::move(installerHostPath)) {
+  argv_[0] = name_.data();
+  argv_[1] = nullptr;
+  qt_ = std::make_unique<QApplication>(argc_, argv_);
+  QApplication::setStyle("Windows");
+  QApplication::setFont(windowsFont("System", 13));
+}
+
+DesktopProgram::~DesktopProgram() {
+  renderer_.reset();
+  app_.reset();
+  dialogs_.reset();
+  clock_.reset();
+  win_.reset();
+  starter_.reset();
+  setup_.machine.reset();
+  qt_.reset();
+}
+
+int DesktopProgram::run(const std::function<void(DesktopProgram&)>& start) {
+  if (installer_.empty() == false && !std::filesystem::exists(installer_)) installer_.clear();
+  try {
+    setup_ = setup::openStandardMachine(installer_);
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, QString::fromStdString(name_), QString::fromLocal8Bit(e.what()));
+    return 1;
+  }
+  starter_ = std::make_unique<DesktopStarter>(machine());
+  win_ = std::make_unique<win::WinSystem>(machine(), setup_.windowsDir, setup_.dosVersion, *starter_);
+  clock_ = std::make_unique<QtClock>();
+  const bool unattended = !env("VELA_UI_DUMP").empty() || !env("VELA_UI_SCREENSHOT").empty();
+  if (unattended) {
+    dialogs_ = std::make_unique<UnattendedDialogs>();
+  } else {
+    dialogs_ = std::make_unique<QtDialogs>(machine(), [this](ui::TForm& form) -> QWidget* {
+      return renderer_ ? &renderer_->windowOf(form) : nullptr;
+    });
+  }
+  app_ = std::make_unique<ui::TApplication>(machine(), *dialogs_, *clock_);
+  app_->onTerminate = [] { QCoreApplication::exit(0); };
+  start(*this);
+  renderer_ = std::make_unique<Renderer>(*app_);
+  ui::TForm* main = app_->MainForm();
+  if (!main || app_->Terminated()) return 0;
+
+  ui::TForm* target = main;
+  if (const std::string formName = env("VELA_UI_FORM"); !formName.empty()) {
+    for (const auto& form : app_->Forms()) {
+      if (form->Name() == formName) target = form.get();
+    }
+  }
+  main->setVisible(true);
+  if (unattended || !env("VELA_UI_CLICK").empty()) {
+    QTimer::singleShot(0, qt_.get(), [this, target] {
+      const int code = runHooks(*target);
+      if (code >= 0) QCoreApplication::exit(code);
+    });
+  }
+  return qt_->exec();
+}
+
+int DesktopProgram::runHooks(ui::TForm& form) {
+  if (!form.Visible()) form.setVisible(true);
+  std::stringstream clicks(env("VELA_UI_CLICK"));
+  for (std::string name; std::getline(clicks, name, ',');) {
+    ui::TComponent* c = form.FindComponent(name);
+    if (!c) continue;
+    if (c->kind() == ui::ComponentKind::Button) static_cast<ui::TButton*>(c)->userClick();
+    if (c->kind() == ui::ComponentKind::CheckBox) static_cast<ui::TCheckBox*>(c)->userClick();
+  }
+  QCoreApplication::processEvents();
+  int code = -1;
+  if (const std::string path = env("VELA_UI_DUMP"); !path.empty()) {
+    std::ofstream out(path, std::ios::binary);
+    out << dumpForm(form);
+    if (auto* unattended = dynamic_cast<UnattendedDialogs*>(dialogs_.get())) {
+      for (const auto& question : unattended->asked) out << "asked\t" << escaped(question) << '\n';
+    }
+    code = out ? 0 : 2;
+  }
+  if (const std::string path = env("VELA_UI_SCREENSHOT"); !path.empty()) {
+    const bool saved = renderer_->windowOf(form).grab().save(QString::fromStdString(path), "PNG");
+    code = saved && code <= 0 ? 0 : 2;
+  }
+  return code;
+}
+
+}  // namespace vqt

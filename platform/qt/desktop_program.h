@@ -1,0 +1,84 @@
+#pragma once
+// What both desktop programs' mains share: the Qt application (given the
+// program's name only: the programs never read their command line), the
+// DOS machine of the machine profile (setup::openStandardMachine), the
+// Windows services with the desktop program starter, the Qt dialogs and
+// clock, the application object, and the renderer. A main creates its forms
+// in the start function; run() then shows the main window and runs the
+// message loop until the application terminates.
+//
+// Hooks for tests, screenshots and benchmarks, read from the environment:
+//   VELA_UI_FORM=<form>        the form the hooks below look at (default:
+//                              the main form); shown if it is hidden
+//   VELA_UI_CLICK=<a>,<b>,...  after the window is shown, clicks these
+//                              controls of the form (buttons and check
+//                              boxes) in order, as the user would
+//   VELA_UI_OPEN=<DOS path>    with the hooks, an open dialog confirms this
+//                              name (else it is cancelled)
+//   VELA_UI_DUMP=<file>        writes the state of every component of the
+//                              form, one tab-separated line each (name,
+//                              kind, place, text, colour, enabled, visible),
+//                              then the questions asked, and quits
+//   VELA_UI_SCREENSHOT=<png>   grabs the form's window into a PNG and quits
+// While DUMP or SCREENSHOT is set no dialog is shown: each question is
+// answered with its default button and recorded for the dump.
+
+#include <QApplication>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/ui.h"
+#include "platform/win/machine_profile.h"
+#include "platform/win/win_system.h"
+
+namespace vqt {
+
+class DesktopStarter;
+class QtClock;
+class Renderer;
+
+class DesktopProgram {
+ public:
+  // programName: argv[0] of the Qt application. installerHostPath: the
+  // built installer, for the sample product of the default machine.
+  explicit DesktopProgram(const char* programName, std::filesystem::path installerHostPath = {});
+  ~DesktopProgram();
+
+  // Opens the machine, makes the application, calls start to create the
+  // forms, shows the main form and runs the loop; the exit code. A machine
+  // that cannot be opened is reported in a message box (exit code 1).
+  int run(const std::function<void(DesktopProgram&)>& start);
+
+  ui::TApplication& app() { return *app_; }
+  win::WinSystem& win() { return *win_; }
+  win::MachineSetup& machineSetup() { return setup_; }
+  dos::Machine& machine() { return *setup_.machine; }
+  Renderer& renderer() { return *renderer_; }
+
+ private:
+  int runHooks(ui::TForm& form);
+
+  int argc_ = 1;
+  std::string name_;
+  char* argv_[2];
+  std::unique_ptr<QApplication> qt_;
+  std::filesystem::path installer_;
+  win::MachineSetup setup_;
+  std::unique_ptr<DesktopStarter> starter_;
+  std::unique_ptr<win::WinSystem> win_;
+  std::unique_ptr<QtClock> clock_;
+  std::unique_ptr<ui::IDialogs> dialogs_;
+  std::unique_ptr<ui::TApplication> app_;
+  std::unique_ptr<Renderer> renderer_;
+};
+
+// The state of a form's components as VELA_UI_DUMP writes it.
+std::string dumpForm(const ui::TForm& form);
+
+// The built installer as the builder finds it: <dir>/../lib/vela/install
+// beside the running program, else the path compiled in (may be empty).
+std::filesystem::path installerBesideProgram(const char* compiledInPath);
+
+}  // namespace vqt

@@ -1,0 +1,80 @@
+// Desktop integration, the last stretch of the "Install" button: the
+// Program Manager group with an item for every installable file, the
+// screen saver and the wallpaper of the set; then the window closes.
+//
+// Only the files this run installed are acted on: a file that was in the
+// destination before (the user chose to install into an existing
+// directory) gets no item, and a bitmap or screen saver of that kind is not
+// deleted, since it has no copy in the Windows directory.
+
+#include "install/install_form.h"
+#include "install/progman_commands.h"
+#include "platform/dos/dos_path.h"
+#include "platform/win/ini_file.h"
+
+namespace install {
+
+void TForm1::desktopIntegration() {
+  dos::Machine& machine = application().machine();
+  win::WinSystem& win = context_.win;
+  // 1.
+  if (GInstBox.Checked() && remainingDisks_ == 0) {
+    // 2.
+    DdeClientConv1.SetLink("Progman", "Progman");
+    if (!DdeClientConv1.OpenLink()) {
+      MessageBox("Cannot install icons, resort to manual.", "Group Install",
+                 ui::MB_OKCANCEL | ui::MB_ICONQUESTION);
+      Close();
+      return;
+    }
+    // 3, 4. The group name is read from the combo for each command.
+    DdeClientConv1.ExecuteMacro(createGroupCommand(ComboBox1.Text()), false);
+    DdeClientConv1.ExecuteMacro(showGroupCommand(ComboBox1.Text()), false);
+    // 5.
+    machine.chDir(Edit1.Text());
+    // 6.
+    dos::SearchRec rec;
+    for (int found = machine.findFirst("*.*", dos::faReadOnly, rec); found == 0; found = machine.findNext(rec)) {
+      const std::string name = rec.name;
+      if (!installed_.count(name)) continue;
+      // 6.1 Item step: installable files are read-only on the disk.
+      if (!(rec.attr & dos::faVolumeID) && (rec.attr & dos::faReadOnly)) {
+        try {
+          machine.fileSetAttr(name, dos::faArchive);
+        } catch (const dos::Exception&) {
+          // not reported
+        }
+        std::string command = addItemCommand(Edit1.Text(), name);
+        if (command.size() <= kCommandBuffer) DdeClientConv1.ExecuteMacro(command, false);
+      }
+      const std::string ext = dos::extractFileExt(name);
+      if (ext == ".SCR") {
+        // 6.2 Screen-saver step.
+        win::TIniFile systemIni(machine, windowsDir_, "System.Ini");
+        systemIni.WriteString("Boot", "SCRNSAVE.EXE", windowsDir_ + "\\" + name);
+        win.SystemParametersInfo(win::SPI_SETSCREENSAVEACTIVE, 1, nullptr, win::SPIF_UPDATEINIFILE);
+        win.SystemParametersInfo(win::SPI_SETSCREENSAVETIMEOUT, screenSaverDelay_, nullptr,
+                                 win::SPIF_UPDATEINIFILE | win::SPIF_SENDWININICHANGE);
+        try {
+          machine.deleteFile(name);
+        } catch (const dos::Exception&) {
+        }
+      } else if (ext == ".BMP") {
+        // 6.3 Wallpaper step.
+        win.SystemParametersInfo(win::SPI_SETDESKWALLPAPER, 0, name.c_str(),
+                                 win::SPIF_UPDATEINIFILE | win::SPIF_SENDWININICHANGE);
+        try {
+          machine.deleteFile(name);
+        } catch (const dos::Exception&) {
+        }
+      }
+    }
+    machine.findClose(rec);
+    // 7.
+    DdeClientConv1.CloseLink();
+  }
+  // 8.
+  Close();
+}
+
+}  // namespace install

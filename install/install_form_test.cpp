@@ -1,0 +1,438 @@
+// The installer driven as a user drives it, on a machine in a temporary
+// folder: drive A: takes the disks of a set in turn (the test changes them
+// when the disk prompt is answered), drive C: holds the Windows directory
+// and the destination, Program Manager keeps its groups in the Windows
+// directory.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "diskset/disk_set.h"
+#include "install/installer_start.h"
+#include "install/install_test_support.h"
+#include "install/progress.h"
+#include "install/settings_block.h"
+#include "platform/dos/temp_folder.h"
+#include "platform/progman/program_manager.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "platform/win/ini_file.h"
+
+namespace install {
+namespace {
+
+using namespace install::testing;
+using Kind = ui::ScriptedDialogs::Kind;
+
+// The scripted user, who also changes the disk in drive A: when asked for
+// one, before answering.
+class UserDialogs : public ui::IDialogs {
+ public:
+  ui::ScriptedDialogs script;
+  std::deque<std::function<void()>> diskChanges;
+
+  int MessageBox(const std::string& t, const std::string& c, unsigned f) override {
+    return script.MessageBox(t, c, f);
+  }
+  ui::TModalResult MessageDlg(const std::string& t, ui::TMsgDlgType ty, ui::TMsgDlgButtons b,
+                              const std::string& title) override {
+    if (t.rfind("Insert Disk ", 0) == 0 && !diskChanges.empty()) {
+      diskChanges.front()();
+      diskChanges.pop_front();
+    }
+    return script.MessageDlg(t, ty, b, title);
+  }
+  void MessageBeep(unsigned t) override { script.MessageBeep(t); }
+  bool executeOpen(ui::TOpenDialog& d) override { return script.executeOpen(d); }
+  bool executeSave(ui::TSaveDialog& d) override { return script.executeSave(d); }
+  void showModal(ui::TForm& f) override { script.showModal(f); }
+};
+
+struct DiskFile {
+  std::string name;
+  std::size_t size;
+  bool readOnly;
+};
+
+class InstallerTest : public ::testing::Test {
+ public:
+  InstallerTest() {
+    std::filesystem::create_directories(folder / "c" / "WINDOWS");
+    writeHostFile(folder / "c" / "WINDOWS" / "WIN.INI", "[windows]\r\n");
+    machine.mount('A', floppy);
+    machine.mount('C', std::make_shared<dos::HostDrive>(folder / "c", "SYSTEM"));
+    machine.setCurrentDrive('C');
+  }
+
+  // Lays out disk k of a set in a host folder of its own; returns the folder.
+  std::filesystem::path makeDisk(int k, const std::vector<DiskFile>& files) {
+    auto dir = folder / ("disk" + std::to_string(k));
+    std::filesystem::create_directories(dir);
+    for (const auto& f : files) {
+      writeHostFile(dir / f.name, patternBytes(f.size, static_cast<unsigned>(f.size + k)));
+      if (f.readOnly) makeReadOnly(dir / f.name);
+    }
+    return dir;
+  }
+
+  // The set used by most tests: three disks, 1,200 blocks besides the
+  // installer, so that the gauge follows the worked figures.
+  void makeThreeDiskSet() {
+    std::vector<std::vector<DiskFile>> disks = {
+        {{"INSTALL.EXE", 5000, false}, {"A.TXT", 1000, true}, {"B.EXE", 100000, true}},
+        {{"LOGO.BMP", 204799, true}, {"INSTALL.EXE", 10, false}},
+        {{"DATA.DAT", 207360, false}, {"STARS.SCR", 100000, false}}};
+    std::int32_t bytes = 0;
+    for (const auto& disk : disks)
+      for (const auto& f : disk)
+        if (f.name != "INSTALL.EXE") bytes += fileShare(static_cast<std::uint32_t>(f.size));
+    ASSERT_EQ(bytes, 614400);
+    disk1 = makeDisk(1, disks[0]);
+    disk2 = makeDisk(2, disks[1]);
+    disk3 = makeDisk(3, disks[2]);
+    floppy->insert(disk1, diskset::firstDiskLabel(bytes, 3, "3"));
+  }
+  void insertLater(const std::filesystem::path& disk, const std::string& label) {
+    dialogs.diskChanges.push_back([this, disk, label] { floppy->insert(disk, label); });
+  }
+
+  void start(std::vector<std::uint8_t> block = storedSettingsBlock()) {
+    context = std::make_unique<InstallerContext>(InstallerContext{win, &pm, std::move(block)});
+    windows = std::make_unique<InstallerWindows>(startInstaller(app, *context));
+    form().Gauge1.addObserver([this](ui::TComponent&, ui::Aspect a) {
+      if (a == ui::Aspect::Value) gauge.push_back(form().Gauge1.Progress());
+    });
+  }
+  TForm1& form() { return windows->form; }
+  std::string ini(const std::string& file, const std::string& section, const std::string& key) {
+    return win::GetPrivateProfileString(machine, "C:\\WINDOWS", section, key, "(none)", file);
+  }
+  std::vector<std::string> prompts() {
+    std::vector<std::string> texts;
+    for (const auto& a : dialogs.script.asked())
+      if (a.kind == Kind::MessageDlg) texts.push_back(a.text);
+    return texts;
+  }
+  bool exists(const std::string& path) { return machine.fileExists(path); }
+
+  dos::TempFolder folder;
+  dos::Machine machine;
+  std::shared_ptr<ChangeableDrive> floppy = std::make_shared<ChangeableDrive>();
+  win::RecordingStarter starter;
+  win::WinSystem win{machine, "C:\\WINDOWS", 0x0616, starter};
+  progman::ProgramManager pm{machine, "C:\\WINDOWS"};
+  UserDialogs dialogs;
+  ui::TestClock clock;
+  ui::TApplication app{machine, dialogs, clock};
+  std::unique_ptr<InstallerContext> context;
+  std::unique_ptr<InstallerWindows> windows;
+  std::vector<int> gauge;
+  std::filesystem::path disk1, disk2, disk3;
+};
+
+TEST_F(InstallerTest, StartsWithTheShippedBlocksDefaultsAndProgramManagersGroups) {
+  pm.setRunning(true);
+  pm.execute("PROGMAN", "[CreateGroup(Main)][CreateGroup(Vela)][CreateGroup(Accessories)]");
+  pm.setRunning(false);
+  start();
+  EXPECT_EQ(app.Title(), "Vela Install");
+  EXPECT_EQ(app.MainForm(), &form());
+  EXPECT_EQ(form().Caption(), "VELA Installation");
+  EXPECT_EQ(form().DriveComboBox1.Drive(), 'A');
+  EXPECT_EQ(form().DriveComboBox2.Drive(), 'C');
+  EXPECT_EQ(form().Edit1.Text(), "C:\\VELA");
+  EXPECT_EQ(form().ComboBox1.Text(), "Vela");
+  EXPECT_EQ(form().ComboBox1.Items().items(),
+            (std::vector<std::string>{"Accessories", "Main", "Vela", "Vela"}));
+  EXPECT_EQ(pm.starts(), 1);
+  EXPECT_FALSE(form().DdeClientConv1.isOpen());
+  EXPECT_EQ(form().screenSaverDelay(), 10);
+  EXPECT_EQ(form().Color(), ui::rgb(1, 255, 255));
+  EXPECT_EQ(windows->about.Color(), ui::rgb(1, 255, 255));
+  EXPECT_EQ(windows->about.Panel1.Color(), ui::clAqua);
+  EXPECT_EQ(windows->about.Panel2.Color(), ui::clAqua);
+  EXPECT_FALSE(windows->about.Visible());
+  EXPECT_TRUE(form().GInstBox.Checked());
+  EXPECT_EQ(form().Gauge1.Progress(), 0);
+  EXPECT_EQ(form().ActiveControl(), &form().Button1);
+  EXPECT_EQ(form().Button3.Hint(), "About Quillmere");
+  EXPECT_EQ(form().DirectoryListBox1.Left(), 248);
+  EXPECT_EQ(form().DirectoryListBox1.Height(), 105);
+  EXPECT_EQ(form().ComboBox1.TabOrder(), 8);
+  EXPECT_TRUE(dialogs.script.asked().empty());
+}
+
+TEST_F(InstallerTest, DelayFieldThatFailsStopsTheWindowsCreationAtThatStep) {
+  auto block = storedSettingsBlock();
+  const char bad[5] = {'6', '0', '0', '\0', '\0'};
+  std::copy(bad, bad + 5, block.begin() + kDelayField.offset + 1);
+  block[kDestDriveField.offset + 2] = 'c';
+  dialogs.script.answerMessageBox(ui::IDOK);
+  start(block);
+  const auto& box = dialogs.script.last(Kind::MessageBox);
+  EXPECT_EQ(box.text.substr(0, 4), "'600");
+  EXPECT_EQ(box.caption, "Vela Install");
+  EXPECT_EQ(box.icon, ui::MB_ICONSTOP);
+  EXPECT_EQ(form().Edit1.Text(), "C:\\VELA");  // the steps before took effect
+  EXPECT_EQ(form().DriveComboBox2.Drive(), 'C');
+  EXPECT_EQ(form().Color(), ui::clAqua);
+  EXPECT_EQ(form().ComboBox1.Text(), "ComboBox1");
+  EXPECT_EQ(form().ComboBox1.Items().Count(), 0);
+  EXPECT_EQ(pm.starts(), 0);
+  EXPECT_FALSE(app.Terminated());
+}
+
+TEST_F(InstallerTest, ThreeDiskSetIsInstalledWithItsGroupWallpaperAndScreenSaver) {
+  makeThreeDiskSet();
+  start();
+  insertLater(disk1, diskset::firstDiskLabel(614400, 3, "3"));  // the wrong disk first
+  dialogs.script.answerMessageDlg(ui::mrOk);
+  insertLater(disk2, "2");
+  dialogs.script.answerMessageDlg(ui::mrOk);
+  insertLater(disk3, "3");
+  dialogs.script.answerMessageDlg(ui::mrOk);
+  form().Button1.userClick();
+
+  EXPECT_EQ(prompts(), (std::vector<std::string>{"Insert Disk 2 of 3", "Insert Disk 2 of 3", "Insert Disk 3 of 3"}));
+  const auto& prompt = dialogs.script.last(Kind::MessageDlg);
+  EXPECT_EQ(prompt.caption, "Information");
+  EXPECT_EQ(prompt.dlgButtons, (ui::TMsgDlgButtons{ui::mbOK, ui::mbAbort}));
+  EXPECT_EQ(gauge, (std::vector<int>{8, 16, 32, 49, 65, 82, 90, 98, 100}));
+  EXPECT_EQ(form().remainingDisks(), 0);
+  EXPECT_EQ(form().byteTotal(), 614400);
+
+  // Every file but the installer, byte for byte; bitmaps and screen savers
+  // went to the Windows directory and left the destination.
+  EXPECT_EQ(readHostFile(folder / "c" / "VELA" / "B.EXE"), readHostFile(disk1 / "B.EXE"));
+  EXPECT_EQ(readHostFile(folder / "c" / "VELA" / "DATA.DAT"), readHostFile(disk3 / "DATA.DAT"));
+  EXPECT_FALSE(exists("C:\\VELA\\INSTALL.EXE"));
+  EXPECT_FALSE(exists("C:\\VELA\\LOGO.BMP"));
+  EXPECT_FALSE(exists("C:\\VELA\\STARS.SCR"));
+  EXPECT_EQ(readHostFile(folder / "c" / "WINDOWS" / "LOGO.BMP"), readHostFile(disk2 / "LOGO.BMP"));
+  EXPECT_TRUE(exists("C:\\WINDOWS\\STARS.SCR"));
+  EXPECT_EQ(machine.fileGetAttr("C:\\VELA\\A.TXT") & dos::faReadOnly, 0);
+  EXPECT_EQ(machine.fileGetAttr("C:\\WINDOWS\\LOGO.BMP") & dos::faReadOnly, 0);
+
+  auto group = pm.group("Vela");
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->showCommand, 1);
+  std::vector<std::string> items;
+  for (const auto& item : group->items) items.push_back(item.command);
+  EXPECT_EQ(items, (std::vector<std::string>{"C:\\VELA\\A.TXT", "C:\\VELA\\B.EXE", "C:\\VELA\\LOGO.BMP"}));
+  std::vector<std::string> sent;
+  for (const auto& e : pm.executed()) sent.push_back(e.command);
+  EXPECT_EQ(sent[0], "[CreateGroup(Vela)]");
+  EXPECT_EQ(sent[1], "[ShowGroup(Vela, 1)]");
+
+  EXPECT_EQ(ini("System.Ini", "Boot", "SCRNSAVE.EXE"), "C:\\WINDOWS\\STARS.SCR");
+  EXPECT_EQ(ini("WIN.INI", "Windows", "ScreenSaveActive"), "1");
+  EXPECT_EQ(ini("WIN.INI", "Windows", "ScreenSaveTimeOut"), "10");
+  EXPECT_EQ(ini("WIN.INI", "Desktop", "Wallpaper"), "LOGO.BMP");
+  EXPECT_EQ(ini("WIN.INI", "Desktop", "TileWallPaper"), "(none)");
+  EXPECT_FALSE(form().DdeClientConv1.isOpen());
+  EXPECT_EQ(machine.currentDir(), "C:\\VELA");
+  EXPECT_TRUE(app.Terminated());
+}
+
+TEST_F(InstallerTest, AbortAtTheDiskPromptEndsTheRunWithoutDesktopIntegration) {
+  makeThreeDiskSet();
+  start();
+  dialogs.diskChanges.push_back([this] { floppy->eject(); });  // no disk: the prompt comes again
+  dialogs.script.answerMessageDlg(ui::mrOk);
+  dialogs.script.answerMessageDlg(ui::mrAbort);
+  dialogs.script.answerMessageDlg(ui::mrOk);
+  form().Button1.userClick();
+  EXPECT_EQ(prompts(), (std::vector<std::string>{"Insert Disk 2 of 3", "Insert Disk 2 of 3", "Installation aborted."}));
+  EXPECT_EQ(dialogs.script.last(Kind::MessageDlg).caption, "Error");
+  EXPECT_EQ(dialogs.script.last(Kind::MessageDlg).dlgButtons, (ui::TMsgDlgButtons{ui::mbOK}));
+  EXPECT_EQ(form().remainingDisks(), -1);
+  EXPECT_EQ(form().Gauge1.Progress(), 100);
+  EXPECT_TRUE(exists("C:\\VELA\\B.EXE"));
+  EXPECT_NE(machine.fileGetAttr("C:\\VELA\\B.EXE") & dos::faReadOnly, 0);
+  EXPECT_TRUE(pm.groups().empty());
+  EXPECT_EQ(pm.starts(), 1);  // only for the group list at start
+  EXPECT_TRUE(app.Terminated());
+}
+
+TEST_F(InstallerTest, WithoutProgramManagerTheIconsAreLeftToTheUser) {
+  progman::ProgramManager none(machine, "C:\\WINDOWS", /*installed=*/false);
+  makeDisk(1, {{"INSTALL.EXE", 100, false}, {"VIEW.EXE", 700, true}, {"SKY.BMP", 300, false}});
+  floppy->insert(folder / "disk1", diskset::firstDiskLabel(2048, 1, "1"));
+  context = std::make_unique<InstallerContext>(InstallerContext{win, &none, storedSettingsBlock()});
+  windows = std::make_unique<InstallerWindows>(startInstaller(app, *context));
+  EXPECT_EQ(form().ComboBox1.Items().items(), (std::vector<std::string>{"Vela"}));
+  dialogs.script.answerMessageBox(ui::IDCANCEL);
+  form().Button1.userClick();
+  const auto& box = dialogs.script.last(Kind::MessageBox);
+  EXPECT_EQ(box.text, "Cannot install icons, resort to manual.");
+  EXPECT_EQ(box.caption, "Group Install");
+  EXPECT_EQ(box.flags, ui::MB_OKCANCEL | ui::MB_ICONQUESTION);
+  EXPECT_NE(machine.fileGetAttr("C:\\VELA\\VIEW.EXE") & dos::faReadOnly, 0);
+  EXPECT_TRUE(exists("C:\\VELA\\SKY.BMP"));
+  EXPECT_TRUE(exists("C:\\WINDOWS\\SKY.BMP"));
+  EXPECT_EQ(ini("WIN.INI", "Desktop", "Wallpaper"), "(none)");
+  EXPECT_TRUE(app.Terminated());
+}
+
+TEST_F(InstallerTest, UncheckedInstallIconsGreysTheGroupAndSkipsTheDesktop) {
+  makeDisk(1, {{"INSTALL.EXE", 100, false}, {"VIEW.EXE", 700, true}, {"SKY.SCR", 300, false}});
+  floppy->insert(folder / "disk1", diskset::firstDiskLabel(2048, 1, "1"));
+  start();
+  form().GInstBox.userClick();
+  EXPECT_FALSE(form().ComboBox1.Enabled());
+  EXPECT_EQ(form().Label3.Font().Style, ui::fsItalic);
+  form().GInstBox.userClick();
+  EXPECT_TRUE(form().Label3.Enabled());
+  EXPECT_EQ(form().ComboBox1.Font().Style, 0u);
+  form().GInstBox.userClick();
+  form().Button1.userClick();
+  EXPECT_TRUE(exists("C:\\VELA\\SKY.SCR"));
+  EXPECT_NE(machine.fileGetAttr("C:\\VELA\\VIEW.EXE") & dos::faReadOnly, 0);
+  EXPECT_TRUE(pm.groups().empty());
+  EXPECT_EQ(ini("System.Ini", "Boot", "SCRNSAVE.EXE"), "(none)");
+  EXPECT_TRUE(app.Terminated());
+}
+
+TEST_F(InstallerTest, ExistingDirectoryDeclinedChangesNothing) {
+  makeThreeDiskSet();
+  std::filesystem::create_directories(folder / "c" / "VELA");
+  start();
+  dialogs.script.answerMessageBox(ui::IDCANCEL);
+  form().Button1.userClick();
+  const auto& box = dialogs.script.last(Kind::MessageBox);
+  EXPECT_EQ(box.text, "That directory exists, install to it?");
+  EXPECT_EQ(box.caption, "Directory Exists");
+  EXPECT_EQ(box.flags, ui::MB_OKCANCEL | ui::MB_ICONQUESTION);
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "c" / "VELA"));
+  EXPECT_TRUE(gauge.empty());
+  EXPECT_TRUE(app.Terminated());
+}
+
+TEST_F(InstallerTest, FilesThatWereInTheDestinationBeforeAreLeftAlone) {
+  writeHostFile(folder / "c" / "VELA" / "OLD.BMP", "old bitmap");
+  writeHostFile(folder / "c" / "VELA" / "OLD.TXT", "old notes");
+  makeReadOnly(folder / "c" / "VELA" / "OLD.TXT");
+  makeDisk(1, {{"INSTALL.EXE", 100, false}, {"NEW.BMP", 700, true}, {"NEW.TXT", 10, true}});
+  floppy->insert(folder / "disk1", diskset::firstDiskLabel(2048, 1, "1"));
+  start();
+  dialogs.script.answerMessageBox(ui::IDOK);
+  form().Button1.userClick();
+  EXPECT_TRUE(exists("C:\\VELA\\OLD.BMP"));
+  EXPECT_FALSE(exists("C:\\VELA\\NEW.BMP"));
+  EXPECT_NE(machine.fileGetAttr("C:\\VELA\\OLD.TXT") & dos::faReadOnly, 0);
+  auto group = pm.group("Vela");
+  ASSERT_TRUE(group);
+  ASSERT_EQ(group->items.size(), 2u);
+  EXPECT_EQ(group->items[0].command, "C:\\VELA\\NEW.BMP");
+  EXPECT_EQ(group->items[1].command, "C:\\VELA\\NEW.TXT");
+  EXPECT_EQ(ini("WIN.INI", "Desktop", "Wallpaper"), "NEW.BMP");
+}
+
+TEST_F(InstallerTest, GroupNameThatWouldChangeTheCommandsIsRefusedBeforeAnything) {
+  makeThreeDiskSet();
+  start();
+  form().ComboBox1.userSetText("Vela)][DeleteGroup(Main)][CreateGroup(X");
+  dialogs.script.answerMessageBox(ui::IDOK);
+  form().Button1.userClick();
+  const auto& box = dialogs.script.last(Kind::MessageBox);
+  EXPECT_EQ(box.caption, "Group Install");
+  EXPECT_NE(box.text.find("group name"), std::string::npos);
+  EXPECT_FALSE(exists("C:\\VELA"));
+  EXPECT_TRUE(pm.executed().empty());
+  EXPECT_FALSE(app.Terminated());
+  // An ordinary name then installs as usual.
+  form().ComboBox1.userSetText("Vela Tools");
+  insertLater(disk2, "2");
+  dialogs.script.answerMessageDlg(ui::mrOk);
+  insertLater(disk3, "3");
+  dialogs.script.answerMessageDlg(ui::mrOk);
+  form().Button1.userClick();
+  EXPECT_TRUE(pm.group("Vela Tools"));
+}
+
+// Failures of the platform end the click in the exception message box; the
+// window stays open for another try.
+struct FailureCase {
+  const char* what;
+  std::function<void(InstallerTest&)> arrange;
+  const char* destination;
+  const char* text;
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+
+class InstallerFailureTest : public InstallerTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(InstallerFailureTest, IsReportedAndLeavesTheWindowOpen) {
+  const auto& c = GetParam();
+  makeThreeDiskSet();
+  std::filesystem::create_directories(folder / "small");
+  machine.mount('D', std::make_shared<FaultyDrive>(folder / "small", 50000));
+  c.arrange(*this);
+  start();
+  if (machine.directoryExists(c.destination)) dialogs.script.answerMessageBox(ui::IDOK);
+  dialogs.script.answerMessageBox(ui::IDOK);  // the exception message box
+  form().Edit1.setText(c.destination);
+  form().Button1.userClick();
+  const auto& box = dialogs.script.last(Kind::MessageBox);
+  EXPECT_EQ(box.text, c.text);
+  EXPECT_EQ(box.caption, "Vela Install");
+  EXPECT_EQ(box.icon, ui::MB_ICONSTOP);
+  EXPECT_FALSE(app.Terminated());
+  EXPECT_TRUE(pm.groups().empty());
+  // No copy that was cut short is left looking installed.
+  EXPECT_FALSE(exists("D:\\VELA\\B.EXE"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, InstallerFailureTest,
+    ::testing::Values(
+        FailureCase{"parent missing", [](InstallerTest&) {}, "C:\\NO\\VELA", "Invalid filename."},
+        FailureCase{"a file of that name",
+                    [](InstallerTest& t) { writeHostFile((t.folder / "c") / "VELA", "x"); }, "C:\\VELA",
+                    "File access denied."},
+        FailureCase{"read-only file in the way",
+                    [](InstallerTest& t) {
+                      writeHostFile((t.folder / "c") / "VELA" / "A.TXT", "earlier");
+                      makeReadOnly((t.folder / "c") / "VELA" / "A.TXT");
+                    },
+                    "C:\\VELA", "Cannot create file C:\\VELA\\A.TXT."},
+        FailureCase{"byte total 0", [](InstallerTest& t) { t.floppy->insert(t.disk1, "5"); }, "C:\\VELA",
+                    "Division by zero."},
+        FailureCase{"destination fills up", [](InstallerTest&) {}, "D:\\VELA", "Disk full."},
+        FailureCase{"source drive not ready", [](InstallerTest& t) { t.floppy->eject(); }, "C:\\VELA",
+                    "I/O error 21."}));
+
+TEST_F(InstallerTest, ChoosingTheDestinationDriveAndDirectory) {
+  std::filesystem::create_directories(folder / "d" / "APPS");
+  machine.mount('D', std::make_shared<dos::HostDrive>(folder / "d", "DATA"));
+  machine.chDir("D:\\APPS");
+  machine.setCurrentDrive('C');
+  start();
+  form().Edit1.userSetText("C:\\TYPED");
+  form().DriveComboBox2.userSelect(form().DriveComboBox2.Items().Count() - 1);  // D:
+  EXPECT_EQ(form().Edit1.Text(), "D:\\APPS");
+  form().Edit1.userSetText("C:\\TYPED");
+  form().DirectoryListBox1.userMouseUp(ui::mbLeft, 0, 5, 5);
+  EXPECT_EQ(form().Edit1.Text(), "D:\\APPS");
+}
+
+TEST_F(InstallerTest, AboutBoxShowsItsTextsOnceComputed) {
+  start();
+  auto& about = windows->about;
+  EXPECT_EQ(about.ProductName.Caption(), "VELA Install");
+  EXPECT_EQ(about.CoNm.Caption(), "Quillmere Software Ltd");
+  const std::string advert = about.Advert.Caption();
+  EXPECT_GT(advert.size(), 100u);
+  for (int i = 0; i < 2; ++i) {
+    dialogs.script.answerModal([](ui::TForm& f) { static_cast<TAboutBox&>(f).Button1.userClick(); });
+    form().Button3.userClick();
+    EXPECT_FALSE(about.Visible());
+  }
+  EXPECT_EQ(about.Advert.Caption(), advert);
+  EXPECT_EQ(about.Caption(), "About");
+  EXPECT_FALSE(app.Terminated());
+}
+
+}  // namespace
+}  // namespace install

@@ -1,0 +1,131 @@
+// The install run behind the "Install" button: the destination, the first
+// disk's label, every file of every disk copied with the gauge advancing,
+// the prompt for each further disk; then desktop integration.
+
+#include <memory>
+
+#include "diskset/disk_set.h"
+#include "install/file_copy.h"
+#include "install/install_form.h"
+#include "install/progman_commands.h"
+#include "install/progress.h"
+#include "platform/dos/dos_path.h"
+
+namespace install {
+
+namespace {
+
+// GetWindowsDirectory fills a buffer of 190 characters, its NUL included.
+constexpr std::size_t kWindowsDirBuffer = 190;
+
+std::string joinName(const std::string& dir, const std::string& name) {
+  // A root destination ("C:\") takes the name without a second "\".
+  return !dir.empty() && dir.back() == '\\' ? dir + name : dir + "\\" + name;
+}
+
+}  // namespace
+
+void TForm1::Button1Click(ui::TComponent*) {
+  // A group name or destination that would change the commands sent to
+  // Program Manager is refused before anything happens, so that the user
+  // can correct it.
+  if (GInstBox.Checked()) {
+    if (auto problem = commandProblem(ComboBox1.Text(), Edit1.Text())) {
+      MessageBox(*problem, "Group Install", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+      return;
+    }
+  }
+  if (!installRun()) return;
+  desktopIntegration();
+}
+
+bool TForm1::installRun() {
+  dos::Machine& machine = application().machine();
+  // 1.
+  windowsDir_ = context_.win.GetWindowsDirectory().substr(0, kWindowsDirBuffer - 1);
+  bool goAhead = true;
+  diskFound_ = true;
+  installed_.clear();
+  // 2.
+  const std::string destination = Edit1.Text();
+  if (machine.directoryExists(destination)) {
+    if (MessageBox("That directory exists, install to it?", "Directory Exists",
+                   ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
+      goAhead = false;
+  } else {
+    machine.mkDir(destination);
+  }
+  // 3.
+  if (!goAhead) {
+    Close();
+    return false;
+  }
+  // 4.
+  completed_ = 0;
+  machine.chDir(std::string(1, DriveComboBox1.Drive()) + ":\\");
+  Gauge1.setProgress(0);
+  // 5. Only a label entry that the search returns counts.
+  if (auto first = diskset::readFirstDisk(machine)) {
+    byteTotal_ = first->byteTotal;
+    remainingDisks_ = first->diskCount;
+  }
+  // 6.
+  completed_ = 0;
+  diskCountText_ = std::to_string(remainingDisks_).substr(0, 3);
+  // 7.
+  while (remainingDisks_ > 0) {
+    dos::SearchRec rec;
+    for (int found = machine.findFirst("*.*", dos::faArchive, rec); found == 0; found = machine.findNext(rec)) {
+      if (rec.name == diskset::kInstallerName) continue;
+      if (rec.attr & dos::faVolumeID) continue;
+      copyDiskFile(rec.name, rec.size);
+    }
+    machine.findClose(rec);
+    --remainingDisks_;
+    std::int32_t next = diskset::strToInt(diskCountText_) - remainingDisks_ + 1;
+    nextDiskText_ = std::to_string(next).substr(0, 3);
+    if (remainingDisks_ > 0) {
+      diskFound_ = false;
+      while (!diskFound_) diskPrompt();
+    }
+  }
+  // 10.
+  Gauge1.setProgress(100);
+  return true;
+}
+
+void TForm1::copyDiskFile(const std::string& name, std::uint32_t size) {
+  dos::Machine& machine = application().machine();
+  // 8.1 - 8.3
+  FileProgress progress = fileProgress(completed_, size, byteTotal_);
+  Gauge1.setProgress(progress.during);
+  completed_ = progress.completed;
+  // 8.4 Bitmaps and screen savers go into the Windows directory as well.
+  const std::string ext = dos::extractFileExt(name);
+  const std::string destination = Edit1.Text();
+  if (ext == ".BMP" || ext == ".SCR") copyFile(machine, name, windowsDir_);
+  copyFile(machine, name, destination);
+  installed_.insert(name);
+  // 8.5 The source's attribute word, on the destination copy only.
+  machine.fileSetAttr(joinName(destination, name), machine.fileGetAttr(name));
+  // 8.6
+  Gauge1.setProgress(completed_);
+}
+
+void TForm1::diskPrompt() {
+  dos::Machine& machine = application().machine();
+  ui::TModalResult answer = MessageDlg("Insert Disk " + nextDiskText_ + " of " + diskCountText_,
+                                       ui::mtInformation, ui::TMsgDlgButtons{ui::mbOK, ui::mbAbort});
+  if (answer == ui::mrOk) {
+    for (const auto& label : diskset::labelEntries(machine)) {
+      if (label == nextDiskText_) diskFound_ = true;
+    }
+    return;
+  }
+  remainingDisks_ = -1;
+  diskFound_ = true;
+  MessageDlg("Installation aborted.", ui::mtError, ui::TMsgDlgButtons{ui::mbOK});
+  Close();
+}
+
+}  // namespace install

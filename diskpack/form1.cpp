@@ -1,6 +1,7 @@
 #include "diskpack/form1.h"
 
 #include <exception>
+#include <vector>
 
 #include "diskpack/allocation.h"
 #include "diskpack/copy_batch.h"
@@ -35,11 +36,20 @@ bool sameNamePart(const std::string& path, const std::string& name) {
 
 TForm1::TForm1(ui::TApplication& app, win::WinSystem& system) : ui::TForm(app, "Form1"), system_(system) {
   setCaption("Diskpack");
+  // The exception message box carries the builder's name.
+  if (app.Title().empty()) app.setTitle("Diskpack");
   setBounds(0, 0, kForm1Width, kForm1Height);
   setPosition(ui::poScreenCenter);
   setColor(ui::clBtnFace);
   setFont(ui::TFont{});  // the system font at 13 pixels
-  applyLayout(form1Layout());
+  // The drive and filter selectors are combo boxes of the component layer;
+  // their rows take the kind the components report.
+  std::vector<ui::LayoutRow> layout(form1Layout().begin(), form1Layout().end());
+  for (ui::LayoutRow& row : layout) {
+    if (row.kind == ui::ComponentKind::DriveComboBox) row.kind = DriveComboBox1.kind();
+    if (row.kind == ui::ComponentKind::FilterComboBox) row.kind = FilterComboBox1.kind();
+  }
+  applyLayout(layout);
 
   TitleBox.setMaxLength(static_cast<int>(kMaxTitle));
   ui::TFont fixed;

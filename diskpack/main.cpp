@@ -3,14 +3,17 @@
 
 #include "diskpack/form1.h"
 #include "platform/qt/desktop_program.h"
+#include "platform/qt/desktop_starter.h"
 
 #ifndef VELA_BUILT_INSTALLER
 #define VELA_BUILT_INSTALLER ""
 #endif
 
 int main() {
-  // The built installer goes into the default machine's sample product.
-  vqt::DesktopProgram program("diskpack", vqt::installerBesideProgram(VELA_BUILT_INSTALLER));
+  // The built installer goes into the default machine's sample product; a
+  // batch file started by Run opens in a console window of our own.
+  vqt::DesktopProgram program("diskpack", vqt::installerBesideProgram(VELA_BUILT_INSTALLER),
+                              [](dos::Machine& machine) { return std::make_unique<vqt::DesktopStarter>(machine); });
   return program.run([](vqt::DesktopProgram& p) {
     p.app().setTitle("Diskpack");
     p.app().CreateForm<diskpack::TForm1>(p.win());

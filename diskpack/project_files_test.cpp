@@ -1,0 +1,128 @@
+#include "diskpack/project_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/dos/host_drive.h"
+#include "platform/dos/temp_folder.h"
+#include "platform/dos/text_file.h"
+
+namespace diskpack {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(ProjectFileText, IsTitleFormatAndIndexWithNoLineEndAfterTheIndex) {
+  EXPECT_EQ(projectFileText({"Sample Viewer", "3.5\"  - 1.44M", -1}), "Sample Viewer\r\n3.5\"  - 1.44M\r\n-1");
+  EXPECT_EQ(projectFileText({"", "", 3}), "\r\n\r\n3");
+}
+
+struct ReadCase {
+  const char* what;
+  std::string bytes;
+  std::string title;
+  std::string format;
+  int index;
+};
+
+class ProjectFileReading : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ProjectFileReading, FollowsTheTextFileRules) {
+  const ReadCase& c = GetParam();
+  ProjectHeader h = parseProjectFile(c.bytes);
+  EXPECT_EQ(h.title, c.title);
+  EXPECT_EQ(h.formatText, c.format);
+  EXPECT_EQ(h.formatIndex, c.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProjectFileReading,
+    ::testing::Values(
+        ReadCase{"as written", "T\r\n3.5\"  - 1.44M\r\n-1", "T", "3.5\"  - 1.44M", -1},
+        ReadCase{"two lines only", "T\r\nF\r\n", "T", "F", 0},
+        ReadCase{"empty file", "", "", "", 0},
+        ReadCase{"no line ends", "just one line", "just one line", "", 0},
+        ReadCase{"lone LF ends nothing", "A\nB\r\nC\r\n2", "A\nB", "C", 2},
+        ReadCase{"title cut to 200", std::string(300, 'x') + "\r\nF\r\n4", std::string(200, 'x'), "F", 4},
+        ReadCase{"Ctrl-Z ends the text", "T\r\nF\x1a\r\n3", "T", "F", 0},
+        ReadCase{"blanks and line ends before the index", "T\r\nF\r\n \r\n\t 7\r\n", "T", "F", 7},
+        ReadCase{"NULs and binary bytes pass", "A\0B\xff\r\n\x01\x02\r\n1"s, "A\0B\xff"s, "\x01\x02", 1},
+        ReadCase{"CR without LF", "A\rB\r7", "A", "B", 7}),
+    [](const auto& info) {
+      std::string n = info.param.what;
+      for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+TEST(ProjectFileReadingErrors, AnIndexThatIsNoNumberIsInvalidNumericInput) {
+  for (std::string bytes : {"T\r\nF\r\nX1", "T\r\nF\r\n1.5", "T\r\nF\r\n99999999999", "T\r\nF\r\n--1"}) {
+    try {
+      parseProjectFile(bytes);
+      ADD_FAILURE() << bytes;
+    } catch (const dos::EInOutError& e) {
+      EXPECT_EQ(e.errorCode, 106);
+      EXPECT_STREQ(e.what(), "Invalid numeric input");
+    }
+  }
+}
+
+class SaveFiles : public ::testing::Test {
+ protected:
+  SaveFiles() {
+    std::filesystem::create_directories(tmp / "c" / "DIST");
+    machine.mount('C', std::make_shared<dos::HostDrive>(tmp / "c", ""));
+  }
+  std::string host(const std::string& name) {
+    std::ifstream in(tmp / "c" / "DIST" / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  dos::TempFolder tmp;
+  dos::Machine machine;
+  ProjectNames names = projectNames("C:\\DIST\\PROJ.DPK");
+};
+
+TEST_F(SaveFiles, WritesTheThreeFilesAndNothingElse) {
+  saveProjectFiles(machine, names, "T\r\nF\r\n-1", "C:\\A.EXE\r\n", "Y\r\n");
+  EXPECT_EQ(host("PROJ.DPK"), "T\r\nF\r\n-1");
+  EXPECT_EQ(host("PROJ.BL1"), "C:\\A.EXE\r\n");
+  EXPECT_EQ(host("PROJ.BL2"), "Y\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp / "c" / "DIST"), {}), 3);
+}
+
+TEST_F(SaveFiles, AFailureLeavesThePreviousFilesIntact) {
+  saveProjectFiles(machine, names, "old dpk", "old bl1\r\n", "old bl2\r\n");
+  machine.fileSetAttr(names.flagList, dos::faReadOnly);
+  try {
+    saveProjectFiles(machine, names, "new dpk", "new bl1\r\n", "new bl2\r\n");
+    ADD_FAILURE();
+  } catch (const dos::EFCreateError& e) {
+    EXPECT_STREQ(e.what(), "Cannot create file C:\\DIST\\PROJ.BL2");
+  }
+  EXPECT_EQ(host("PROJ.DPK"), "old dpk");
+  EXPECT_EQ(host("PROJ.BL1"), "old bl1\r\n");
+  EXPECT_EQ(host("PROJ.BL2"), "old bl2\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp / "c" / "DIST"), {}), 3);
+}
+
+TEST_F(SaveFiles, FailuresCarryTheTextsOfTheFileThatFailed) {
+  machine.mkDir("C:\\RO");
+  dos::writeWholeFile(machine, "C:\\RO\\P.DPK", "x");
+  machine.fileSetAttr("C:\\RO\\P.DPK", dos::faReadOnly);
+  try {
+    saveProjectFiles(machine, projectNames("C:\\RO\\P.DPK"), "a", "b", "c");
+    ADD_FAILURE();
+  } catch (const dos::EInOutError& e) {
+    EXPECT_STREQ(e.what(), "File access denied");
+  }
+  try {
+    saveProjectFiles(machine, projectNames("C:\\NODIR\\P.DPK"), "a", "b", "c");
+    ADD_FAILURE();
+  } catch (const dos::EInOutError& e) {
+    EXPECT_STREQ(e.what(), "Invalid filename");
+  }
+}
+
+}  // namespace
+}  // namespace diskpack

@@ -142,6 +142,8 @@ class LaidOutForm : public TForm {
         {"Label7", ComponentKind::Label, 416, 296, 0, 0, "Floppy Format:", nullptr, lfHidden},
         {"Button1", ComponentKind::Button, 204, 280, 65, 25, "OK", "Close", lfDefault},
         {"Timer1", ComponentKind::Timer, 0, 0, 0, 0},
+        {"DriveComboBox1", ComponentKind::DriveComboBox, 208, 376, 177, 22},
+        {"FilterComboBox1", ComponentKind::FilterComboBox, 16, 376, 177, 24},
     };
     applyLayout(layout);
   }
@@ -150,11 +152,14 @@ class LaidOutForm : public TForm {
   TLabel Label7{this, "Label7"};
   TButton Button1{this, "Button1"};
   TTimer Timer1{this, "Timer1"};
+  TDriveComboBox DriveComboBox1{this, "DriveComboBox1"};
+  TFilterComboBox FilterComboBox1{this, "FilterComboBox1"};
 };
 
 TEST_F(ApplicationTest, ALayoutTablePlacesAndCaptionsTheControls) {
   LaidOutForm& f = app.CreateForm<LaidOutForm>();
-  EXPECT_EQ(f.Components().size(), 5u);
+  EXPECT_EQ(f.Components().size(), 7u);
+  EXPECT_EQ(f.FilterComboBox1.Left(), 16);
   EXPECT_EQ(f.Components()[1], &f.Advert);
   EXPECT_EQ(f.Advert.Parent(), &f.Panel1);
   EXPECT_EQ(f.Advert.Width(), 417);

@@ -2,8 +2,8 @@
 
 namespace ui {
 
-TComboBox::TComboBox(TForm* owner, std::string name)
-    : TControl(owner, std::move(name), ComponentKind::ComboBox) {
+TComboBox::TComboBox(TForm* owner, std::string name, ComponentKind kind)
+    : TControl(owner, std::move(name), kind) {
   ownColor_ = clWindow;
   items_.setChangeHook([this](const StringsChange& change) { itemsChanged(change); });
 }

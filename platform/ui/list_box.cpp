@@ -88,8 +88,10 @@ void TListBox::setItemHeight(int height) {
   clampTop();
 }
 
-void TListBox::setHeight(int v) {
-  TControl::setHeight(v);
+void TListBox::setHeight(int v) { setBounds(Left(), Top(), Width(), v); }
+
+void TListBox::setBounds(int left, int top, int width, int height) {
+  TControl::setBounds(left, top, width, height);
   clampTop();
 }
 

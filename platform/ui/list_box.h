@@ -47,6 +47,8 @@ class TListBox : public TControl {
   void setSorted(bool sorted);
 
   void setHeight(int v) override;
+  // A list that grows or shrinks keeps its top row within reach.
+  void setBounds(int left, int top, int width, int height) override;
 
   // The user's mouse and keys (see above). A double click (left button) is
   // a press with ssDouble, then OnDblClick, then the row's activation (a

@@ -1,0 +1,191 @@
+// The whole road of a product, as a distributor and a user go it, on the
+// default machine in a temporary folder: the sample product is picked and
+// saved in the builder, its copy batch made and run by the command
+// interpreter onto floppy images in drive A:, and the images installed by
+// the installer into a folder of C:, with the program group, the wallpaper
+// and the screen saver in place.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <functional>
+
+#include "diskpack/form1.h"
+#include "install/installer_start.h"
+#include "install/settings_block.h"
+#include "platform/batch/script_console.h"
+#include "platform/dos/fat12/fat12_image.h"
+#include "platform/dos/fat12/floppy_drive.h"
+#include "platform/dos/temp_folder.h"
+#include "platform/progman/program_manager.h"
+#include "platform/setup/standard_machine.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "platform/win/default_machine.h"
+#include "platform/win/ini_file.h"
+
+namespace {
+
+// The installer's user, who puts the asked-for image into drive A: before
+// answering a disk prompt.
+class DiskChangingDialogs : public ui::IDialogs {
+ public:
+  ui::ScriptedDialogs script;
+  std::function<void(const std::string& prompt)> onDiskPrompt;
+
+  int MessageBox(const std::string& t, const std::string& c, unsigned f) override {
+    return script.MessageBox(t, c, f);
+  }
+  ui::TModalResult MessageDlg(const std::string& t, ui::TMsgDlgType ty, ui::TMsgDlgButtons b,
+                              const std::string& title) override {
+    if (t.rfind("Insert Disk ", 0) == 0 && onDiskPrompt) onDiskPrompt(t);
+    return script.MessageDlg(t, ty, b, title);
+  }
+  void MessageBeep(unsigned t) override { script.MessageBeep(t); }
+  bool executeOpen(ui::TOpenDialog& d) override { return script.executeOpen(d); }
+  bool executeSave(ui::TSaveDialog& d) override { return script.executeSave(d); }
+  void showModal(ui::TForm& f) override { script.showModal(f); }
+};
+
+std::string hostBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int shell(const std::string& command) {
+  int status = std::system((command + " > /dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(RoadTest, SampleProductGoesFromBuilderThroughFloppyImagesIntoTheInstalledFolder) {
+  dos::TempFolder tmp;
+  std::ofstream(tmp / "install.exe", std::ios::binary) << win::sampleExecutable("Vela Install", 20000);
+  win::createDefaultMachine(tmp.path(), tmp / "machine.ini");
+  win::MachineSetup setup = setup::openMachineProfile(tmp / "machine.ini", tmp / "install.exe");
+  dos::Machine& machine = *setup.machine;
+  auto* floppy = dynamic_cast<dos::FloppyDrive*>(&machine.drive('A'));
+  ASSERT_NE(floppy, nullptr);
+  win::RecordingStarter starter;
+  win::WinSystem win(machine, setup.windowsDir, setup.dosVersion, starter);
+  const std::filesystem::path sample = setup.hostPaths.at('C') / "SAMPLE";
+
+  // --- the builder: pick the product, the installer first, VIEWER.EXE installable ---
+  {
+    ui::ScriptedDialogs dialogs;
+    ui::TestClock clock;
+    ui::TApplication app{machine, dialogs, clock};
+    auto& form = app.CreateForm<diskpack::TForm1>(win);
+    form.DirectoryListBox1.setDirectory("C:\\SAMPLE");
+    form.FileListBox1.refresh();
+    auto pick = [&](const std::string& name) {
+      int index = form.FileListBox1.Items().IndexOf(name);
+      ASSERT_GE(index, 0) << name;
+      form.FileListBox1.userSelect(index);
+    };
+    pick("install.exe");
+    pick("viewer.exe");
+    auto& flags = form.InstYNBox;
+    int y = (1 - flags.TopIndex()) * flags.ItemHeight() + 4;
+    flags.userMouseDown(ui::mbLeft, ui::ssLeft, 5, y);
+    flags.userMouseUp(ui::mbLeft, 0, 5, y);
+    form.InstBtn.userClick();
+    for (const char* name : {"readme.txt", "logo.bmp", "stars.scr", "data1.dat", "data2.dat"}) pick(name);
+    ASSERT_EQ(form.InstYNBox.Items().items(), (std::vector<std::string>{"N", "Y", "N", "N", "N", "N", "N"}));
+    ASSERT_EQ(form.NoDiskBox.Text(), "2");
+
+    dialogs.answerSave("C:\\DIST\\SAMPLE.DPK");
+    form.SaveBtn.userClick();
+    clock.advance(1000);  // the housekeeping tick enables MkBatch
+    ASSERT_TRUE(form.MakeBtn.Enabled());
+    form.MakeBtn.userClick();
+    EXPECT_EQ(dialogs.pending(), 0u);
+  }
+  ASSERT_TRUE(machine.fileExists("C:\\DIST\\SAMPLE.BAT"));
+
+  // --- the copy batch, with a blank image in A: at each pause ---
+  batch::testing::ManualClock batchClock;
+  batch::testing::ScriptConsole console(batchClock);
+  console.keys("  ");
+  console.waitOut();  // no answer to "Make more disks": the batch ends after 30 s
+  batch::CommandInterpreter interpreter(machine, console, batchClock);
+  setup::feedBlankDisks(interpreter, machine);
+  EXPECT_EQ(interpreter.runBatch("C:\\DIST\\SAMPLE.BAT"), 2);
+  EXPECT_EQ(console.transcript.find("disk space"), std::string::npos) << console.transcript;
+  EXPECT_EQ(console.transcript.find("not found"), std::string::npos) << console.transcript;
+  ASSERT_EQ(floppy->images(), (std::vector<std::string>{"DISK01.IMG", "DISK02.IMG"}));
+
+  // Each image is a sound 1.44M disk to the ordinary tools as well.
+  std::int64_t bytesOnDisks = 0;
+  for (const std::string& image : floppy->images()) {
+    auto path = floppy->folder() / image;
+    if (shell("command -v fsck.fat") == 0) EXPECT_EQ(shell("fsck.fat -n '" + path.string() + "'"), 0) << image;
+    dos::Fat12ImageDrive disk(path);
+    for (const auto& e : disk.list({}))
+      if (!(e.attr & dos::faVolumeID) && e.name != "INSTALL.EXE") bytesOnDisks += (e.size / 512 + 1) * 512;
+  }
+  floppy->insert("DISK01.IMG");
+  std::string label = std::to_string(bytesOnDisks) + "02";
+  EXPECT_EQ(machine.volumeLabel('A'), label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8) : label);
+  EXPECT_EQ(machine.fileGetAttr("A:\\VIEWER.EXE") & dos::faReadOnly, dos::faReadOnly);
+  EXPECT_TRUE(machine.fileExists("A:\\INSTALL.EXE"));
+
+  // --- the installer, with disk 1 in A: ---
+  progman::ProgramManager pm{machine, setup.windowsDir};
+  DiskChangingDialogs dialogs;
+  dialogs.onDiskPrompt = [&](const std::string& prompt) {
+    ASSERT_EQ(prompt, "Insert Disk 2 of 2");
+    floppy->insert("DISK02.IMG");
+  };
+  dialogs.script.answerMessageDlg(ui::mrOk);
+  ui::TestClock clock;
+  ui::TApplication app{machine, dialogs, clock};
+  install::InstallerContext context{win, &pm, install::storedSettingsBlock()};
+  install::InstallerWindows windows = install::startInstaller(app, context);
+  install::TForm1& form = windows.form;
+  std::string dest = form.Edit1.Text();
+  ASSERT_FALSE(machine.directoryExists(dest));
+  ASSERT_TRUE(form.GInstBox.Checked());
+  form.Button1.userClick();
+  EXPECT_EQ(dialogs.script.pending(), 0u);
+  EXPECT_EQ(form.remainingDisks(), 0);
+  EXPECT_EQ(form.Gauge1.Progress(), 100);
+
+  // Every file of the product arrived byte for byte: the program and data in
+  // the destination, the bitmap and the screen saver in the Windows directory.
+  auto hostOf = [&](const std::string& dosPath) {
+    std::filesystem::path p = setup.hostPaths.at('C');
+    std::string rest = dosPath.substr(3);
+    for (std::size_t from = 0, cut; from <= rest.size(); from = cut + 1) {
+      cut = rest.find('\\', from);
+      p /= rest.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
+      if (cut == std::string::npos) break;
+    }
+    return p;
+  };
+  for (const char* name : {"VIEWER.EXE", "README.TXT", "DATA1.DAT", "DATA2.DAT"})
+    EXPECT_EQ(hostBytes(hostOf(dest + "\\" + name)), hostBytes(sample / name)) << name;
+  for (const char* name : {"LOGO.BMP", "STARS.SCR"})
+    EXPECT_EQ(hostBytes(hostOf(setup.windowsDir + "\\" + name)), hostBytes(sample / name)) << name;
+  EXPECT_FALSE(machine.fileExists(dest + "\\INSTALL.EXE"));
+
+  // The program group with an item for the installable file, the wallpaper
+  // and the screen saver.
+  // The group name is the settings field's text, up to its first NUL.
+  std::string groupName = form.groupName().c_str();
+  auto group = pm.group(groupName);
+  ASSERT_TRUE(group) << groupName;
+  std::vector<std::string> items;
+  for (const auto& item : group->items) items.push_back(item.command);
+  EXPECT_EQ(items, (std::vector<std::string>{dest + "\\VIEWER.EXE"}));
+  auto ini = [&](const char* file, const char* section, const char* key) {
+    return win::GetPrivateProfileString(machine, setup.windowsDir, section, key, "(none)", file);
+  };
+  EXPECT_EQ(ini("WIN.INI", "Desktop", "Wallpaper"), "LOGO.BMP");
+  EXPECT_EQ(ini("SYSTEM.INI", "Boot", "SCRNSAVE.EXE"), setup.windowsDir + "\\STARS.SCR");
+  EXPECT_EQ(ini("WIN.INI", "Windows", "ScreenSaveActive"), "1");
+  EXPECT_TRUE(app.Terminated());
+}
+
+}  // namespace

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/qt/desktop_starter.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_look.h"
@@ -60,6 +59,12 @@ class UnattendedDialogs : public ui::IDialogs {
     asked.push_back("Modal\t" + form.Name());
     form.setModalResult(ui::mrCancel);
   }
+};
+
+// WinExec where the program starts nothing: "file not found".
+class NoStarter : public win::ProgramStarter {
+ public:
+  unsigned start(const std::string&, int) override { return 2; }
 };
 
 const char* kindName(ui::ComponentKind kind) {
@@ -185,8 +190,9 @@ std::filesystem::path installerBesideProgram(const char* compiledInPath) {
   return compiledInPath ? std::filesystem::path(compiledInPath) : std::filesystem::path();
 }
 
-DesktopProgram::DesktopProgram(const char* programName, std::filesystem::path installerHostPath)
-    : name_(programName), installer_(std::move(installerHostPath)) {
+DesktopProgram::DesktopProgram(const char* programName, std::filesystem::path installerHostPath,
+                               StarterFactory makeStarter)
+    : name_(programName), installer_(std::move(installerHostPath)), makeStarter_(std::move(makeStarter)) {
   argv_[0] = name_.data();
   argv_[1] = nullptr;
   qt_ = std::make_unique<QApplication>(argc_, argv_);
@@ -213,7 +219,11 @@ int DesktopProgram::run(const std::function<void(DesktopProgram&)>& start) {
     QMessageBox::critical(nullptr, QString::fromStdString(name_), QString::fromLocal8Bit(e.what()));
     return 1;
   }
-  starter_ = std::make_unique<DesktopStarter>(machine());
+  if (makeStarter_) {
+    starter_ = makeStarter_(machine());
+  } else {
+    starter_ = std::make_unique<NoStarter>();
+  }
   win_ = std::make_unique<win::WinSystem>(machine(), setup_.windowsDir, setup_.dosVersion, *starter_);
   clock_ = std::make_unique<QtClock>();
   const bool unattended = !env("VELA_UI_DUMP").empty() || !env("VELA_UI_SCREENSHOT").empty();

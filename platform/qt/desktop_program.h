@@ -35,15 +35,20 @@
 
 namespace vqt {
 
-class DesktopStarter;
 class QtClock;
 class Renderer;
 
 class DesktopProgram {
  public:
+  // Makes the program starter that WinExec uses, over the machine.
+  using StarterFactory = std::function<std::unique_ptr<win::ProgramStarter>(dos::Machine&)>;
+
   // programName: argv[0] of the Qt application. installerHostPath: the
   // built installer, for the sample product of the default machine.
-  explicit DesktopProgram(const char* programName, std::filesystem::path installerHostPath = {});
+  // makeStarter: WinExec's program starter; none: every start fails with
+  // WinExec's "file not found" (the installer starts nothing).
+  explicit DesktopProgram(const char* programName, std::filesystem::path installerHostPath = {},
+                          StarterFactory makeStarter = {});
   ~DesktopProgram();
 
   // Opens the machine, makes the application, calls start to create the
@@ -66,7 +71,8 @@ class DesktopProgram {
   std::unique_ptr<QApplication> qt_;
   std::filesystem::path installer_;
   win::MachineSetup setup_;
-  std::unique_ptr<DesktopStarter> starter_;
+  StarterFactory makeStarter_;
+  std::unique_ptr<win::ProgramStarter> starter_;
   std::unique_ptr<win::WinSystem> win_;
   std::unique_ptr<QtClock> clock_;
   std::unique_ptr<ui::IDialogs> dialogs_;

@@ -1,0 +1,206 @@
+// The builder's window on the desktop, driven through its real widgets.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "diskpack/form1.h"
+#include "platform/qt/dos_file_dialog.h"
+#include "platform/qt/program_test_support.h"
+
+namespace vqt {
+namespace {
+
+class DiskpackWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Seven files: three of 1000 blocks, so that the third starts disk 2.
+    for (const char* name : {"PROD/A.DAT", "PROD/B.DAT", "PROD/C.DAT"}) desk.file(name, 999 * 512);
+    for (const char* name : {"PROD/INSTALL.EXE", "PROD/README.TXT", "PROD/X1.TXT", "PROD/X2.TXT"}) {
+      desk.file(name, 100);
+    }
+    std::filesystem::create_directories(desk.folder / "c" / "DIST");
+    form = &desk.app.CreateForm<diskpack::TForm1>(desk.win);
+    desk.renderer = std::make_unique<Renderer>(desk.app);
+    window = &desk.renderer->windowOf(*form);
+    form->setVisible(true);
+  }
+  template <typename W = QWidget>
+  W* widget(const ui::TComponent& c) {
+    return static_cast<W*>(window->widgetOf(c));
+  }
+  QStringList rows(const ui::TListBox& list) {
+    QStringList out;
+    for (const auto& item : list.Items().items()) out << QString::fromStdString(item);
+    return out;
+  }
+  // Opens C:\PROD in the directory browser (a double click on its row) and
+  // picks all of its files: a click on the first, then the arrow key.
+  void addProductFiles() {
+    auto* dirs = widget<QListWidget>(form->DirectoryListBox1);
+    int row = -1;
+    for (int i = 0; i < form->DirectoryListBox1.Items().Count(); ++i) {
+      if (form->DirectoryListBox1.DirectoryAt(i) == "C:\\PROD") row = i;
+    }
+    ASSERT_GE(row, 0);
+    QTest::mouseDClick(dirs->viewport(), Qt::LeftButton, {}, rowPoint(row));
+    ASSERT_EQ(form->DirectoryListBox1.Directory(), "C:\\PROD");
+    auto* files = widget<QListWidget>(form->FileListBox1);
+    ASSERT_EQ(files->count(), 7);
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, rowPoint(0));
+    for (int i = 1; i < 7; ++i) QTest::keyClick(files, Qt::Key_Down);
+  }
+
+  TestDesktop desk;
+  diskpack::TForm1* form = nullptr;
+  FormWindow* window = nullptr;
+};
+
+TEST_F(DiskpackWindowTest, FileListAddsRowsAndOnlyTheSharedScrollBarShows) {
+  EXPECT_EQ(window->windowTitle(), "Diskpack");
+  EXPECT_EQ(widget(form->FileNameBox)->geometry(), QRect(40, 72, 369, 98));
+  EXPECT_FALSE(widget(form->FlopFmtComb)->isVisible());
+  EXPECT_FALSE(widget(form->MyScroll)->isVisible());
+  addProductFiles();
+  EXPECT_EQ(rows(form->FileNameBox),
+            QStringList({"C:\\PROD\\a.dat", "C:\\PROD\\b.dat", "C:\\PROD\\c.dat", "C:\\PROD\\install.exe",
+                         "C:\\PROD\\readme.txt", "C:\\PROD\\x1.txt", "C:\\PROD\\x2.txt"}));
+  EXPECT_EQ(rows(form->DiskNoBox), QStringList({"1", "1", "2", "2", "2", "2", "2"}));
+  EXPECT_EQ(widget<QLineEdit>(form->NoFileBox)->text(), "7");
+  EXPECT_EQ(widget<QLineEdit>(form->NoDiskBox)->text(), "2");
+  // The seventh row shows MyScroll; the four columns show none of their own.
+  auto* scroll = widget<QScrollBar>(form->MyScroll);
+  EXPECT_TRUE(scroll->isVisible());
+  EXPECT_EQ(scroll->maximum(), 1);
+  EXPECT_EQ(scroll->value(), 1);
+  for (const ui::TListBox* column : {&form->DiskNoBox, &form->FileNameBox, &form->FileSizeBox, &form->InstYNBox}) {
+    auto* list = widget<QListWidget>(*column);
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible()) << column->Name();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 1) << column->Name();  // scrolled to the new last row
+    EXPECT_EQ(list->currentRow(), 6) << column->Name();
+  }
+}
+
+TEST_F(DiskpackWindowTest, DraggingARowMovesItInAllColumnsAndRepacksOnRelease) {
+  addProductFiles();
+  auto* scroll = widget<QScrollBar>(form->MyScroll);
+  scroll->triggerAction(QAbstractSlider::SliderToMinimum);  // the four lists follow to the top
+  ASSERT_EQ(form->FileNameBox.TopIndex(), 0);
+  QWidget* names = widget<QListWidget>(form->FileNameBox)->viewport();
+  // Press on C.DAT (row 2), drag it over row 1 to row 0, release.
+  QTest::mousePress(names, Qt::LeftButton, {}, rowPoint(2));
+  EXPECT_EQ(form->DiskNoBox.ItemIndex(), 2);
+  dragTo(names, rowPoint(1));
+  dragTo(names, rowPoint(0));
+  EXPECT_EQ(rows(form->DiskNoBox), QStringList({"2", "1", "1", "2", "2", "2", "2"}));  // not yet re-packed
+  QTest::mouseRelease(names, Qt::LeftButton, {}, rowPoint(0));
+  EXPECT_EQ(rows(form->FileNameBox).mid(0, 3),
+            QStringList({"C:\\PROD\\c.dat", "C:\\PROD\\a.dat", "C:\\PROD\\b.dat"}));
+  EXPECT_EQ(rows(form->DiskNoBox), QStringList({"1", "1", "2", "2", "2", "2", "2"}));
+  auto* disks = widget<QListWidget>(form->DiskNoBox);
+  EXPECT_EQ(disks->item(2)->text(), "2");
+  EXPECT_EQ(disks->currentRow(), 0);
+  // A right-button click changes nothing.
+  QTest::mouseClick(names, Qt::RightButton, {}, rowPoint(4));
+  EXPECT_EQ(form->FileNameBox.ItemIndex(), 0);
+}
+
+TEST_F(DiskpackWindowTest, SaveAndLoadGoThroughTheDosFileDialogs) {
+  addProductFiles();
+  desk.machine.chDir("C:\\DIST");
+  std::string saveTitle, saveDir;
+  whenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<DosFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    saveTitle = dialog->windowTitle().toStdString();
+    saveDir = desk.machine.currentDir();
+    dialog->fileNameBox()->setText("proj");
+    dialog->accept();
+  });
+  QTest::mouseClick(widget(form->SaveBtn), Qt::LeftButton);
+  EXPECT_EQ(saveTitle, "Save As");
+  EXPECT_EQ(saveDir, "C:\\DIST");  // the dialog opened where the machine was
+  EXPECT_EQ(form->projectFileName(), "C:\\DIST\\PROJ.DPK");
+  EXPECT_NE(desk.hostText("DIST/PROJ.BL1").find("C:\\PROD\\x2.txt\r\n"), std::string::npos);
+
+  QTest::mouseClick(widget(form->DeletBtn), Qt::LeftButton);
+  ASSERT_EQ(form->FileNameBox.Items().Count(), 6);
+  whenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<DosFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->filterCombo()->currentText(), "Diskpack Files (*.Dpk)");
+    ASSERT_EQ(dialog->fileList()->count(), 1);
+    EXPECT_EQ(dialog->fileList()->item(0)->text(), "proj.dpk");
+    dialog->fileList()->setCurrentRow(0);
+    dialog->accept();
+  });
+  QTest::mouseClick(widget(form->LoadBtn), Qt::LeftButton);
+  EXPECT_EQ(form->FileNameBox.Items().Count(), 7);
+  EXPECT_EQ(widget<QLineEdit>(form->NoFileBox)->text(), "7");
+  EXPECT_EQ(form->loadSaveDirectory(), "C:\\DIST\\");
+}
+
+TEST_F(DiskpackWindowTest, MkBatchWritesTheBatchOnceTheTimerHasEnabledIt) {
+  addProductFiles();
+  whenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<DosFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->fileNameBox()->setText("C:\\DIST\\VIEWER");
+    dialog->accept();
+  });
+  QTest::mouseClick(widget(form->SaveBtn), Qt::LeftButton);
+  auto* make = widget<QPushButton>(form->MakeBtn);
+  EXPECT_FALSE(make->isEnabled());
+  // The housekeeping timer ticks on the real clock: first after a second.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return make->isEnabled(); }, 3000));
+  QTest::mouseClick(make, Qt::LeftButton);
+  const std::string batch = desk.hostText("DIST/VIEWER.BAT");
+  EXPECT_EQ(batch.rfind("@Echo Off\r\n:Start\r\nEcho Insert Disk 1\r\nPause\r\n", 0), 0u);
+  EXPECT_NE(batch.find("Copy C:\\PROD\\c.dat A:\\c.dat > Nul\r\n"), std::string::npos);
+  EXPECT_NE(batch.find("Echo Insert Disk 2\r\n"), std::string::npos);
+  // Run starts the chosen batch maximised through the program starter.
+  whenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<DosFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->fileNameBox()->setText("VIEWER.BAT");
+    dialog->accept();
+  });
+  QTest::mouseClick(widget(form->RunBatBtn), Qt::LeftButton);
+  ASSERT_EQ(desk.starter.calls.size(), 1u);
+  EXPECT_EQ(desk.starter.calls[0].commandLine, "C:\\DIST\\VIEWER.BAT");
+  EXPECT_EQ(desk.starter.calls[0].showCommand, win::SW_SHOWMAXIMIZED);
+}
+
+TEST_F(DiskpackWindowTest, ErrorsOfAHandlerShowTheExceptionBoxAndTheWindowStays) {
+  // MkBatch is enabled only with a project name; empty totals then fail
+  // as numbers. Here: a Load of a project that does not exist.
+  std::string text, caption;
+  whenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<DosFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->fileNameBox()->setText("C:\\DIST\\NONE.DPK");
+    whenModal(
+        [&](QWidget* box) {
+          auto* message = qobject_cast<QMessageBox*>(box);
+          ASSERT_NE(message, nullptr);
+          text = message->text().toStdString();
+          caption = message->windowTitle().toStdString();
+          EXPECT_EQ(message->icon(), QMessageBox::Critical);
+          message->buttons().front()->click();
+        },
+        dialog);
+    dialog->accept();
+  });
+  QTest::mouseClick(widget(form->LoadBtn), Qt::LeftButton);
+  EXPECT_EQ(text, "File not found.");
+  EXPECT_EQ(caption, "Diskpack");
+  EXPECT_TRUE(window->isVisible());
+}
+
+}  // namespace
+}  // namespace vqt

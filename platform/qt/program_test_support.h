@@ -1,0 +1,68 @@
+#pragma once
+// A fresh desktop for one test of a program's window: a DOS machine over a
+// temporary folder (C: a host folder with a Windows directory, A: a floppy
+// drive of images), the Windows services, the Qt clock and dialogs, the
+// application; a test makes its forms and a renderer over them, then acts on
+// the real widgets. Test support only.
+
+#include <QTest>
+#include <QWidget>
+#include <fstream>
+#include <string>
+
+#include "platform/dos/fat12/floppy_drive.h"
+#include "platform/dos/host_drive.h"
+#include "platform/dos/temp_folder.h"
+#include "platform/qt/qt_clock.h"
+#include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_test_support.h"
+#include "platform/qt/renderer.h"
+#include "platform/win/win_system.h"
+
+namespace vqt {
+
+struct TestDesktop {
+  TestDesktop() {
+    testApp();
+    std::filesystem::create_directories(folder / "c" / "WINDOWS");
+    std::filesystem::create_directories(folder / "a");
+    machine.mount('C', std::make_shared<dos::HostDrive>(folder / "c", "VELA"));
+    floppy = std::make_shared<dos::FloppyDrive>(folder / "a");
+    machine.mount('A', floppy);
+    machine.setCurrentDrive('C');
+  }
+  // A host file of drive C: with `size` bytes.
+  void file(const std::string& hostPath, std::size_t size) {
+    std::filesystem::create_directories((folder / "c" / hostPath).parent_path());
+    std::ofstream(folder / "c" / hostPath, std::ios::binary) << std::string(size, 'x');
+  }
+  std::string hostText(const std::string& hostPath) {
+    std::ifstream in(folder / "c" / hostPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  dos::TempFolder folder;
+  dos::Machine machine;
+  std::shared_ptr<dos::FloppyDrive> floppy;
+  win::RecordingStarter starter;
+  win::WinSystem win{machine, "C:\\WINDOWS", 0x0616, starter};
+  QtClock clock;
+  QtDialogs dialogs{machine, [this](ui::TForm& form) -> QWidget* {
+                      return renderer ? &renderer->windowOf(form) : nullptr;
+                    }};
+  ui::TApplication app{machine, dialogs, clock};
+  // After the application, so that the windows go before the forms.
+  std::unique_ptr<Renderer> renderer;
+};
+
+// The middle of row `row` of a list widget (rows are 16 pixels tall).
+inline QPoint rowPoint(int row, int topRow = 0, int x = 10) { return {x, (row - topRow) * 16 + 8}; }
+
+// A mouse move with the left button held, as a drag delivers it.
+inline void dragTo(QWidget* viewport, QPoint at) {
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), viewport->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(viewport, &move);
+}
+
+}  // namespace vqt

@@ -228,6 +228,27 @@ TEST_F(BatchTest, FullRootDirectoryAndReadOnlyTargetAreRefused) {
   EXPECT_FALSE(floppy->stat({"LAST.WRI"}));
 }
 
+TEST_F(BatchTest, LabelWithoutTextAsksForIt) {
+  floppy->insertNextBlank();
+  console.keys("disk x\b1\r");
+  console.keys("\r");
+  console.keys("y");
+  run({"@Echo Off", "Label A:", "Label A:"}, false);
+  EXPECT_EQ(console.transcript,
+            "Volume in drive A has no label\nVolume label (11 characters, ENTER for none)? disk x\b \b1\n"
+            "Volume in drive A is DISK 1\nVolume label (11 characters, ENTER for none)? \n"
+            "\nDelete current volume label (Y/N)? Y\n");
+  EXPECT_EQ(floppy->label(), "");
+}
+
+TEST_F(BatchTest, CopyWithWildcardsCopiesEveryMatch) {
+  floppy->insertNextBlank();
+  run({"@Echo Off", "Copy C:\\DIST\\viewer.* A:\\", "Copy C:\\DIST\\*.none A:\\"}, false);
+  EXPECT_EQ(console.transcript, "        2 file(s) copied\nFile not found - C:\\DIST\\*.none\n        0 file(s) copied\n");
+  EXPECT_EQ(readAll(*floppy, "VIEWER.EXE"), std::string(5000, 'V'));
+  EXPECT_EQ(readAll(*floppy, "VIEWER.HLP"), "help");
+}
+
 TEST_F(BatchTest, GotoMissingLabelEndsTheBatch) {
   run({"@Echo Off", "Goto Nowhere", "Echo never"});
   EXPECT_EQ(console.transcript, "Label not found\n");

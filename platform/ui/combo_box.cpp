@@ -122,8 +122,8 @@ void TComboBox::userSelect(int index) {
   userAction([&] {
     std::string before = text_;
     select(index);
-    if (text_ != before && OnChange) OnChange(this);
     if (OnClick) OnClick(this);
+    if (text_ != before && OnChange) OnChange(this);
   });
 }
 

@@ -53,7 +53,7 @@ class TComboBox : public TControl {
   // OnClick (TControl) runs when the user chooses an item from the list.
 
   // The user chooses item index from the drop-down list: the item is
-  // selected, its text shown; OnChange (when the text changed), then OnClick.
+  // selected, its text shown; OnClick, then OnChange (when the text changed).
   virtual void userSelect(int index);
   // The user types the whole new text (editable styles only): the selection
   // goes unless the text is the selected item's; OnChange.

@@ -68,8 +68,8 @@ void TDriveComboBox::setTextCase(TTextCase textCase) {
 void TDriveComboBox::userSelect(int index) {
   if (!acceptsUser() || index < 0 || index >= static_cast<int>(letters_.size())) return;
   userAction([&] {
-    setDrive(letters_[static_cast<std::size_t>(index)]);
     if (OnClick) OnClick(this);
+    setDrive(letters_[static_cast<std::size_t>(index)]);
   });
 }
 

@@ -53,9 +53,9 @@ void TFilterComboBox::userSelect(int index) {
   userAction([&] {
     int before = ItemIndex();
     select(index);
+    if (OnClick) OnClick(this);
     if (fileList_) fileList_->setMask(Mask());
     if (before != index && OnChange) OnChange(this);
-    if (OnClick) OnClick(this);
   });
 }
 

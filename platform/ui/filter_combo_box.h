@@ -25,8 +25,8 @@ class TFilterComboBox : public TComboBox {
   void setFileList(TFileListBox* list);
   TFileListBox* FileList() const { return fileList_; }
 
-  // The user picks a filter: the mask goes to the file list, then OnChange
-  // and OnClick run.
+  // The user picks a filter: OnClick runs, the mask goes to the file list,
+  // then OnChange runs.
   void userSelect(int index) override;
 
  private:

@@ -119,40 +119,45 @@ void TListBox::userMovesSelection(int index) {
   if (itemIndex_ != old) selectionChangedByUser();
 }
 
+// The list's own handling of the mouse (moving the selection, the click
+// notification) and the form's mouse event are separate messages: an error
+// in one does not keep the other from running.
 void TListBox::userMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (!acceptsUser()) return;
+  if (button == mbLeft) {
+    tracking_ = true;
+    userAction([&] { userMovesSelection(rowAt(y)); });
+  }
   userAction([&] {
-    if (button == mbLeft) {
-      tracking_ = true;
-      userMovesSelection(rowAt(y));
-    }
     if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
   });
 }
 
 void TListBox::userMouseMove(TShiftState shift, int x, int y) {
   if (!acceptsUser()) return;
+  if (tracking_ && (shift & ssLeft)) userAction([&] { userMovesSelection(rowAt(y)); });
   userAction([&] {
-    if (tracking_ && (shift & ssLeft)) userMovesSelection(rowAt(y));
     if (OnMouseMove) OnMouseMove(this, shift, x, y);
   });
 }
 
 void TListBox::userMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   if (!acceptsUser()) return;
+  if (button == mbLeft) tracking_ = false;
   userAction([&] {
-    if (button == mbLeft) tracking_ = false;
     if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
   });
 }
 
 void TListBox::userDoubleClick(TShiftState shift, int x, int y) {
   if (!acceptsUser()) return;
+  // The second press of a double click is a press as well.
+  tracking_ = true;
+  userAction([&] { userMovesSelection(rowAt(y)); });
   userAction([&] {
-    // The second press of a double click is a press as well.
-    tracking_ = true;
-    userMovesSelection(rowAt(y));
     if (OnMouseDown) OnMouseDown(this, mbLeft, shift | ssDouble, x, y);
+  });
+  userAction([&] {
     if (OnDblClick) OnDblClick(this);
     if (itemIndex_ >= 0) activateRow(itemIndex_);
   });

@@ -93,6 +93,19 @@ TEST_F(ListBoxTest, ALeftPressAndMovesWithTheButtonHeldMoveTheSelectionBeforeThe
                                                    "up5", "move5", "rdown5"}));
 }
 
+TEST_F(ListBoxTest, AnErrorInTheClickHandlerLeavesTheMouseHandlingGoing) {
+  list.OnClick = [&](TComponent*) { throw dos::EInOutError(dos::kAccessDenied); };
+  int downs = 0;
+  list.OnMouseDown = [&](TComponent*, TMouseButton, TShiftState, int, int) { ++downs; };
+  dialogs.answerMessageBox(IDOK);
+  dialogs.answerMessageBox(IDOK);
+  list.userMouseDown(mbLeft, ssLeft, 10, 20);
+  list.userMouseMove(ssLeft, 10, 40);  // still tracking the held button
+  EXPECT_EQ(list.ItemIndex(), 2);
+  EXPECT_EQ(downs, 1);
+  EXPECT_EQ(dialogs.last(ScriptedDialogs::Kind::MessageBox).text, "File access denied.");
+}
+
 TEST_F(ListBoxTest, DraggingPastTheLastVisibleRowScrollsTheList) {
   list.userMouseDown(mbLeft, ssLeft, 10, 90);  // row 5
   list.userMouseMove(ssLeft, 10, 130);         // two rows below the list

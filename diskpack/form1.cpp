@@ -86,6 +86,7 @@ TForm1::TForm1(ui::TApplication& app, win::WinSystem& system) : ui::TForm(app, "
     list->OnMouseUp = [this](ui::TComponent* s, ui::TMouseButton b, ui::TShiftState sh, int x, int y) {
       DiskNoBoxMouseUp(s, b, sh, x, y);
     };
+    list->OnClick = [this](ui::TComponent* s) { DiskNoBoxClick(s); };
   }
   MyScroll.OnScroll = [this](ui::TComponent* s, ui::TScrollCode c, int& p) { MyScrollScroll(s, c, p); };
   SaveBtn.OnClick = [this](ui::TComponent* s) { SaveBtnClick(s); };
@@ -289,6 +290,10 @@ void TForm1::selectInAll(int row) {
 
 void TForm1::topInAll(int row) {
   for (ui::TListBox* list : {&DiskNoBox, &FileNameBox, &FileSizeBox, &InstYNBox}) list->setTopIndex(row);
+}
+
+void TForm1::DiskNoBoxClick(ui::TComponent* Sender) {
+  selectInAll(static_cast<ui::TListBox*>(Sender)->ItemIndex());
 }
 
 void TForm1::DiskNoBoxMouseDown(ui::TComponent* Sender, ui::TMouseButton Button, ui::TShiftState, int, int) {

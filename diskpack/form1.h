@@ -83,6 +83,10 @@ class TForm1 : public ui::TForm {
   void DiskNoBoxMouseDown(ui::TComponent* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
   void DiskNoBoxMouseMove(ui::TComponent* Sender, ui::TShiftState Shift, int X, int Y);
   void DiskNoBoxMouseUp(ui::TComponent* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  // A selection change by the user in one of the four columns (keys as well
+  // as the mouse) is copied to the other three, so that Delete and Install
+  // act on the row the user sees selected.
+  void DiskNoBoxClick(ui::TComponent* Sender);
   void MyScrollScroll(ui::TComponent* Sender, ui::TScrollCode ScrollCode, int& ScrollPos);
   void SaveBtnClick(ui::TComponent* Sender);
   void LoadBtnClick(ui::TComponent* Sender);

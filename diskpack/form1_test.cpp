@@ -403,6 +403,16 @@ TEST_F(Form1Test, ARightClickNeitherSelectsNorRepacks) {
   EXPECT_EQ(boxes().back().caption, "Invalid Files");
 }
 
+TEST_F(Form1Test, ASelectionMadeWithTheKeysIsCopiedToAllFourColumns) {
+  TForm1& f = start();
+  addFiles({1, 2, 3});
+  clickRow(f.FileNameBox, 0);
+  f.FileNameBox.userKeyDown(ui::VK_DOWN, 0);
+  EXPECT_EQ(selections(), (std::vector<int>{1, 1, 1, 1}));
+  f.DeletBtn.userClick();  // deletes the row the user sees selected
+  EXPECT_EQ(col(f.FileSizeBox), (Strings{"1", "3"}));
+}
+
 TEST_F(Form1Test, TheScrollBarFollowsAddingDeletingAndScrolling) {
   TForm1& f = start();
   addFiles({1, 1, 1, 1, 1, 1});
@@ -667,6 +677,9 @@ TEST_P(WorkedBatch, TheViewerSetComesOutByteForByte) {
   EXPECT_EQ(static_cast<std::size_t>(std::count(batch.begin(), batch.end(), '\n')), GetParam().lines);
   EXPECT_TRUE(boxes().empty());
 
+  dialogs.cancelOpen();
+  f.RunBatBtn.userClick();
+  EXPECT_TRUE(starter.calls.empty());
   dialogs.answerOpen("C:\\DIST\\VIEWER.BAT");
   f.RunBatBtn.userClick();
   EXPECT_EQ(dialogs.last(Kind::Open).filter, "Batch Files (*.Bat)|*.Bat");
@@ -709,6 +722,25 @@ TEST_F(Form1Test, WithoutTheInstallerOnDiskOneTheUserIsAsked) {
   f.MakeBtn.userClick();
   EXPECT_EQ(boxes().back().caption, "Install Absent");
   EXPECT_NE(readFile("C:\\DIST\\P.BAT").find("Label A: 15360002 > Nul\r\n"), std::string::npos);
+}
+
+TEST_F(Form1Test, ABatchFileThatCannotBeReplacedIsReported) {
+  TForm1& f = start();
+  makeFile("C:\\DIST\\INSTALL.EXE", 1);
+  openDir("C:\\DIST");
+  pick("install.exe");
+  save("C:\\DIST\\P");
+  writeFile("C:\\DIST\\P.BAT", "old");
+  machine.fileSetAttr("C:\\DIST\\P.BAT", dos::faReadOnly);
+  clock.advance(1000);
+  dialogs.answerMessageBox(ui::IDOK);
+  f.MakeBtn.userClick();
+  EXPECT_EQ(boxes().back().text, "File access denied.");
+  EXPECT_EQ(readFile("C:\\DIST\\P.BAT"), "old");
+  machine.fileSetAttr("C:\\DIST\\P.BAT", 0);
+  f.MakeBtn.userClick();  // pressed twice: the second replaces the first
+  f.MakeBtn.userClick();
+  EXPECT_NE(readFile("C:\\DIST\\P.BAT").find("Label A: 001 > Nul\r\n"), std::string::npos);
 }
 
 TEST_F(Form1Test, MkBatchWithEmptyTotalsStopsWithTheConversionError) {

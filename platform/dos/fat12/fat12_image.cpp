@@ -897,6 +897,15 @@ void Fat12ImageDrive::removeFile(const DrivePath& path) {
   if (e[11] & (faReadOnly | faDirectory)) throw EInOutError(kAccessDenied);
   v.requireWritable();
   v.freeChain(get16(&e[26]));
+  // The long-name parts that other systems keep just before an entry go
+  // with it; left behind they would be orphans to a checker.
+  auto used = v.usedEntries(l.parent);
+  auto at = std::find(used.begin(), used.end(), *l.entry);
+  while (at != used.begin() && v.entry(*(at - 1))[11] == kLongNameAttr) {
+    --at;
+    v.entry(*at)[0] = kDeleted;
+    v.markEntryDirty(*at);
+  }
   e[0] = kDeleted;
   v.markEntryDirty(*l.entry);
   v.flush();

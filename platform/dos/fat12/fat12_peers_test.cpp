@@ -114,9 +114,15 @@ TEST_F(PeersTest, WeReadWhatMtoolsWrites) {
   EXPECT_EQ(readFile(d, {"BIG.DAT"}), big);
   EXPECT_EQ(d.stat({"README.TXT"})->attr & faReadOnly, faReadOnly);
   EXPECT_EQ(readFile(d, {"DOCS", "NOTES.TXT"}), "read me\r\n");
-  // And what we then add keeps the tools' image sound.
-  writeFile(d, {"ADDED.TXT"}, pattern(5000, 5));
-  d.removeFile({"BIG.DAT"});
+  // And what we then add or delete keeps the tools' image sound, a long
+  // name's parts included.
+  putHostBytes(dir / "a long file name.txt", "long");
+  ASSERT_EQ(run("mcopy -i " + q(img) + " " + q(dir / "a long file name.txt") + " ::").rc, 0);
+  Fat12ImageDrive again(img);
+  EXPECT_EQ(readFile(again, {"ALONGF~1.TXT"}), "long");
+  again.removeFile({"ALONGF~1.TXT"});
+  writeFile(again, {"ADDED.TXT"}, pattern(5000, 5));
+  again.removeFile({"BIG.DAT"});
   ToolRun fsck = run("fsck.fat -n " + q(img));
   EXPECT_EQ(fsck.rc, 0) << fsck.out;
   EXPECT_EQ(run("mtype -i " + q(img) + " ::ADDED.TXT").out, pattern(5000, 5));

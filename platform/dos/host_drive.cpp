@@ -205,10 +205,22 @@ std::optional<HostDrive::HostEntry> HostDrive::find(const DrivePath& path) const
       current = *direct;
       continue;
     }
-    auto list = entries(current.target);
-    auto it = std::find_if(list.begin(), list.end(), [&](const HostEntry& e) { return e.name == wanted; });
-    if (it == list.end()) return std::nullopt;
-    current = *it;
+    // Otherwise the first case variant in byte order that is a usable entry,
+    // as entries() would see it; only the variants are looked at, so a
+    // lookup does not cost a status call for every entry of the directory.
+    std::vector<std::pair<std::string, fs::path>> variants;
+    std::error_code ec;
+    for (fs::directory_iterator it(current.target, ec), end; !ec && it != end; it.increment(ec)) {
+      std::string name = it->path().filename().string();
+      if (upperCase(name) == wanted && isValid83Name(name)) variants.emplace_back(name, it->path());
+    }
+    std::sort(variants.begin(), variants.end());
+    std::optional<HostEntry> found;
+    for (const auto& [name, link] : variants) {
+      if ((found = entry(link, wanted))) break;
+    }
+    if (!found) return std::nullopt;
+    current = *found;
   }
   return current;
 }

@@ -1,6 +1,7 @@
 // The application object: default error handling, forms, modal showing,
 // the dialogs backend and layout tables.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "platform/ui/ui_test_support.h"
@@ -130,6 +131,24 @@ TEST_F(ApplicationTest, MessageDlgAndFileDialogsAreRecordedWithWhatTheyShowed) {
                   MB_OK | MB_ICONEXCLAMATION);
   EXPECT_EQ(dialogs.beeps(), std::vector<unsigned>{MB_ICONEXCLAMATION});
   EXPECT_EQ(dialogs.asked().back().kind, Kind::MessageBox);
+}
+
+TEST(ScriptedDialogsTest, AQuestionNotInTheScriptOrOfAnotherKindFailsTheTest) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedDialogs d;
+        EXPECT_EQ(d.MessageBox("Disk full.", "Vela Install", MB_OK | MB_ICONSTOP), IDCANCEL);
+      },
+      "unexpected MessageBox: \"Disk full.\"");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedDialogs d;
+        d.answerMessageBox(IDOK);
+        EXPECT_EQ(d.MessageDlg("Installation aborted.", mtError, {mbOK}, ""), kMsgDlgClosed);
+        d.MessageBox("the answer stays for the next box", "", MB_OK);
+      },
+      "where the script answers a MessageBox");
+  EXPECT_NONFATAL_FAILURE({ ScriptedDialogs d; d.answerOpen("C:\\X.DPK"); }, "never asked for");
 }
 
 class LaidOutForm : public TForm {

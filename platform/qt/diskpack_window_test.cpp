@@ -158,16 +158,29 @@ TEST_F(DiskpackWindowTest, MkBatchWritesTheBatchOnceTheTimerHasEnabledIt) {
   EXPECT_FALSE(make->isEnabled());
   // The housekeeping timer ticks on the real clock: first after a second.
   ASSERT_TRUE(QTest::qWaitFor([&] { return make->isEnabled(); }, 3000));
+  // install.exe was packed onto disk 2: the builder asks before it goes on.
+  std::string question;
+  whenModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    question = (box->windowTitle() + ": " + box->text()).toStdString();
+    EXPECT_EQ(box->icon(), QMessageBox::Question);
+    box->findChild<QPushButton*>("OK")->click();
+  });
   QTest::mouseClick(make, Qt::LeftButton);
+  EXPECT_EQ(question, "Install Absent: Install.Exe is not on Disk 1, Continue?");
   const std::string batch = desk.hostText("DIST/VIEWER.BAT");
   EXPECT_EQ(batch.rfind("@Echo Off\r\n:Start\r\nEcho Insert Disk 1\r\nPause\r\n", 0), 0u);
   EXPECT_NE(batch.find("Copy C:\\PROD\\c.dat A:\\c.dat > Nul\r\n"), std::string::npos);
   EXPECT_NE(batch.find("Echo Insert Disk 2\r\n"), std::string::npos);
-  // Run starts the chosen batch maximised through the program starter.
+  // Run starts the chosen batch maximised through the program starter; its
+  // dialog opens where the file browser left the machine.
   whenModal([&](QWidget* modal) {
     auto* dialog = qobject_cast<DosFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
-    dialog->fileNameBox()->setText("VIEWER.BAT");
+    EXPECT_EQ(desk.machine.currentDir(), "C:\\PROD");
+    EXPECT_EQ(dialog->filterCombo()->currentText(), "Batch Files (*.Bat)");
+    dialog->fileNameBox()->setText("C:\\DIST\\VIEWER.BAT");
     dialog->accept();
   });
   QTest::mouseClick(widget(form->RunBatBtn), Qt::LeftButton);

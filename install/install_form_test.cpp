@@ -14,7 +14,9 @@
 #include "install/install_test_support.h"
 #include "install/progress.h"
 #include "install/settings_block.h"
+#include "platform/dos/fat12/floppy_drive.h"
 #include "platform/dos/temp_folder.h"
+#include "platform/dos/text_file.h"
 #include "platform/progman/program_manager.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "platform/win/ini_file.h"
@@ -233,6 +235,70 @@ TEST_F(InstallerTest, ThreeDiskSetIsInstalledWithItsGroupWallpaperAndScreenSaver
   EXPECT_FALSE(form().DdeClientConv1.isOpen());
   EXPECT_EQ(machine.currentDir(), "C:\\VELA");
   EXPECT_TRUE(app.Terminated());
+}
+
+TEST_F(InstallerTest, SetOnFloppyImagesIsInstalledFromTheChangeableDrive) {
+  std::filesystem::create_directories(folder / "floppies");
+  auto images = std::make_shared<dos::FloppyDrive>(folder / "floppies");
+  machine.mount('A', images);
+  const std::string readme = patternBytes(2000, 1), viewer = patternBytes(50000, 2);
+  auto writeDisk = [&](const std::string& image, const std::string& label,
+                       const std::vector<std::pair<std::string, const std::string*>>& files) {
+    images->insertBlank(image);
+    images->setLabel(label);
+    for (const auto& [name, bytes] : files) {
+      dos::writeWholeFile(machine, "A:\\" + name, *bytes);
+      if (name != "INSTALL.EXE") machine.fileSetAttr("A:\\" + name, dos::faReadOnly | dos::faArchive);
+    }
+  };
+  const std::string installer = patternBytes(3000, 3);
+  writeDisk("DISK01.IMG", "5222402", {{"INSTALL.EXE", &installer}, {"README.TXT", &readme}});
+  writeDisk("DISK02.IMG", "2", {{"VIEWER.EXE", &viewer}});
+  images->insert("DISK01.IMG");
+  start();
+  dialogs.diskChanges.push_back([&] { images->insert("DISK02.IMG"); });
+  dialogs.script.answerMessageDlg(ui::mrOk);
+  form().Button1.userClick();
+  EXPECT_EQ(prompts(), (std::vector<std::string>{"Insert Disk 2 of 2"}));
+  EXPECT_EQ(dos::readWholeFile(machine, "C:\\VELA\\README.TXT"), readme);
+  EXPECT_EQ(dos::readWholeFile(machine, "C:\\VELA\\VIEWER.EXE"), viewer);
+  EXPECT_EQ(gauge, (std::vector<int>{1, 3, 51, 99, 100}));
+  auto group = pm.group("Vela");
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->items.size(), 2u);
+  EXPECT_TRUE(app.Terminated());
+}
+
+// A first disk whose label is missing or not a number.
+TEST_F(InstallerTest, FirstDiskLabelMissingOrNotANumber) {
+  struct Case {
+    const char* label;
+    std::int32_t byteTotal;
+    std::int32_t remaining;
+  };
+  for (const Case& c : {Case{"", 0, 0}, Case{"HANDMADE", 1, 0}}) {
+    SCOPED_TRACE(c.label);
+    auto dir = makeDisk(1, {{"INSTALL.EXE", 100, false}, {"ONE.TXT", 600, true}});
+    floppy->insert(dir, c.label);
+    ui::ScriptedDialogs& script = dialogs.script;
+    if (machine.directoryExists("C:\\VELA")) script.answerMessageBox(ui::IDOK);
+    ui::TApplication caseApp(machine, dialogs, clock);
+    InstallerContext ctx{win, &pm, storedSettingsBlock()};
+    auto w = startInstaller(caseApp, ctx);
+    std::vector<int> shown;
+    w.form.Gauge1.addObserver([&](ui::TComponent&, ui::Aspect a) {
+      if (a == ui::Aspect::Value) shown.push_back(w.form.Gauge1.Progress());
+    });
+    w.form.Button1.userClick();
+    EXPECT_EQ(w.form.byteTotal(), c.byteTotal);
+    EXPECT_EQ(w.form.remainingDisks(), c.remaining);
+    // No label: nothing copied. Not a number: one disk whose figures all
+    // fall outside the gauge's range until the end.
+    EXPECT_EQ(shown, (std::vector<int>{100}));
+    EXPECT_EQ(exists("C:\\VELA\\ONE.TXT"), *c.label != '\0');
+    EXPECT_TRUE(pm.group("Vela"));  // the group is made all the same
+    EXPECT_TRUE(caseApp.Terminated());
+  }
 }
 
 TEST_F(InstallerTest, AbortAtTheDiskPromptEndsTheRunWithoutDesktopIntegration) {

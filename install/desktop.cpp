@@ -5,7 +5,8 @@
 // Only the files this run installed are acted on: a file that was in the
 // destination before (the user chose to install into an existing
 // directory) gets no item, and a bitmap or screen saver of that kind is not
-// deleted, since it has no copy in the Windows directory.
+// deleted, since it has no copy in the Windows directory. Nor is a bitmap or
+// screen saver deleted when the destination is the Windows directory.
 
 #include "install/install_form.h"
 #include "install/progman_commands.h"
@@ -32,6 +33,18 @@ void TForm1::desktopIntegration() {
     DdeClientConv1.ExecuteMacro(showGroupCommand(ComboBox1.Text()), false);
     // 5.
     machine.chDir(Edit1.Text());
+    // The set's bitmaps and screen savers are deleted from the destination
+    // because their copies in the Windows directory are the ones used; when
+    // the destination is the Windows directory itself, that copy stays.
+    const bool destinationIsWindows = machine.expandFileName(Edit1.Text()) == machine.expandFileName(windowsDir_);
+    auto removeFromDestination = [&](const std::string& name) {
+      if (destinationIsWindows) return;
+      try {
+        machine.deleteFile(name);
+      } catch (const dos::Exception&) {
+        // not reported
+      }
+    };
     // 6.
     dos::SearchRec rec;
     for (int found = machine.findFirst("*.*", dos::faReadOnly, rec); found == 0; found = machine.findNext(rec)) {
@@ -55,18 +68,12 @@ void TForm1::desktopIntegration() {
         win.SystemParametersInfo(win::SPI_SETSCREENSAVEACTIVE, 1, nullptr, win::SPIF_UPDATEINIFILE);
         win.SystemParametersInfo(win::SPI_SETSCREENSAVETIMEOUT, screenSaverDelay_, nullptr,
                                  win::SPIF_UPDATEINIFILE | win::SPIF_SENDWININICHANGE);
-        try {
-          machine.deleteFile(name);
-        } catch (const dos::Exception&) {
-        }
+        removeFromDestination(name);
       } else if (ext == ".BMP") {
         // 6.3 Wallpaper step.
         win.SystemParametersInfo(win::SPI_SETDESKWALLPAPER, 0, name.c_str(),
                                  win::SPIF_UPDATEINIFILE | win::SPIF_SENDWININICHANGE);
-        try {
-          machine.deleteFile(name);
-        } catch (const dos::Exception&) {
-        }
+        removeFromDestination(name);
       }
     }
     machine.findClose(rec);

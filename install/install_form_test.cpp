@@ -395,6 +395,19 @@ TEST_F(InstallerTest, FilesThatWereInTheDestinationBeforeAreLeftAlone) {
   EXPECT_EQ(ini("WIN.INI", "Desktop", "Wallpaper"), "NEW.BMP");
 }
 
+TEST_F(InstallerTest, InstallingIntoTheWindowsDirectoryKeepsWallpaperAndScreenSaver) {
+  makeDisk(1, {{"INSTALL.EXE", 100, false}, {"SKY.BMP", 700, false}, {"SKY.SCR", 900, false}});
+  floppy->insert(folder / "disk1", diskset::firstDiskLabel(2048, 1, "1"));
+  start();
+  form().Edit1.userSetText("c:\\windows");
+  dialogs.script.answerMessageBox(ui::IDOK);  // it exists
+  form().Button1.userClick();
+  EXPECT_EQ(ini("System.Ini", "Boot", "SCRNSAVE.EXE"), "C:\\WINDOWS\\SKY.SCR");
+  EXPECT_EQ(ini("WIN.INI", "Desktop", "Wallpaper"), "SKY.BMP");
+  EXPECT_TRUE(exists("C:\\WINDOWS\\SKY.SCR"));
+  EXPECT_TRUE(exists("C:\\WINDOWS\\SKY.BMP"));
+}
+
 TEST_F(InstallerTest, GroupNameThatWouldChangeTheCommandsIsRefusedBeforeAnything) {
   makeThreeDiskSet();
   start();

@@ -106,6 +106,12 @@ TEST(SettingsBlockTest, HeadingOccursOnceInTheLibrary) {
   for (auto at = archive.find(text); at != std::string::npos; at = archive.find(text, at + 1)) ++count;
   EXPECT_EQ(count, 1u);
   EXPECT_TRUE(findSettingsBlock(archive));
+  // Linked into a program (this test), it is still there once.
+  std::ifstream self("/proc/self/exe", std::ios::binary);
+  std::string image((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
+  count = 0;
+  for (auto at = image.find(text); at != std::string::npos; at = image.find(text, at + 1)) ++count;
+  EXPECT_EQ(count, 1u);
 }
 
 }  // namespace

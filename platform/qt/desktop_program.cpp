@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,10 +30,11 @@ std::string env(const char* name) {
 // open dialog confirmed with VELA_UI_OPEN when that is set).
 class UnattendedDialogs : public ui::IDialogs {
  public:
-  std::vector<std::string> asked;
+  // One question per entry: what was asked, its caption or filter, its text.
+  std::vector<std::array<std::string, 3>> asked;
 
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
-    asked.push_back("MessageBox\t" + caption + "\t" + text);
+    asked.push_back({"MessageBox", caption, text});
     static const int first[] = {ui::IDOK, ui::IDOK, ui::IDABORT, ui::IDYES, ui::IDYES, ui::IDRETRY};
     static const int second[] = {ui::IDOK, ui::IDCANCEL, ui::IDRETRY, ui::IDNO, ui::IDNO, ui::IDCANCEL};
     const unsigned type = std::min(flags & ui::MB_TYPEMASK, 5u);
@@ -40,23 +42,23 @@ class UnattendedDialogs : public ui::IDialogs {
   }
   ui::TModalResult MessageDlg(const std::string& text, ui::TMsgDlgType type, ui::TMsgDlgButtons,
                               const std::string& title) override {
-    asked.push_back("MessageDlg\t" + ui::msgDlgCaption(type, title) + "\t" + text);
+    asked.push_back({"MessageDlg", ui::msgDlgCaption(type, title), text});
     return ui::kMsgDlgClosed;
   }
-  void MessageBeep(unsigned type) override { asked.push_back("MessageBeep\t" + std::to_string(type)); }
+  void MessageBeep(unsigned type) override { asked.push_back({"MessageBeep", std::to_string(type), ""}); }
   bool executeOpen(ui::TOpenDialog& dialog) override {
     const std::string name = env("VELA_UI_OPEN");
-    asked.push_back("Open\t" + dialog.Filter + "\t" + name);
+    asked.push_back({"Open", dialog.Filter, name});
     if (name.empty()) return false;
     dialog.setResult(name);
     return true;
   }
   bool executeSave(ui::TSaveDialog& dialog) override {
-    asked.push_back("Save\t" + dialog.Filter);
+    asked.push_back({"Save", dialog.Filter, ""});
     return false;
   }
   void showModal(ui::TForm& form) override {
-    asked.push_back("Modal\t" + form.Name());
+    asked.push_back({"Modal", form.Name(), ""});
     form.setModalResult(ui::mrCancel);
   }
 };
@@ -272,7 +274,9 @@ int DesktopProgram::runHooks(ui::TForm& form) {
     std::ofstream out(path, std::ios::binary);
     out << dumpForm(form);
     if (auto* unattended = dynamic_cast<UnattendedDialogs*>(dialogs_.get())) {
-      for (const auto& question : unattended->asked) out << "asked\t" << escaped(question) << '\n';
+      for (const auto& [kind, caption, text] : unattended->asked) {
+        out << "asked\t" << kind << '\t' << escaped(caption) << '\t' << escaped(text) << '\n';
+      }
     }
     code = out ? 0 : 2;
   }

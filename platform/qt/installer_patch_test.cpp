@@ -1,0 +1,110 @@
+// A distributor's adjusted installer: the REAL built executable, copied,
+// its settings block overwritten in place, and the copy run under the
+// offscreen platform. Its window must show the patched values.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "install/settings_block.h"
+#include "platform/dos/temp_folder.h"
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes a value into its field: the text, NUL padding to the field's width.
+void patch(std::string& image, std::size_t block, install::SettingsField field, const std::string& value) {
+  ASSERT_LE(value.size(), field.width);
+  std::string bytes = value + std::string(field.width - value.size(), '\0');
+  image.replace(block + field.offset + 1, field.width, bytes);
+}
+
+class InstallerPatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    original = readFile(INSTALL_EXE);
+    ASSERT_GT(original.size(), 10000u);
+    auto found = install::findSettingsBlock(original);
+    ASSERT_TRUE(found.has_value()) << "no settings block in " << INSTALL_EXE;
+    block = *found;
+  }
+  // Writes the image as an executable and runs it with the dump hook; the
+  // dump's lines by component name (and the questions asked, in order).
+  std::map<std::string, std::string> run(const std::string& image, const std::string& form = "") {
+    const auto exe = folder / "install";
+    std::ofstream(exe, std::ios::binary) << image;
+    chmod(exe.c_str(), 0755);
+    const auto dump = folder / "dump.txt";
+    std::filesystem::remove(dump);
+    std::string command = "env QT_QPA_PLATFORM=offscreen VELA_MACHINE='" + (folder / "machine.ini").string() +
+                          "' VELA_UI_DUMP='" + dump.string() + "'";
+    if (!form.empty()) command += " VELA_UI_FORM=" + form;
+    command += " '" + exe.string() + "' 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::map<std::string, std::string> lines;
+    std::istringstream in(readFile(dump));
+    for (std::string line; std::getline(in, line);) {
+      const std::string name = line.substr(0, line.find('\t'));
+      if (name == "asked") {
+        asked.push_back(line);
+      } else {
+        lines[name] = line;
+      }
+    }
+    return lines;
+  }
+  static bool has(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
+
+  dos::TempFolder folder;
+  std::string original;
+  std::size_t block = 0;
+  std::vector<std::string> asked;
+};
+
+TEST_F(InstallerPatchTest, PatchedCopyShowsItsDestinationGroupAndColour) {
+  std::string image = original;
+  patch(image, block, install::kDestDirField, "C:\\PATCHED");
+  patch(image, block, install::kGroupField, "Patched Grp");
+  patch(image, block, install::kDelayField, " 0600");
+  patch(image, block, install::kRedField, ">2<");
+  patch(image, block, install::kGreenField, ">0<");
+  patch(image, block, install::kBlueField, ">1< ");
+  ASSERT_EQ(image.size(), original.size());
+  auto window = run(image);
+  EXPECT_TRUE(has(window["Form1"], "\tVELA Installation\tcolor=8001FF\t")) << window["Form1"];
+  EXPECT_TRUE(has(window["Edit1"], "\tC:\\PATCHED\t")) << window["Edit1"];
+  EXPECT_TRUE(has(window["ComboBox1"], "\tPatched Grp {")) << window["ComboBox1"];
+  EXPECT_TRUE(asked.empty()) << asked.front();
+  // The About box takes the same colour; its panels stay aqua.
+  auto about = run(image, "AboutBox");
+  EXPECT_TRUE(has(about["AboutBox"], "color=8001FF")) << about["AboutBox"];
+  EXPECT_TRUE(has(about["Panel1"], "color=FFFF00")) << about["Panel1"];
+  // The unpatched build still shows the defaults.
+  auto plain = run(original);
+  EXPECT_TRUE(has(plain["Form1"], "color=FFFF01")) << plain["Form1"];
+  EXPECT_TRUE(has(plain["Edit1"], "\tC:\\VELA\t")) << plain["Edit1"];
+}
+
+TEST_F(InstallerPatchTest, ADelayThatIsNoNumberIsReportedAndTheWindowKeepsItsLayoutColour) {
+  std::string image = original;
+  patch(image, block, install::kDelayField, "600");  // digits followed by NUL padding
+  patch(image, block, install::kRedField, ">2<");
+  auto window = run(image);
+  ASSERT_EQ(asked.size(), 1u);
+  // The exception box, its text cut at the field's first NUL padding byte as
+  // the message box shows it.
+  EXPECT_TRUE(has(asked[0], "asked\tMessageBox\tVela Install\t'600")) << asked[0];
+  // FormCreate stopped before the colour: the layout's aqua.
+  EXPECT_TRUE(has(window["Form1"], "color=FFFF00")) << window["Form1"];
+  EXPECT_TRUE(has(window["Edit1"], "\tC:\\VELA\t")) << window["Edit1"];
+}
+
+}  // namespace

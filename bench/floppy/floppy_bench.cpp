@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,14 +123,22 @@ void BM_Read(benchmark::State& state, bool large, bool ours) {
   }
 }
 
-// Keeps each run's time per iteration, for the ratios printed at the end.
+// Keeps each benchmark's time per iteration (the median when repeated),
+// for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      const std::string& name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate ? r.aggregate_name == "median" : !medians.count(name)) {
+        seconds[name] = r.GetAdjustedRealTime();
+        if (r.run_type == Run::RT_Aggregate) medians.insert(name);
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;
+  std::set<std::string> medians;
 };
 
 }  // namespace

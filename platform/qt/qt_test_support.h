@@ -17,9 +17,11 @@ inline QApplication& testApp() {
   static int argc = 1;
   static char name[] = "vela_qt_test";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app = [] {
+  // Never destroyed: run from the exit handlers, ~QApplication would meet
+  // Qt's own statics already gone and crash the test program at its end.
+  static QApplication* app = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return std::make_unique<QApplication>(argc, argv);
+    return new QApplication(argc, argv);
   }();
   return *app;
 }

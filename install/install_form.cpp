@@ -1,7 +1,5 @@
 #include "install/install_form.h"
 
-#include <string_view>
-
 #include "install/about_box.h"
 #include "install/settings_block.h"
 
@@ -44,13 +42,7 @@ TForm1::TForm1(ui::TApplication& app, InstallerContext& context)
   setFont(ui::TFont{"System", 13});
   setColor(ui::clAqua);
   setShowHint(true);
-  // The drive selectors are laid out as whatever kind the component layer
-  // gives them.
-  std::vector<ui::LayoutRow> layout(std::begin(kLayout), std::end(kLayout));
-  for (auto& row : layout) {
-    if (std::string_view(row.name).rfind("DriveComboBox", 0) == 0) row.kind = DriveComboBox1.kind();
-  }
-  applyLayout(layout);
+  applyLayout(kLayout);
 
   DriveComboBox1.setTextCase(ui::tcUpperCase);
   DriveComboBox2.setTextCase(ui::tcUpperCase);

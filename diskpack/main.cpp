@@ -4,6 +4,7 @@
 #include "diskpack/form1.h"
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/desktop_starter.h"
+#include "platform/qt/qt_dialogs.h"
 
 #ifndef VELA_BUILT_INSTALLER
 #define VELA_BUILT_INSTALLER ""
@@ -14,6 +15,7 @@ int main() {
   // batch file started by Run opens in a console window of our own.
   vqt::DesktopProgram program("diskpack", vqt::installerBesideProgram(VELA_BUILT_INSTALLER),
                               [](dos::Machine& machine) { return std::make_unique<vqt::DesktopStarter>(machine); });
+  program.setFileDialogs(vqt::dosFileDialogs());
   return program.run([](vqt::DesktopProgram& p) {
     p.app().setTitle("Diskpack");
     p.app().CreateForm<diskpack::TForm1>(p.win());

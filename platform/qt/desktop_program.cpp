@@ -234,7 +234,7 @@ int DesktopProgram::run(const std::function<void(DesktopProgram&)>& start) {
   } else {
     dialogs_ = std::make_unique<QtDialogs>(machine(), [this](ui::TForm& form) -> QWidget* {
       return renderer_ ? &renderer_->windowOf(form) : nullptr;
-    });
+    }, fileDialogs_);
   }
   app_ = std::make_unique<ui::TApplication>(machine(), *dialogs_, *clock_);
   app_->onTerminate = [] { QCoreApplication::exit(0); };

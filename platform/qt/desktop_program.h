@@ -56,6 +56,11 @@ class DesktopProgram {
   // that cannot be opened is reported in a message box (exit code 1).
   int run(const std::function<void(DesktopProgram&)>& start);
 
+  // The open and save dialogs the program shows (none unless given).
+  void setFileDialogs(std::function<bool(dos::Machine&, ui::TOpenDialog&, bool, QWidget*)> fileDialogs) {
+    fileDialogs_ = std::move(fileDialogs);
+  }
+
   ui::TApplication& app() { return *app_; }
   win::WinSystem& win() { return *win_; }
   win::MachineSetup& machineSetup() { return setup_; }
@@ -72,6 +77,7 @@ class DesktopProgram {
   std::filesystem::path installer_;
   win::MachineSetup setup_;
   StarterFactory makeStarter_;
+  std::function<bool(dos::Machine&, ui::TOpenDialog&, bool, QWidget*)> fileDialogs_;
   std::unique_ptr<win::ProgramStarter> starter_;
   std::unique_ptr<win::WinSystem> win_;
   std::unique_ptr<QtClock> clock_;

@@ -11,7 +11,9 @@
 #include <set>
 
 #include "platform/dos/dos_path.h"
+#include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_look.h"
+#include "platform/ui/file_dialogs.h"
 
 namespace vqt {
 
@@ -293,5 +295,42 @@ std::optional<std::string> runFileDialog(dos::Machine& machine, const FileDialog
   if (filterIndex) *filterIndex = dialog.chosenFilterIndex();
   return dialog.chosenName();
 }
+
+namespace {
+
+bool showDosFileDialog(dos::Machine& machine, ui::TOpenDialog& dialog, bool save, QWidget* parent) {
+  const char drive = machine.currentDrive();
+  const std::string dir = machine.currentDir(drive);
+  if (!dialog.InitialDir.empty()) {
+    try {
+      machine.chDir(dialog.InitialDir);
+    } catch (const dos::Exception&) {
+      // An initial directory that cannot be entered: the dialog opens where
+      // the machine is.
+    }
+  }
+  FileDialogSetup setup;
+  setup.save = save;
+  setup.title = dialog.Title;
+  setup.filter = dialog.Filter;
+  setup.filterIndex = dialog.FilterIndex;
+  setup.defaultExt = dialog.DefaultExt;
+  setup.fileName = dialog.FileName;
+  setup.overwritePrompt = dialog.Options & ui::ofOverwritePrompt;
+  int filterIndex = dialog.FilterIndex;
+  auto chosen = runFileDialog(machine, setup, parent, &filterIndex);
+  if (dialog.Options & ui::ofNoChangeDir) {
+    machine.chDir(dir);
+    machine.setCurrentDrive(drive);
+  }
+  if (!chosen) return false;
+  dialog.FilterIndex = filterIndex;
+  dialog.setResult(*chosen);
+  return true;
+}
+
+}  // namespace
+
+QtDialogs::FileDialogs dosFileDialogs() { return showDosFileDialog; }
 
 }  // namespace vqt

@@ -49,7 +49,8 @@ struct TestDesktop {
   QtClock clock;
   QtDialogs dialogs{machine, [this](ui::TForm& form) -> QWidget* {
                       return renderer ? &renderer->windowOf(form) : nullptr;
-                    }};
+                    },
+                    dosFileDialogs()};
   ui::TApplication app{machine, dialogs, clock};
   // After the application, so that the windows go before the forms.
   std::unique_ptr<Renderer> renderer;

@@ -6,7 +6,6 @@
 
 #include "platform/dos/fat12/floppy_drive.h"
 #include "platform/qt/disk_image_chooser.h"
-#include "platform/qt/dos_file_dialog.h"
 #include "platform/qt/message_boxes.h"
 #include "platform/ui/file_dialogs.h"
 #include "platform/ui/form.h"
@@ -29,8 +28,8 @@ BoxIcon iconOf(unsigned flags) {
 
 }  // namespace
 
-QtDialogs::QtDialogs(dos::Machine& machine, std::function<QWidget*(ui::TForm&)> windowOf)
-    : machine_(machine), windowOf_(std::move(windowOf)) {}
+QtDialogs::QtDialogs(dos::Machine& machine, std::function<QWidget*(ui::TForm&)> windowOf, FileDialogs fileDialogs)
+    : machine_(machine), windowOf_(std::move(windowOf)), fileDialogs_(std::move(fileDialogs)) {}
 
 QWidget* QtDialogs::parentWindow() const {
   if (QWidget* active = QApplication::activeModalWidget()) return active;
@@ -99,39 +98,12 @@ ui::TModalResult QtDialogs::MessageDlg(const std::string& text, ui::TMsgDlgType 
 
 void QtDialogs::MessageBeep(unsigned) { exclamationSound(); }
 
-bool QtDialogs::fileDialog(ui::TOpenDialog& dialog, bool save) {
-  const char drive = machine_.currentDrive();
-  const std::string dir = machine_.currentDir(drive);
-  if (!dialog.InitialDir.empty()) {
-    try {
-      machine_.chDir(dialog.InitialDir);
-    } catch (const dos::Exception&) {
-      // An initial directory that cannot be entered: the dialog opens where
-      // the machine is.
-    }
-  }
-  FileDialogSetup setup;
-  setup.save = save;
-  setup.title = dialog.Title;
-  setup.filter = dialog.Filter;
-  setup.filterIndex = dialog.FilterIndex;
-  setup.defaultExt = dialog.DefaultExt;
-  setup.fileName = dialog.FileName;
-  setup.overwritePrompt = dialog.Options & ui::ofOverwritePrompt;
-  int filterIndex = dialog.FilterIndex;
-  auto chosen = runFileDialog(machine_, setup, parentWindow(), &filterIndex);
-  if (dialog.Options & ui::ofNoChangeDir) {
-    machine_.chDir(dir);
-    machine_.setCurrentDrive(drive);
-  }
-  if (!chosen) return false;
-  dialog.FilterIndex = filterIndex;
-  dialog.setResult(*chosen);
-  return true;
+bool QtDialogs::executeOpen(ui::TOpenDialog& dialog) {
+  return fileDialogs_ && fileDialogs_(machine_, dialog, false, parentWindow());
 }
-
-bool QtDialogs::executeOpen(ui::TOpenDialog& dialog) { return fileDialog(dialog, false); }
-bool QtDialogs::executeSave(ui::TSaveDialog& dialog) { return fileDialog(dialog, true); }
+bool QtDialogs::executeSave(ui::TSaveDialog& dialog) {
+  return fileDialogs_ && fileDialogs_(machine_, dialog, true, parentWindow());
+}
 
 void QtDialogs::showModal(ui::TForm& form) {
   QWidget* window = windowOf_ ? windowOf_(form) : nullptr;

@@ -20,10 +20,16 @@ namespace vqt {
 
 class QtDialogs : public ui::IDialogs {
  public:
+  // The file dialogs, separate so that a program without them (the
+  // installer) does not carry them: setFileDialogs(dosFileDialogs()).
+  using FileDialogs = std::function<bool(dos::Machine&, ui::TOpenDialog&, bool save, QWidget* parent)>;
+
   // windowOf: the widget that shows a form (the renderer's); used to parent
   // the dialogs and to show forms modally. The active window is the parent
-  // where there is one.
-  QtDialogs(dos::Machine& machine, std::function<QWidget*(ui::TForm&)> windowOf = {});
+  // where there is one. Without file dialogs, Execute is never confirmed.
+  QtDialogs(dos::Machine& machine, std::function<QWidget*(ui::TForm&)> windowOf = {},
+            FileDialogs fileDialogs = {});
+  void setFileDialogs(FileDialogs fileDialogs) { fileDialogs_ = std::move(fileDialogs); }
 
   void setWindowOf(std::function<QWidget*(ui::TForm&)> windowOf) { windowOf_ = std::move(windowOf); }
 
@@ -36,11 +42,16 @@ class QtDialogs : public ui::IDialogs {
   void showModal(ui::TForm& form) override;
 
  private:
-  bool fileDialog(ui::TOpenDialog& dialog, bool save);
   QWidget* parentWindow() const;
 
   dos::Machine& machine_;
   std::function<QWidget*(ui::TForm&)> windowOf_;
+  FileDialogs fileDialogs_;
 };
+
+// The DOS file dialogs (dos_file_dialog.h) as QtDialogs shows them: opened
+// in the dialog's InitialDir or the machine's current directory, the
+// chosen name stored in the dialog component.
+QtDialogs::FileDialogs dosFileDialogs();
 
 }  // namespace vqt

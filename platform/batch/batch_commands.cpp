@@ -29,9 +29,9 @@ struct Found {
   std::string path;
   std::uint8_t attr;
 };
-std::vector<Found> search(dos::Machine& m, const std::string& spec, int mask) {
+std::vector<Found> search(dos::Machine& m, const std::string& searchPath, int mask) {
   std::vector<Found> out;
-  std::string full = m.expandFileName(spec);
+  std::string full = m.expandFileName(searchPath);
   std::string dir = dos::extractFilePath(full);
   dos::SearchRec rec;
   for (int r = m.findFirst(full, mask, rec); r == 0; r = m.findNext(rec))
@@ -97,11 +97,11 @@ void copyCommand(BatchContext& ctx, const std::string& args) {
   }
   const std::string& source = names[0];
   std::string target = names.size() > 1 ? names[1] : std::string(1, m.currentDrive()) + ":";
-  std::string spec = source;
-  if (!hasWildcard(spec) && m.directoryExists(spec)) spec = withName(m.expandFileName(spec), "*.*");
+  std::string searchPath = source;
+  if (!hasWildcard(searchPath) && m.directoryExists(searchPath)) searchPath = withName(m.expandFileName(searchPath), "*.*");
   std::vector<Found> sources;
   try {
-    sources = search(m, spec, 0);
+    sources = search(m, searchPath, 0);
   } catch (const dos::EInOutError& e) {
     if (e.errorCode != dos::kPathNotFound && e.errorCode != dos::kFileNotFound) throw;
   }
@@ -160,7 +160,7 @@ void copyCommand(BatchContext& ctx, const std::string& args) {
 
 void attribCommand(BatchContext& ctx, const std::string& args) {
   std::uint8_t set = 0, clear = 0;
-  std::string spec;
+  std::string searchPath;
   for (const std::string& w : splitWords(args)) {
     if ((w[0] == '+' || w[0] == '-') && w.size() == 2) {
       std::uint8_t bit = 0;
@@ -177,22 +177,22 @@ void attribCommand(BatchContext& ctx, const std::string& args) {
       (w[0] == '+' ? set : clear) |= bit;
     } else if (w[0] == '/') {
       // /S (subdirectories) is not needed by a batch of root files.
-    } else if (spec.empty()) {
-      spec = w;
+    } else if (searchPath.empty()) {
+      searchPath = w;
     } else {
       ctx.error("Too many parameters - " + w);
       return;
     }
   }
-  if (spec.empty()) spec = "*.*";
+  if (searchPath.empty()) searchPath = "*.*";
   std::vector<Found> files;
   try {
-    files = search(ctx.machine, spec, dos::faReadOnly | dos::faHidden | dos::faSysFile | dos::faArchive);
+    files = search(ctx.machine, searchPath, dos::faReadOnly | dos::faHidden | dos::faSysFile | dos::faArchive);
   } catch (const dos::EInOutError& e) {
     if (e.errorCode != dos::kPathNotFound && e.errorCode != dos::kFileNotFound) throw;
   }
   if (files.empty()) {
-    ctx.error("File not found - " + ctx.machine.expandFileName(spec));
+    ctx.error("File not found - " + ctx.machine.expandFileName(searchPath));
     return;
   }
   for (const Found& f : files) {

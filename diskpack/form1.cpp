@@ -372,6 +372,7 @@ void TForm1::scrollAfterLoading() {
 void TForm1::SaveBtnClick(ui::TComponent*) {
   if (!SaveDialog1.Execute()) return;
   projectFileName_ = diskpack::projectFileName(SaveDialog1.Files[0]);
+  if (refuseCollidingNames()) return;
   ProjectHeader header{TitleBox.Text(), FlopFmtComb.Text(), FlopFmtComb.ItemIndex()};
   saveProjectFiles(machine(), projectNames(projectFileName_), projectFileText(header), FileNameBox.Items().Text(),
                    InstYNBox.Items().Text());
@@ -411,6 +412,7 @@ void TForm1::LoadBtnClick(ui::TComponent*) {
 void TForm1::MakeBtnClick(ui::TComponent*) {
   BatchProject project{DiskNoBox.Items().items(), FileNameBox.Items().items(), FileSizeBox.Items().items(),
                        InstYNBox.Items().items(), NoDiskBox.Text(), TotFileBox.Text()};
+  if (refuseCollidingNames()) return;
   const BatchPlan plan = planBatch(project);
   if (auto refusal = checkBatch(project, plan)) {
     warn(refusal->text, refusal->caption);
@@ -437,6 +439,31 @@ void TForm1::RunBatBtnClick(ui::TComponent*) {
   OpenDialog1.Filter = kBatchFilter;
   if (!OpenDialog1.Execute()) return;
   system_.WinExec(OpenDialog1.FileName, win::SW_SHOWMAXIMIZED);
+}
+
+// A chosen name cut to its first 50 characters can end in a last part with
+// no "." ("...NAMDPK"); the drive cuts such a part to eight characters, so the
+// project file, both lists and the batch would all be one file, each
+// overwriting the one before.
+bool TForm1::refuseCollidingNames() {
+  const ProjectNames names = projectNames(projectFileName_);
+  const std::string files[] = {names.project, names.pathList, names.flagList,
+                               siblingName(projectFileName_, "BAT")};
+  std::vector<std::string> full;
+  for (const std::string& file : files) {
+    const std::string expanded = machine().expandFileName(file);
+    for (const std::string& other : full) {
+      if (other == expanded) {
+        warn("The project name " + projectFileName_ +
+                 " is too long: its files would all be stored as " + expanded +
+                 ". Choose a shorter name.",
+             "Name Too Long");
+        return true;
+      }
+    }
+    full.push_back(expanded);
+  }
+  return false;
 }
 
 void TForm1::warn(const std::string& text, const std::string& caption) {

@@ -131,6 +131,9 @@ class TForm1 : public ui::TForm {
   void topInAll(int row);
   // The builder's message: the exclamation sound, then an OK box.
   void warn(const std::string& text, const std::string& caption);
+  // Refuses (with the builder's box) a project name whose files would be one
+  // file on the drive; true when it refused.
+  bool refuseCollidingNames();
 
   win::WinSystem& system_;
   std::int16_t fileCount_ = 0;

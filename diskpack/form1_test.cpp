@@ -634,6 +634,27 @@ TEST_F(Form1Test, AFailedSaveLeavesTheFilesThatWereThere) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp / "full"), {}), 2);
 }
 
+TEST_F(Form1Test, ANameCutSoThatItsFilesWouldBeOneIsRefused) {
+  TForm1& f = start();
+  addFiles({10});
+  // The first 50 characters end in "LONGNAME.O": the extension rule gives
+  // "LONGNAMDPK",
+  // and the drive cuts the lists and the batch to one name, "LONGNAMB".
+  const std::string chosen = "C:\\DIST\\" + std::string(31, 'A') + "\\LONGNAME.OLD";
+  ASSERT_EQ(chosen.substr(40, 10), "LONGNAME.O");
+  std::filesystem::create_directories(temp / "c" / "DIST" / std::string(8, 'A'));
+  save(chosen, 1);
+  ASSERT_FALSE(boxes().empty());
+  EXPECT_EQ(boxes().back().caption, "Name Too Long");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp / "c" / "DIST" / std::string(8, 'A')), {}), 0);
+  // MkBatch would overwrite the same file with the batch: refused as well.
+  f.Timer1Timer(nullptr);
+  expectBox();
+  f.MakeBtn.userClick();
+  EXPECT_EQ(boxes().back().caption, "Name Too Long");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp / "c" / "DIST" / std::string(8, 'A')), {}), 0);
+}
+
 // --- MkBatch and Run ---
 
 struct WorkedCase {

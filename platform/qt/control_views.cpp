@@ -590,6 +590,7 @@ void ControlView::showLook() {
   palette.setColor(QPalette::Text, text);
   palette.setColor(QPalette::ButtonText, text);
   widget_->setPalette(palette);
+  widget_->setBackgroundRole(backgroundRole());
   widget_->setAutoFillBackground(backgroundRole() == QPalette::Window);
   widget_->setFont(qtFont(font));
 }

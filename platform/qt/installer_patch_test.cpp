@@ -44,7 +44,11 @@ class InstallerPatchTest : public ::testing::Test {
     chmod(exe.c_str(), 0755);
     const auto dump = folder / "dump.txt";
     std::filesystem::remove(dump);
-    std::string command = "env QT_QPA_PLATFORM=offscreen VELA_MACHINE='" + (folder / "machine.ini").string() +
+    // In a sanitizer build the installer's own process-lifetime allocations
+    // (Qt's) are not this test's subject.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string command = "env ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0'" +
+                          " QT_QPA_PLATFORM=offscreen VELA_MACHINE='" + (folder / "machine.ini").string() +
                           "' VELA_UI_DUMP='" + dump.string() + "'";
     if (!form.empty()) command += " VELA_UI_FORM=" + form;
     command += " '" + exe.string() + "' 2>/dev/null";

@@ -28,10 +28,18 @@ inline QApplication& testApp() {
 
 // Runs answer(dialog) on the next modal widget other than `except` that
 // becomes active, once the call that opens it is running its event loop.
-// Polls, so that it also catches dialogs opened inside handlers.
+// Polls, so that it also catches dialogs opened inside handlers; gives up
+// after five seconds, so that a test that failed before its dialog came
+// leaves nothing behind for the next one.
 inline void whenModal(std::function<void(QWidget*)> answer, QWidget* except = nullptr) {
   auto* timer = new QTimer(qApp);
-  QObject::connect(timer, &QTimer::timeout, [timer, answer, except] {
+  auto polls = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer, except, polls] {
+    if (++*polls > 500) {
+      timer->stop();
+      timer->deleteLater();
+      return;
+    }
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == except || !modal->isVisible()) return;
     timer->stop();

@@ -65,22 +65,27 @@ void ConsoleWindow::clear() {
 }
 
 std::optional<int> ConsoleWindow::waitForKey(int timeoutMs) {
+  bool timedOut = false;
   if (typed_.empty() && !closed_) {
     QEventLoop loop;
     waiting_ = &loop;
     QTimer timer;
     if (timeoutMs >= 0) {
       timer.setSingleShot(true);
-      connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+      connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+      });
       timer.start(timeoutMs);
     }
     loop.exec();
     waiting_ = nullptr;
+    // A wait that ended without a key, a timeout or a close was ended by the
+    // application quitting: the console is gone for the batch.
+    if (typed_.empty() && !timedOut) closed_ = true;
   }
-  if (typed_.empty() || closed_) {
-    if (closed_) return batch::kKeyClosed;
-    return std::nullopt;
-  }
+  if (closed_) return batch::kKeyClosed;
+  if (typed_.empty()) return std::nullopt;
   const int key = static_cast<unsigned char>(typed_.front());
   typed_.pop_front();
   return key;

@@ -198,6 +198,9 @@ DesktopProgram::DesktopProgram(const char* programName, std::filesystem::path in
   argv_[0] = name_.data();
   argv_[1] = nullptr;
   qt_ = std::make_unique<QApplication>(argc_, argv_);
+  // The program ends when its main form closes (the application object's
+  // terminate), not when some last window of the desktop goes.
+  QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setStyle("Windows");
   QApplication::setFont(windowsFont("System", 13));
 }

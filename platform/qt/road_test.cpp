@@ -1,0 +1,125 @@
+// The whole road on the desktop, through the real widgets: the builder packs
+// a product, saves it, writes the copy batch and runs it in the console
+// window, which fills one floppy image per disk; then the installer, a second
+// program on the same machine, installs from those images, the disk prompt
+// changing the image in drive A:.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "diskpack/form1.h"
+#include "install/installer_start.h"
+#include "install/settings_block.h"
+#include "platform/progman/program_manager.h"
+#include "platform/qt/desktop_starter.h"
+#include "platform/qt/dos_file_dialog.h"
+#include "platform/qt/program_test_support.h"
+
+namespace vqt {
+namespace {
+
+int occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+void answerFileDialog(const std::string& name) {
+  whenModal([name](QWidget* modal) {
+    auto* dialog = qobject_cast<DosFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->fileNameBox()->setText(QString::fromStdString(name));
+    dialog->accept();
+  });
+}
+
+TEST(RoadTest, BuilderWritesTheSetThroughTheConsoleAndTheInstallerInstallsIt) {
+  TestDesktop desk;
+  desk.file("PROD/INSTALL.EXE", 3000);
+  desk.file("PROD/M1.DAT", 999 * 512);  // 1000 blocks each: three take two disks
+  desk.file("PROD/M2.DAT", 999 * 512);
+  desk.file("PROD/M3.DAT", 999 * 512);
+  std::filesystem::create_directories(desk.folder / "c" / "DIST");
+  DesktopStarter starter(desk.machine);
+  win::WinSystem win(desk.machine, "C:\\WINDOWS", 0x0616, starter);
+
+  // --- the builder ---
+  auto& builder = desk.app.CreateForm<diskpack::TForm1>(win);
+  desk.renderer = std::make_unique<Renderer>(desk.app);
+  FormWindow& window = desk.renderer->windowOf(builder);
+  builder.setVisible(true);
+  builder.DirectoryListBox1.setDirectory("C:\\PROD");
+  auto* files = static_cast<QListWidget*>(window.widgetOf(builder.FileListBox1));
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, rowPoint(0));
+  for (int i = 1; i < 4; ++i) QTest::keyClick(files, Qt::Key_Down);
+  ASSERT_EQ(builder.NoDiskBox.Text(), "2");
+  answerFileDialog("C:\\DIST\\ROAD");
+  QTest::mouseClick(window.widgetOf(builder.SaveBtn), Qt::LeftButton);
+  auto* make = window.widgetOf(builder.MakeBtn);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return make->isEnabled(); }, 3000));
+  QTest::mouseClick(make, Qt::LeftButton);
+  answerFileDialog("C:\\DIST\\ROAD.BAT");
+  QTest::mouseClick(window.widgetOf(builder.RunBatBtn), Qt::LeftButton);
+
+  // --- the console: a key at every pause, N at "Make more disks" ---
+  ASSERT_EQ(starter.consoles().size(), 1u);
+  ConsoleWindow& console = *starter.consoles().front();
+  int keys = 0;
+  bool answered = false;
+  QTimer typist;
+  QObject::connect(&typist, &QTimer::timeout, [&] {
+    const std::string screen = console.screenText();
+    if (occurrences(screen, "Press any key") > keys) {
+      ++keys;
+      QTest::keyClick(&console, Qt::Key_Space);
+    } else if (!answered && screen.find("Make more disks") != std::string::npos) {
+      answered = true;
+      QTest::keyClick(&console, Qt::Key_N);
+    }
+  });
+  typist.start(5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !starter.running(); }, 10000)) << console.screenText();
+  typist.stop();
+  EXPECT_EQ(keys, 2) << console.screenText();
+  EXPECT_EQ(desk.floppy->images(), std::vector<std::string>({"DISK01.IMG", "DISK02.IMG"}));
+
+  // --- the installer, a program of its own on the same machine ---
+  ui::TApplication installerApp{desk.machine, desk.dialogs, desk.clock};
+  progman::ProgramManager programManager{desk.machine, "C:\\WINDOWS", true};
+  install::InstallerContext context{desk.win, &programManager, install::storedSettingsBlock()};
+  auto windows = install::startInstaller(installerApp, context);
+  Renderer installerRenderer(installerApp);
+  FormWindow& installer = installerRenderer.windowOf(windows.form);
+  windows.form.setVisible(true);
+  desk.floppy->insert("DISK01.IMG");
+  QTest::mouseClick(installer.widgetOf(windows.form.GInstBox), Qt::LeftButton);  // no icons
+  whenModal([](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Insert Disk 2 of 2");
+    whenModal(
+        [](QWidget* chooser) {
+          auto* list = chooser->findChild<QListWidget*>("Images");
+          ASSERT_NE(list, nullptr);
+          list->setCurrentRow(1);
+          static_cast<QDialog*>(chooser)->accept();
+          whenModal([](QWidget* again) { again->findChild<QPushButton*>("OK")->click(); });
+        },
+        box);
+    box->findChild<QPushButton*>("Diskimage")->click();
+  });
+  QTest::mouseClick(installer.widgetOf(windows.form.Button1), Qt::LeftButton);
+  for (const char* name : {"M1.DAT", "M2.DAT", "M3.DAT"}) {
+    EXPECT_EQ(desk.hostText(std::string("VELA/") + name), desk.hostText(std::string("PROD/") + name)) << name;
+  }
+  EXPECT_FALSE(desk.machine.fileExists("C:\\VELA\\INSTALL.EXE"));
+  EXPECT_EQ(windows.form.remainingDisks(), 0);
+  EXPECT_TRUE(installerApp.Terminated());
+}
+
+}  // namespace
+}  // namespace vqt

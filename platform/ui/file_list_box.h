@@ -48,7 +48,8 @@ class TFileListBox : public TListBox {
   // Lists the directory again.
   void refresh();
 
-  // Runs after the selection or the listing changed (by user or program).
+  // Runs after every listing and after every change of the selection by the
+  // user (a selection set by program runs nothing).
   TNotifyEvent OnChange;
 
  protected:

@@ -14,6 +14,7 @@
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_look.h"
 #include "platform/ui/file_dialogs.h"
+#include "platform/ui/filter_combo_box.h"
 
 namespace vqt {
 
@@ -44,25 +45,6 @@ std::string joinDir(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> parseFilter(const std::string& filter) {
-  std::vector<std::pair<std::string, std::string>> out;
-  std::size_t pos = 0;
-  while (pos < filter.size()) {
-    std::size_t bar = filter.find('|', pos);
-    std::string text = filter.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
-    std::string mask;
-    if (bar == std::string::npos) {
-      pos = filter.size();
-    } else {
-      std::size_t next = filter.find('|', bar + 1);
-      mask = filter.substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1);
-      pos = next == std::string::npos ? filter.size() : next + 1;
-    }
-    if (!text.empty() || !mask.empty()) out.emplace_back(text, mask.empty() ? "*.*" : mask);
-  }
-  return out;
-}
-
 DosFileDialog::DosFileDialog(dos::Machine& machine, FileDialogSetup setup, QWidget* parent)
     : QDialog(parent), machine_(machine), setup_(std::move(setup)) {
   setWindowTitle(q(setup_.title.empty() ? (setup_.save ? "Save As" : "Open") : setup_.title));
@@ -71,7 +53,7 @@ DosFileDialog::DosFileDialog(dos::Machine& machine, FileDialogSetup setup, QWidg
   setFont(windowsFont("MS Sans Serif", 13));
   setObjectName(setup_.save ? "SaveDialog" : "OpenDialog");
 
-  filters_ = parseFilter(setup_.filter);
+  filters_ = ui::parseFilter(setup_.filter);
   if (filters_.empty()) filters_.emplace_back("All files (*.*)", "*.*");
   filterIndex_ = std::clamp(setup_.filterIndex, 1, static_cast<int>(filters_.size()));
   mask_ = filters_[filterIndex_ - 1].second;

@@ -25,9 +25,6 @@ class QListWidgetItem;
 
 namespace vqt {
 
-// "DiskPack Files (*.Dpk)|*.Dpk|All (*.*)|*.*" -> {description, mask} pairs.
-std::vector<std::pair<std::string, std::string>> parseFilter(const std::string& filter);
-
 struct FileDialogSetup {
   bool save = false;           // a save dialog: "Save As", asks before replacing
   std::string title;           // empty: "Open" or "Save As"

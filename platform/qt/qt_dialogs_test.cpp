@@ -1,0 +1,109 @@
+#include "platform/qt/qt_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/dos/fat12/floppy_drive.h"
+#include "platform/dos/host_drive.h"
+#include "platform/dos/temp_folder.h"
+#include "platform/qt/qt_test_support.h"
+
+namespace vqt {
+namespace {
+
+// What a box showed, and which of its buttons the answer pressed.
+struct Shown {
+  QString caption, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QStringList buttons;
+  QString defaultButton;
+};
+
+class QtDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testApp();
+    machine.mount('C', std::make_shared<dos::HostDrive>(folder.path(), ""));
+  }
+  // Runs ask() and presses the button with this caption (none such: closes
+  // the box); what the box showed comes back in `shown`.
+  template <typename F>
+  int ask(const QString& press, Shown& shown, F ask) {
+    auto seen = std::make_shared<Shown>();
+    whenModal([seen, press](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      seen->caption = box->windowTitle();
+      seen->text = box->text();
+      seen->icon = box->icon();
+      for (QAbstractButton* b : box->buttons()) seen->buttons << b->text();
+      if (box->defaultButton()) seen->defaultButton = box->defaultButton()->text();
+      for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == press) return b->click();
+      }
+      box->close();
+    });
+    const int result = ask();
+    shown = *seen;
+    return result;
+  }
+  dos::TempFolder folder;
+  dos::Machine machine;
+  QtDialogs dialogs{machine};
+};
+
+TEST_F(QtDialogsTest, MessageBoxShowsTheButtonsAndIconOfItsFlags) {
+  struct Case {
+    unsigned flags;
+    QString press;
+    QStringList buttons;
+    QString defaultButton;
+    QMessageBox::Icon icon;
+    int result;
+  };
+  const Case cases[] = {
+      {ui::MB_OK | ui::MB_ICONSTOP, "OK", {"OK"}, "OK", QMessageBox::Critical, ui::IDOK},
+      {ui::MB_OKCANCEL | ui::MB_ICONQUESTION, "Cancel", {"OK", "Cancel"}, "OK", QMessageBox::Question, ui::IDCANCEL},
+      {ui::MB_OKCANCEL | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2, "OK", {"OK", "Cancel"}, "Cancel",
+       QMessageBox::Question, ui::IDOK},
+      {ui::MB_YESNO | ui::MB_ICONEXCLAMATION, "&No", {"&Yes", "&No"}, "&Yes", QMessageBox::Warning, ui::IDNO},
+      {ui::MB_OK | ui::MB_ICONINFORMATION, "", {"OK"}, "OK", QMessageBox::Information, ui::IDOK},  // closed
+  };
+  for (const Case& c : cases) {
+    Shown shown;
+    const int result = ask(c.press, shown, [&] { return dialogs.MessageBox("Text", "Caption", c.flags); });
+    EXPECT_EQ(result, c.result) << c.flags;
+    EXPECT_EQ(shown.buttons, c.buttons) << c.flags;
+    EXPECT_EQ(shown.defaultButton, c.defaultButton) << c.flags;
+    EXPECT_EQ(shown.icon, c.icon) << c.flags;
+    EXPECT_EQ(shown.caption, "Caption");
+  }
+}
+
+TEST_F(QtDialogsTest, MessageDlgTakesCaptionAndButtonsFromTheComponentLayer) {
+  Shown shown;
+  int result = ask("Abort", shown, [&] {
+    return dialogs.MessageDlg("Insert Disk 2 of 3", ui::mtInformation, {ui::mbOK, ui::mbAbort}, "Vela Install");
+  });
+  EXPECT_EQ(result, ui::mrAbort);
+  EXPECT_EQ(shown.caption, "Information");
+  EXPECT_EQ(shown.icon, QMessageBox::Information);
+  EXPECT_EQ(shown.buttons, QStringList({"&OK", "Abort"}));  // no floppy drive: no image chooser
+  EXPECT_EQ(shown.defaultButton, "&OK");
+  result = ask("&OK", shown, [&] { return dialogs.MessageDlg("Installation aborted.", ui::mtError, {ui::mbOK}, ""); });
+  EXPECT_EQ(result, ui::mrOk);
+  EXPECT_EQ(shown.caption, "Error");
+  EXPECT_EQ(shown.icon, QMessageBox::Critical);
+  // With a floppy drive of images the disk prompt offers them.
+  std::filesystem::create_directories(folder / "a");
+  machine.mount('A', std::make_shared<dos::FloppyDrive>(folder / "a"));
+  ask("&OK", shown, [&] {
+    return dialogs.MessageDlg("Insert Disk 2 of 3", ui::mtInformation, {ui::mbOK, ui::mbAbort}, "");
+  });
+  EXPECT_TRUE(shown.buttons.contains("Disk &image...")) << shown.buttons.join(",").toStdString();
+}
+
+}  // namespace
+}  // namespace vqt

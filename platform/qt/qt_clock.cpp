@@ -12,8 +12,16 @@ QtClock::~QtClock() {
   for (auto& [timer, qtimer] : timers_) delete qtimer;
 }
 
+std::size_t QtClock::indexOf(const ui::TTimer& timer) const {
+  std::size_t i = 0;
+  while (i < timers_.size() && timers_[i].first != &timer) ++i;
+  return i;
+}
+
 void QtClock::timerChanged(ui::TTimer& timer) {
-  QTimer*& qtimer = timers_[&timer];
+  const std::size_t i = indexOf(timer);
+  if (i == timers_.size()) timers_.emplace_back(&timer, nullptr);
+  QTimer*& qtimer = timers_[i].second;
   if (!qtimer) {
     qtimer = new QTimer();
     qtimer->setTimerType(Qt::PreciseTimer);
@@ -28,15 +36,15 @@ void QtClock::timerChanged(ui::TTimer& timer) {
 }
 
 void QtClock::timerGone(ui::TTimer& timer) {
-  auto it = timers_.find(&timer);
-  if (it == timers_.end()) return;
-  delete it->second;
-  timers_.erase(it);
+  const std::size_t i = indexOf(timer);
+  if (i == timers_.size()) return;
+  delete timers_[i].second;
+  timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 bool QtClock::running(const ui::TTimer& timer) const {
-  auto it = timers_.find(&timer);
-  return it != timers_.end() && it->second->isActive();
+  const std::size_t i = indexOf(timer);
+  return i < timers_.size() && timers_[i].second->isActive();
 }
 
 }  // namespace vqt

@@ -4,7 +4,8 @@
 // between user events and never inside a handler.
 
 #include <QObject>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/clock.h"
 
@@ -22,7 +23,11 @@ class QtClock : public ui::Clock {
   bool running(const ui::TTimer& timer) const;
 
  private:
-  std::map<const ui::TTimer*, QTimer*> timers_;
+  // The index of timer's entry; timers_.size() when it has none.
+  std::size_t indexOf(const ui::TTimer& timer) const;
+
+  // The Qt timer of each TTimer that has one (a form has a few: searched).
+  std::vector<std::pair<const ui::TTimer*, QTimer*>> timers_;
 };
 
 }  // namespace vqt

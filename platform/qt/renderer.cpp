@@ -75,7 +75,6 @@ void FormWindow::build() {
     }
     auto view = makeControlView(control, parent);
     if (!view) continue;
-    byComponent_[component] = view.get();
     views_.push_back(std::move(view));
   }
   // A later sibling over a list's right-hand 17 pixels hides its scroll bar.
@@ -101,9 +100,13 @@ void FormWindow::build() {
   for (auto& view : views_) {
     if (view->widget()->focusPolicy() != Qt::NoFocus) order.push_back(view.get());
   }
-  std::stable_sort(order.begin(), order.end(), [](ControlView* a, ControlView* b) {
-    return a->control().TabOrder() < b->control().TabOrder();
-  });
+  // Stably by TabOrder: equal ones keep the form's order. An insertion sort,
+  // for a form's handful of controls (the installer carries no merge sort).
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    for (std::size_t j = i; j > 0 && order[j]->control().TabOrder() < order[j - 1]->control().TabOrder(); --j) {
+      std::swap(order[j], order[j - 1]);
+    }
+  }
   for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1]->widget(), order[i]->widget());
   setWindowTitle(QString::fromLatin1(form_.Caption().c_str()));
   showFrame();
@@ -111,8 +114,11 @@ void FormWindow::build() {
 }
 
 QWidget* FormWindow::widgetOf(const ui::TComponent& component) const {
-  auto it = byComponent_.find(&component);
-  return it == byComponent_.end() ? nullptr : it->second->widget();
+  // A form has a handful of controls: a search of its views, no index.
+  for (const auto& view : views_) {
+    if (&view->control() == &component) return view->widget();
+  }
+  return nullptr;
 }
 
 QSize FormWindow::clientSize() const {

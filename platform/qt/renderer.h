@@ -56,7 +56,6 @@ class FormWindow : public QWidget {
 
   ui::TForm& form_;
   std::vector<std::unique_ptr<ControlView>> views_;
-  std::map<const ui::TComponent*, ControlView*> byComponent_;
   int observer_ = 0;
   bool placed_ = false;
 };

@@ -41,34 +41,34 @@ QWidget* QtDialogs::parentWindow() const {
 }
 
 int QtDialogs::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  // The buttons of each type (MB_OK ... MB_RETRYCANCEL, as numbered), and
+  // what closing the box answers; other types show OK.
   struct B {
     const char* caption;
     int result;
   };
-  std::vector<B> row;
-  int closeResult = ui::IDCANCEL;
-  switch (flags & ui::MB_TYPEMASK) {
-    case ui::MB_OKCANCEL: row = {{"OK", ui::IDOK}, {"Cancel", ui::IDCANCEL}}; break;
-    case ui::MB_ABORTRETRYIGNORE:
-      row = {{"&Abort", ui::IDABORT}, {"&Retry", ui::IDRETRY}, {"&Ignore", ui::IDIGNORE}};
-      closeResult = ui::IDABORT;
-      break;
-    case ui::MB_YESNOCANCEL: row = {{"&Yes", ui::IDYES}, {"&No", ui::IDNO}, {"Cancel", ui::IDCANCEL}}; break;
-    case ui::MB_YESNO:
-      row = {{"&Yes", ui::IDYES}, {"&No", ui::IDNO}};
-      closeResult = ui::IDNO;
-      break;
-    case ui::MB_RETRYCANCEL: row = {{"&Retry", ui::IDRETRY}, {"Cancel", ui::IDCANCEL}}; break;
-    default:
-      row = {{"OK", ui::IDOK}};
-      closeResult = ui::IDOK;
-  }
-  const std::size_t defaultIndex = std::min<std::size_t>((flags & ui::MB_DEFMASK) >> 8, row.size() - 1);
+  struct Row {
+    B buttons[3];
+    std::size_t count;
+    int closeResult;
+  };
+  static const Row rows[] = {
+      {{{"OK", ui::IDOK}}, 1, ui::IDOK},
+      {{{"OK", ui::IDOK}, {"Cancel", ui::IDCANCEL}}, 2, ui::IDCANCEL},
+      {{{"&Abort", ui::IDABORT}, {"&Retry", ui::IDRETRY}, {"&Ignore", ui::IDIGNORE}}, 3, ui::IDABORT},
+      {{{"&Yes", ui::IDYES}, {"&No", ui::IDNO}, {"Cancel", ui::IDCANCEL}}, 3, ui::IDCANCEL},
+      {{{"&Yes", ui::IDYES}, {"&No", ui::IDNO}}, 2, ui::IDNO},
+      {{{"&Retry", ui::IDRETRY}, {"Cancel", ui::IDCANCEL}}, 2, ui::IDCANCEL},
+  };
+  const unsigned type = flags & ui::MB_TYPEMASK;
+  const Row& row = rows[type <= ui::MB_RETRYCANCEL ? type : ui::MB_OK];
+  const std::size_t defaultIndex = std::min<std::size_t>((flags & ui::MB_DEFMASK) >> 8, row.count - 1);
   std::vector<BoxButton> buttons;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    buttons.push_back({row[i].caption, row[i].result, i == defaultIndex, row[i].result == closeResult});
+  for (std::size_t i = 0; i < row.count; ++i) {
+    const B& b = row.buttons[i];
+    buttons.push_back({b.caption, b.result, i == defaultIndex, b.result == row.closeResult});
   }
-  return showMessageBox(parentWindow(), q(text), q(caption), iconOf(flags), buttons, closeResult);
+  return showMessageBox(parentWindow(), q(text), q(caption), iconOf(flags), buttons, row.closeResult);
 }
 
 ui::TModalResult QtDialogs::MessageDlg(const std::string& text, ui::TMsgDlgType type, ui::TMsgDlgButtons buttons,

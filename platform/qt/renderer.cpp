@@ -226,9 +226,12 @@ Renderer::Renderer(ui::TApplication& app) : app_(app) { renderAll(); }
 Renderer::~Renderer() { windows_.clear(); }
 
 FormWindow& Renderer::windowOf(ui::TForm& form) {
-  auto it = windows_.find(&form);
-  if (it == windows_.end()) it = windows_.emplace(&form, std::make_unique<FormWindow>(form)).first;
-  return *it->second;
+  for (auto& [shown, window] : windows_) {
+    if (shown == &form) return *window;
+  }
+  auto window = std::make_unique<FormWindow>(form);
+  windows_.emplace_back(&form, std::move(window));
+  return *windows_.back().second;
 }
 
 FormWindow* Renderer::mainWindow() {

@@ -20,8 +20,8 @@
 // share MyScroll); other lists show one when needed.
 
 #include <QWidget>
-#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/ui.h"
@@ -76,7 +76,8 @@ class Renderer {
 
  private:
   ui::TApplication& app_;
-  std::map<ui::TForm*, std::unique_ptr<FormWindow>> windows_;
+  // Each form's window, in the order made (a program has a few forms).
+  std::vector<std::pair<ui::TForm*, std::unique_ptr<FormWindow>>> windows_;
 };
 
 }  // namespace vqt

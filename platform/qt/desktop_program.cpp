@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +34,16 @@ class UnattendedDialogs : public ui::IDialogs {
   // One question per entry: what was asked, its caption or filter, its text.
   std::vector<std::array<std::string, 3>> asked;
 
+  // (One out-of-line recording for all the questions.)
+  [[gnu::noinline]] void ask(const char* kind, const std::string& caption, const std::string& text) {
+    std::array<std::string, 3>& entry = asked.emplace_back();
+    entry[0] = kind;
+    entry[1] = caption;
+    entry[2] = text;
+  }
+
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
-    asked.push_back({"MessageBox", caption, text});
+    ask("MessageBox", caption, text);
     static const int first[] = {ui::IDOK, ui::IDOK, ui::IDABORT, ui::IDYES, ui::IDYES, ui::IDRETRY};
     static const int second[] = {ui::IDOK, ui::IDCANCEL, ui::IDRETRY, ui::IDNO, ui::IDNO, ui::IDCANCEL};
     const unsigned type = std::min(flags & ui::MB_TYPEMASK, 5u);
@@ -42,23 +51,23 @@ class UnattendedDialogs : public ui::IDialogs {
   }
   ui::TModalResult MessageDlg(const std::string& text, ui::TMsgDlgType type, ui::TMsgDlgButtons,
                               const std::string& title) override {
-    asked.push_back({"MessageDlg", ui::msgDlgCaption(type, title), text});
+    ask("MessageDlg", ui::msgDlgCaption(type, title), text);
     return ui::kMsgDlgClosed;
   }
-  void MessageBeep(unsigned type) override { asked.push_back({"MessageBeep", std::to_string(type), ""}); }
+  void MessageBeep(unsigned type) override { ask("MessageBeep", std::to_string(type), {}); }
   bool executeOpen(ui::TOpenDialog& dialog) override {
     const std::string name = env("VELA_UI_OPEN");
-    asked.push_back({"Open", dialog.Filter, name});
+    ask("Open", dialog.Filter, name);
     if (name.empty()) return false;
     dialog.setResult(name);
     return true;
   }
   bool executeSave(ui::TSaveDialog& dialog) override {
-    asked.push_back({"Save", dialog.Filter, ""});
+    ask("Save", dialog.Filter, {});
     return false;
   }
   void showModal(ui::TForm& form) override {
-    asked.push_back({"Modal", form.Name(), ""});
+    ask("Modal", form.Name(), {});
     form.setModalResult(ui::mrCancel);
   }
 };
@@ -264,9 +273,13 @@ int DesktopProgram::run(const std::function<void(DesktopProgram&)>& start) {
 
 int DesktopProgram::runHooks(ui::TForm& form) {
   if (!form.Visible()) form.setVisible(true);
-  std::stringstream clicks(env("VELA_UI_CLICK"));
-  for (std::string name; std::getline(clicks, name, ',');) {
-    ui::TComponent* c = form.FindComponent(name);
+  // The names between the commas, as getline splits them: an empty name
+  // between two commas, none after a trailing one.
+  const std::string clicks = env("VELA_UI_CLICK");
+  for (std::size_t from = 0; from < clicks.size();) {
+    const std::size_t comma = std::min(clicks.find(',', from), clicks.size());
+    ui::TComponent* c = form.FindComponent(clicks.substr(from, comma - from));
+    from = comma + 1;
     if (!c) continue;
     if (c->kind() == ui::ComponentKind::Button) static_cast<ui::TButton*>(c)->userClick();
     if (c->kind() == ui::ComponentKind::CheckBox) static_cast<ui::TCheckBox*>(c)->userClick();

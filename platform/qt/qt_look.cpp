@@ -21,12 +21,14 @@ QFont windowsFont(const QString& name, int pixelHeight, bool bold, bool italic) 
   const QString lower = name.toLower();
   QFont font;
   font.setStyleStrategy(QFont::PreferAntialias);
-  if (lower.contains("fixed") || lower.contains("courier") || lower.contains("terminal")) {
+  // (Latin-1 views: no QString is made for each name compared.)
+  if (lower.contains(QLatin1String("fixed")) || lower.contains(QLatin1String("courier")) ||
+      lower.contains(QLatin1String("terminal"))) {
     font.setFamily(kFixedFamily);
     font.setStyleHint(QFont::Monospace);
     font.setPixelSize(qMax(6, pixelHeight - 2));
     font.setBold(bold);
-  } else if (lower == "system" || lower.isEmpty()) {
+  } else if (lower == QLatin1String("system") || lower.isEmpty()) {
     // The system font of Windows 3.1 is a bold face at 13 pixels (cell height).
     font.setFamily(kSystemFamily);
     font.setPixelSize(qMax(6, pixelHeight - 2));

@@ -38,11 +38,12 @@ void TDirectoryListBox::build() {
   }
   openRows_ = static_cast<int>(paths.size());
 
-  std::vector<std::string> subdirs;
+  std::vector<std::string> subdirs;  // in name order
   for (const dos::SearchRec& rec : detail::searchAll(machine(), directory_, dos::faDirectory)) {
-    if (rec.attr & dos::faDirectory) subdirs.push_back(rec.name);
+    if (rec.attr & dos::faDirectory) {
+      subdirs.insert(std::upper_bound(subdirs.begin(), subdirs.end(), rec.name), rec.name);
+    }
   }
-  std::sort(subdirs.begin(), subdirs.end());
   for (const std::string& sub : subdirs) {
     paths.push_back(detail::joinPath(directory_, sub));
     texts.push_back(dos::lowerCase(sub));

@@ -133,9 +133,18 @@ void TStrings::setSorted(bool sorted) {
 void TStrings::replaceAll(std::vector<std::string> items) {
   for (std::string& item : items) item = cutAtNul(item);
   if (sorted_) {
-    std::stable_sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
-      return compareNoCase(a, b) < 0;
-    });
+    // Each item after the equal ones before it, as Add places them. The
+    // sorted lists are short (groups, formats), so insertion is enough.
+    std::vector<std::string> sorted;
+    sorted.reserve(items.size());
+    for (std::string& item : items) {
+      auto at = std::upper_bound(sorted.begin(), sorted.end(), item,
+                                 [](const std::string& a, const std::string& b) {
+                                   return compareNoCase(a, b) < 0;
+                                 });
+      sorted.insert(at, std::move(item));
+    }
+    items = std::move(sorted);
   }
   items_ = std::move(items);
   notify({StringsChange::Reset});

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
+#include <string_view>
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
@@ -20,14 +22,28 @@ namespace {
 
 using dos::EMachineError;
 
+// Every refusal of a profile is one message put together from its parts;
+// one place builds and throws it, so each check stays a single call.
+[[noreturn]] void fail(std::initializer_list<std::string_view> parts) {
+  std::string message;
+  for (std::string_view part : parts) message += part;
+  throw EMachineError(message);
+}
+
+// The whole host file into bytes; false when it cannot be opened.
+bool readBytes(const fs::path& p, std::string& bytes) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), {});
+  return true;
+}
+
 std::string readHostFile(const fs::path& p) {
   std::error_code ec;
-  if (fs::exists(p, ec) && !fs::is_regular_file(p, ec)) {
-    throw EMachineError("The machine profile " + p.string() + " is not a file");
-  }
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw EMachineError("The machine profile " + p.string() + " cannot be read");
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  if (fs::exists(p, ec) && !fs::is_regular_file(p, ec)) fail({"The machine profile ", p.native(), " is not a file"});
+  std::string text;
+  if (!readBytes(p, text)) fail({"The machine profile ", p.native(), " cannot be read"});
+  return text;
 }
 
 std::string envOrEmpty(const char* name) {
@@ -74,8 +90,8 @@ void refreshInstaller(dos::Machine& machine, const std::string& target, const fs
     fs::path copy = drive->hostPathOf(path);
     if (copy.empty() || fs::last_write_time(copy, ec) >= fs::last_write_time(installer, ec)) return;
   }
-  std::ifstream in(installer, std::ios::binary);
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  std::string bytes;
+  readBytes(installer, bytes);
   dos::writeWholeFile(machine, full, bytes);
 }
 
@@ -140,11 +156,11 @@ MachineSetup loadMachineProfile(const fs::path& profile, const DriveKinds& kinds
     if (!kind && !path) continue;
     std::string name = std::string("Drive ") + letter + ":";
     std::string k = dos::lowerCase(kind.value_or("folder"));
-    if (!path || path->empty()) throw EMachineError(name + " has no host path in " + profile.string());
+    if (!path || path->empty()) fail({name, " has no host path in ", profile.native()});
     fs::path host = resolveHostPath(*path, profileDir);
     std::error_code ec;
-    if (!fs::exists(host, ec)) throw EMachineError(name + " " + host.string() + " does not exist");
-    if (::access(host.c_str(), R_OK) != 0) throw EMachineError(name + " " + host.string() + " cannot be read");
+    if (!fs::exists(host, ec)) fail({name, " ", host.native(), " does not exist"});
+    if (::access(host.c_str(), R_OK) != 0) fail({name, " ", host.native(), " cannot be read"});
     std::string label = get(section, "Label").value_or("");
     std::shared_ptr<dos::Drive> drive;
     try {
@@ -156,49 +172,49 @@ MachineSetup loadMachineProfile(const fs::path& profile, const DriveKinds& kinds
         drive = std::make_shared<dos::HostDrive>(host, label);
         k = "folder";
       } else {
-        throw EMachineError("unknown kind '" + *kind + "'");
+        fail({"unknown kind '", *kind, "'"});
       }
     } catch (const EMachineError& e) {
-      throw EMachineError(name + " " + e.what());
+      fail({name, " ", e.what()});
     } catch (const std::exception& e) {
-      throw EMachineError(name + " cannot be used: " + e.what());
+      fail({name, " cannot be used: ", e.what()});
     }
-    if (!drive) throw EMachineError(name + " cannot be used");
+    if (!drive) fail({name, " cannot be used"});
     setup.machine->mount(letter, drive);
     setup.hostPaths[letter] = host;
     setup.kinds[letter] = k;
   }
-  if (setup.machine->driveLetters().empty()) throw EMachineError("The machine profile " + profile.string() + " names no drive");
+  if (setup.machine->driveLetters().empty()) fail({"The machine profile ", profile.native(), " names no drive"});
 
   std::string current = get("Machine", "CurrentDrive").value_or("");
   char cur = current.empty() ? (setup.machine->hasDrive('C') ? 'C' : setup.machine->driveLetters().front())
                              : dos::upperCase(current)[0];
-  if (!setup.machine->hasDrive(cur)) throw EMachineError("CurrentDrive " + current + " is not a drive of the machine");
+  if (!setup.machine->hasDrive(cur)) fail({"CurrentDrive ", current, " is not a drive of the machine"});
   setup.machine->setCurrentDrive(cur);
 
   auto version = get("Machine", "DosVersion");
   if (version && !version->empty()) {
     auto v = parseDosVersion(*version);
-    if (!v) throw EMachineError("DosVersion " + *version + " is not a version such as 6.22");
+    if (!v) fail({"DosVersion ", *version, " is not a version such as 6.22"});
     setup.dosVersion = *v;
   }
   auto progman = get("Machine", "ProgramManager");
   if (progman && !progman->empty()) {
     auto v = parseYesNo(*progman);
-    if (!v) throw EMachineError("ProgramManager " + *progman + " is neither yes nor no");
+    if (!v) fail({"ProgramManager ", *progman, " is neither yes nor no"});
     setup.programManager = *v;
   }
 
   std::string windowsDir = get("Machine", "WindowsDir").value_or("");
-  if (windowsDir.empty()) throw EMachineError("The machine profile " + profile.string() + " names no WindowsDir");
+  if (windowsDir.empty()) fail({"The machine profile ", profile.native(), " names no WindowsDir"});
   try {
     windowsDir = setup.machine->expandFileName(windowsDir);
   } catch (const dos::Exception&) {
-    throw EMachineError("WindowsDir " + windowsDir + " is not a DOS path");
+    fail({"WindowsDir ", windowsDir, " is not a DOS path"});
   }
   if (windowsDir.size() > 3 && windowsDir.back() == '\\') windowsDir.pop_back();
   if (!setup.machine->directoryExists(windowsDir)) {
-    throw EMachineError("WindowsDir " + windowsDir + " does not exist");
+    fail({"WindowsDir ", windowsDir, " does not exist"});
   }
   setup.windowsDir = windowsDir;
 
@@ -207,7 +223,7 @@ MachineSetup loadMachineProfile(const fs::path& profile, const DriveKinds& kinds
     try {
       refreshInstaller(*setup.machine, *sample, installerHostPath, setup.hostPaths);
     } catch (const dos::Exception& e) {
-      throw EMachineError("SampleInstaller " + *sample + ": " + e.what());
+      fail({"SampleInstaller ", *sample, ": ", e.what()});
     }
   }
   return setup;

@@ -172,22 +172,24 @@ std::optional<HostDrive::HostEntry> HostDrive::entry(const fs::path& link, const
 }
 
 std::vector<HostDrive::HostEntry> HostDrive::entries(const fs::path& hostDir) const {
-  std::vector<std::pair<std::string, fs::path>> names;
+  // Host names are unique within their directory, so the names alone give
+  // the byte order in which case variants are met.
+  std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(hostDir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (isValid83Name(name)) names.emplace_back(name, it->path());
+    if (isValid83Name(name)) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
+  // Kept in DOS name order as it grows; the first case variant of a name wins.
   std::vector<HostEntry> out;
-  for (auto& [name, link] : names) {
+  for (const auto& name : names) {
     std::string dosName = upperCase(name);
-    if (std::any_of(out.begin(), out.end(), [&](const HostEntry& o) { return o.name == dosName; })) {
-      continue;
-    }
-    if (auto e = entry(link, dosName)) out.push_back(std::move(*e));
+    auto at = out.begin();
+    while (at != out.end() && at->name < dosName) ++at;
+    if (at != out.end() && at->name == dosName) continue;
+    if (auto e = entry(hostDir / name, dosName)) out.insert(at, std::move(*e));
   }
-  std::sort(out.begin(), out.end(), [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
   return out;
 }
 
@@ -208,16 +210,16 @@ std::optional<HostDrive::HostEntry> HostDrive::find(const DrivePath& path) const
     // Otherwise the first case variant in byte order that is a usable entry,
     // as entries() would see it; only the variants are looked at, so a
     // lookup does not cost a status call for every entry of the directory.
-    std::vector<std::pair<std::string, fs::path>> variants;
+    std::vector<std::string> variants;
     std::error_code ec;
     for (fs::directory_iterator it(current.target, ec), end; !ec && it != end; it.increment(ec)) {
       std::string name = it->path().filename().string();
-      if (upperCase(name) == wanted && isValid83Name(name)) variants.emplace_back(name, it->path());
+      if (upperCase(name) == wanted && isValid83Name(name)) variants.push_back(std::move(name));
     }
     std::sort(variants.begin(), variants.end());
     std::optional<HostEntry> found;
-    for (const auto& [name, link] : variants) {
-      if ((found = entry(link, wanted))) break;
+    for (const auto& name : variants) {
+      if ((found = entry(current.target / name, wanted))) break;
     }
     if (!found) return std::nullopt;
     current = *found;

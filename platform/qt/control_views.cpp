@@ -96,61 +96,70 @@ class LabelView : public ControlView {
   ui::TLabel& label_;
 };
 
-// A bevel: a frame of dark and light lines, lowered or raised.
-class BevelWidget : public QWidget {
+// A widget drawn by a plain function of its control: bevels and panels
+// share this one widget class instead of one subclass each.
+class PaintedWidget : public QWidget {
  public:
-  BevelWidget(ui::TBevel& bevel, QWidget* parent) : QWidget(parent), bevel_(bevel) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
+  using Paint = void (*)(QWidget&, QPainter&, ui::TControl&);
+  PaintedWidget(ui::TControl& control, Paint paint, QWidget* parent)
+      : QWidget(parent), control_(control), paint_(paint) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    const QColor dark(128, 128, 128), light(255, 255, 255);
-    const bool lowered = bevel_.Style() == ui::bsLowered;
-    const QColor first = lowered ? dark : light, second = lowered ? light : dark;
-    const int w = width() - 1, h = height() - 1;
-    switch (bevel_.Shape()) {
-      case ui::bsBox:
-        p.setPen(first);
-        p.drawLine(0, 0, w, 0);
-        p.drawLine(0, 0, 0, h);
-        p.setPen(second);
-        p.drawLine(0, h, w, h);
-        p.drawLine(w, 0, w, h);
-        break;
-      case ui::bsFrame:
-        p.setPen(first);
-        p.drawRect(0, 0, w - 1, h - 1);
-        p.setPen(second);
-        p.drawRect(1, 1, w - 1, h - 1);
-        break;
-      case ui::bsTopLine:
-        p.setPen(first); p.drawLine(0, 0, w, 0);
-        p.setPen(second); p.drawLine(0, 1, w, 1);
-        break;
-      case ui::bsBottomLine:
-        p.setPen(first); p.drawLine(0, h - 1, w, h - 1);
-        p.setPen(second); p.drawLine(0, h, w, h);
-        break;
-      case ui::bsLeftLine:
-        p.setPen(first); p.drawLine(0, 0, 0, h);
-        p.setPen(second); p.drawLine(1, 0, 1, h);
-        break;
-      case ui::bsRightLine:
-        p.setPen(first); p.drawLine(w - 1, 0, w - 1, h);
-        p.setPen(second); p.drawLine(w, 0, w, h);
-        break;
-    }
+    paint_(*this, p, control_);
   }
 
  private:
-  ui::TBevel& bevel_;
+  ui::TControl& control_;
+  Paint paint_;
 };
+
+// A bevel: a frame of dark and light lines, lowered or raised.
+void paintBevel(QWidget& widget, QPainter& p, ui::TControl& control) {
+  auto& bevel = static_cast<ui::TBevel&>(control);
+  const QColor dark(128, 128, 128), light(255, 255, 255);
+  const bool lowered = bevel.Style() == ui::bsLowered;
+  const QColor first = lowered ? dark : light, second = lowered ? light : dark;
+  const int w = widget.width() - 1, h = widget.height() - 1;
+  switch (bevel.Shape()) {
+    case ui::bsBox:
+      p.setPen(first);
+      p.drawLine(0, 0, w, 0);
+      p.drawLine(0, 0, 0, h);
+      p.setPen(second);
+      p.drawLine(0, h, w, h);
+      p.drawLine(w, 0, w, h);
+      break;
+    case ui::bsFrame:
+      p.setPen(first);
+      p.drawRect(0, 0, w - 1, h - 1);
+      p.setPen(second);
+      p.drawRect(1, 1, w - 1, h - 1);
+      break;
+    case ui::bsTopLine:
+      p.setPen(first); p.drawLine(0, 0, w, 0);
+      p.setPen(second); p.drawLine(0, 1, w, 1);
+      break;
+    case ui::bsBottomLine:
+      p.setPen(first); p.drawLine(0, h - 1, w, h - 1);
+      p.setPen(second); p.drawLine(0, h, w, h);
+      break;
+    case ui::bsLeftLine:
+      p.setPen(first); p.drawLine(0, 0, 0, h);
+      p.setPen(second); p.drawLine(1, 0, 1, h);
+      break;
+    case ui::bsRightLine:
+      p.setPen(first); p.drawLine(w - 1, 0, w - 1, h);
+      p.setPen(second); p.drawLine(w, 0, w, h);
+      break;
+  }
+}
 
 class BevelView : public ControlView {
  public:
-  BevelView(ui::TBevel& bevel, QWidget* parent) : ControlView(bevel, new BevelWidget(bevel, parent)) {
+  BevelView(ui::TBevel& bevel, QWidget* parent) : ControlView(bevel, new PaintedWidget(bevel, paintBevel, parent)) {
+    widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
     widget()->setObjectName(q(bevel.Name()));
   }
   bool isGraphic() const override { return true; }
@@ -164,44 +173,35 @@ class BevelView : public ControlView {
 };
 
 // A panel: its colour, an outer and an inner bevel, a centred caption.
-class PanelWidget : public QWidget {
- public:
-  PanelWidget(ui::TPanel& panel, QWidget* parent) : QWidget(parent), panel_(panel) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    QRect r = rect();
-    auto frame = [&](ui::TPanelBevel bevel) {
-      if (bevel == ui::bvNone) return;
-      const QColor dark(128, 128, 128), light(255, 255, 255);
-      const QColor topLeft = bevel == ui::bvRaised ? light : dark;
-      const QColor bottomRight = bevel == ui::bvRaised ? dark : light;
-      for (int i = 0; i < panel_.BevelWidth(); ++i) {
-        p.setPen(topLeft);
-        p.drawLine(r.left(), r.top(), r.right(), r.top());
-        p.drawLine(r.left(), r.top(), r.left(), r.bottom());
-        p.setPen(bottomRight);
-        p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-        p.drawLine(r.right(), r.top(), r.right(), r.bottom());
-        r.adjust(1, 1, -1, -1);
-      }
-    };
-    frame(panel_.BevelOuter());
-    frame(panel_.BevelInner());
-    if (!panel_.Caption().empty()) {
-      p.setPen(palette().color(QPalette::WindowText));
-      p.drawText(rect(), Qt::AlignCenter, q(panel_.Caption()));
+void paintPanel(QWidget& widget, QPainter& p, ui::TControl& control) {
+  auto& panel = static_cast<ui::TPanel&>(control);
+  QRect r = widget.rect();
+  auto frame = [&](ui::TPanelBevel bevel) {
+    if (bevel == ui::bvNone) return;
+    const QColor dark(128, 128, 128), light(255, 255, 255);
+    const QColor topLeft = bevel == ui::bvRaised ? light : dark;
+    const QColor bottomRight = bevel == ui::bvRaised ? dark : light;
+    for (int i = 0; i < panel.BevelWidth(); ++i) {
+      p.setPen(topLeft);
+      p.drawLine(r.left(), r.top(), r.right(), r.top());
+      p.drawLine(r.left(), r.top(), r.left(), r.bottom());
+      p.setPen(bottomRight);
+      p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+      p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+      r.adjust(1, 1, -1, -1);
     }
+  };
+  frame(panel.BevelOuter());
+  frame(panel.BevelInner());
+  if (!panel.Caption().empty()) {
+    p.setPen(widget.palette().color(QPalette::WindowText));
+    p.drawText(widget.rect(), Qt::AlignCenter, q(panel.Caption()));
   }
-
- private:
-  ui::TPanel& panel_;
-};
+}
 
 class PanelView : public ControlView {
  public:
-  PanelView(ui::TPanel& panel, QWidget* parent) : ControlView(panel, new PanelWidget(panel, parent)) {
+  PanelView(ui::TPanel& panel, QWidget* parent) : ControlView(panel, new PaintedWidget(panel, paintPanel, parent)) {
     widget()->setObjectName(q(panel.Name()));
     widget()->setAutoFillBackground(true);
   }

@@ -141,9 +141,8 @@ MachineSetup loadMachineProfile(const fs::path& profile, const DriveKinds& kinds
                                 const fs::path& installerHostPath) {
   std::string text = readHostFile(profile);
   fs::path profileDir = fs::absolute(profile).parent_path();
-  auto get = [&](const std::string& section, const std::string& key) {
-    return iniLookup(text, section, key);
-  };
+  auto get = [&](const std::string& section, const char* key) { return iniLookup(text, section, key); };
+  auto machineKey = [&](const char* key) { return iniLookup(text, "Machine", key); };
 
   MachineSetup setup;
   setup.profilePath = profile;
@@ -186,26 +185,26 @@ MachineSetup loadMachineProfile(const fs::path& profile, const DriveKinds& kinds
   }
   if (setup.machine->driveLetters().empty()) fail({"The machine profile ", profile.native(), " names no drive"});
 
-  std::string current = get("Machine", "CurrentDrive").value_or("");
+  std::string current = machineKey("CurrentDrive").value_or("");
   char cur = current.empty() ? (setup.machine->hasDrive('C') ? 'C' : setup.machine->driveLetters().front())
                              : dos::upperCase(current)[0];
   if (!setup.machine->hasDrive(cur)) fail({"CurrentDrive ", current, " is not a drive of the machine"});
   setup.machine->setCurrentDrive(cur);
 
-  auto version = get("Machine", "DosVersion");
+  auto version = machineKey("DosVersion");
   if (version && !version->empty()) {
     auto v = parseDosVersion(*version);
     if (!v) fail({"DosVersion ", *version, " is not a version such as 6.22"});
     setup.dosVersion = *v;
   }
-  auto progman = get("Machine", "ProgramManager");
+  auto progman = machineKey("ProgramManager");
   if (progman && !progman->empty()) {
     auto v = parseYesNo(*progman);
     if (!v) fail({"ProgramManager ", *progman, " is neither yes nor no"});
     setup.programManager = *v;
   }
 
-  std::string windowsDir = get("Machine", "WindowsDir").value_or("");
+  std::string windowsDir = machineKey("WindowsDir").value_or("");
   if (windowsDir.empty()) fail({"The machine profile ", profile.native(), " names no WindowsDir"});
   try {
     windowsDir = setup.machine->expandFileName(windowsDir);
@@ -218,7 +217,7 @@ MachineSetup loadMachineProfile(const fs::path& profile, const DriveKinds& kinds
   }
   setup.windowsDir = windowsDir;
 
-  auto sample = get("Machine", "SampleInstaller");
+  auto sample = machineKey("SampleInstaller");
   if (sample && !sample->empty()) {
     try {
       refreshInstaller(*setup.machine, *sample, installerHostPath, setup.hostPaths);

@@ -1,6 +1,7 @@
 #include "install/about_box.h"
 
 #include "install/about_captions.h"
+#include "install/form_slot.h"
 
 namespace install {
 
@@ -54,8 +55,8 @@ TAboutBox::TAboutBox(ui::TApplication& app, ui::TColor windowColour)
   Copyright.setFont(heading);
   Button1.setModalResult(ui::mrOk);
 
-  OnCreate = [this](ui::TComponent* s) { FormCreate(s); };
-  Button1.OnClick = [this](ui::TComponent* s) { Button1Click(s); };
+  OnCreate = FormSlot{this, [](ui::TForm& f, ui::TComponent* s) { static_cast<TAboutBox&>(f).FormCreate(s); }};
+  Button1.OnClick = FormSlot{this, [](ui::TForm& f, ui::TComponent* s) { static_cast<TAboutBox&>(f).Button1Click(s); }};
 }
 
 void TAboutBox::FormCreate(ui::TComponent*) {

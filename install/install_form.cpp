@@ -1,6 +1,7 @@
 #include "install/install_form.h"
 
 #include "install/about_box.h"
+#include "install/form_slot.h"
 #include "install/settings_block.h"
 
 namespace install {
@@ -63,14 +64,15 @@ TForm1::TForm1(ui::TApplication& app, InstallerContext& context)
   DdeClientConv1.SetLink("PROGMAN", "PROGMAN");
   DdeClientConv1.setServiceApplication("PROGMAN");
 
-  OnCreate = [this](ui::TComponent* s) { FormCreate(s); };
-  DriveComboBox2.OnChange = [this](ui::TComponent* s) { DriveComboBox2Change(s); };
+  OnCreate = FormSlot{this, [](ui::TForm& f, ui::TComponent* s) { static_cast<TForm1&>(f).FormCreate(s); }};
+  DriveComboBox2.OnChange =
+      FormSlot{this, [](ui::TForm& f, ui::TComponent* s) { static_cast<TForm1&>(f).DriveComboBox2Change(s); }};
   DirectoryListBox1.OnMouseUp = [this](ui::TComponent* s, ui::TMouseButton b, ui::TShiftState sh, int x,
                                        int y) { DirectoryListBox1MouseUp(s, b, sh, x, y); };
-  GInstBox.OnClick = [this](ui::TComponent* s) { GInstBoxClick(s); };
-  Button3.OnClick = [this](ui::TComponent* s) { Button3Click(s); };
-  Button2.OnClick = [this](ui::TComponent* s) { Button2Click(s); };
-  Button1.OnClick = [this](ui::TComponent* s) { Button1Click(s); };
+  GInstBox.OnClick = FormSlot{this, [](ui::TForm& f, ui::TComponent* s) { static_cast<TForm1&>(f).GInstBoxClick(s); }};
+  Button3.OnClick = FormSlot{this, [](ui::TForm& f, ui::TComponent* s) { static_cast<TForm1&>(f).Button3Click(s); }};
+  Button2.OnClick = FormSlot{this, [](ui::TForm& f, ui::TComponent* s) { static_cast<TForm1&>(f).Button2Click(s); }};
+  Button1.OnClick = FormSlot{this, [](ui::TForm& f, ui::TComponent* s) { static_cast<TForm1&>(f).Button1Click(s); }};
 }
 
 void TForm1::FormCreate(ui::TComponent*) {

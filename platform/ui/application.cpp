@@ -16,7 +16,7 @@ void TApplication::Terminate() {
   if (onTerminate) onTerminate();
 }
 
-bool TApplication::dispatch(const std::function<void()>& handler) {
+bool TApplication::dispatch(Action handler) {
   try {
     handler();
     return true;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/dos/machine.h"
+#include "platform/ui/action.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form.h"
@@ -64,7 +65,7 @@ class TApplication {
 
   // Runs a handler with the default error handling; true when it ended
   // without an error.
-  bool dispatch(const std::function<void()>& handler);
+  bool dispatch(Action handler);
   // The exception message box for an error.
   void ShowException(const std::exception& error);
   // The error text as the exception box shows it ("." appended).

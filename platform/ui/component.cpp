@@ -38,7 +38,7 @@ void TComponent::changed(Aspect aspect) {
   for (auto& entry : observers) entry.second(*this, aspect);
 }
 
-void TComponent::userAction(const std::function<void()>& action) {
+void TComponent::userAction(Action action) {
   application().dispatch(action);
 }
 

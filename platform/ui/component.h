@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/action.h"
 #include "platform/ui/ui_types.h"
 
 namespace dos {
@@ -59,7 +60,7 @@ class TComponent {
  protected:
   void changed(Aspect aspect);
   // Runs a user action through the application's dispatch.
-  void userAction(const std::function<void()>& action);
+  void userAction(Action action);
 
  private:
   friend class TForm;

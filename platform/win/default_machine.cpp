@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 #include "platform/dos/dos_error.h"
 
@@ -33,13 +34,16 @@ void hostWrite(const fs::path& p, const std::string& bytes) {
   if (!out) throw dos::EMachineError("Cannot write " + p.string());
 }
 
+// A file of the sample machine by its folder and name.
+void hostWrite(const fs::path& dir, const char* name, const std::string& bytes) { hostWrite(dir / name, bytes); }
+
 void makeDir(const fs::path& p) {
   std::error_code ec;
   fs::create_directories(p, ec);
   if (ec || !fs::is_directory(p)) throw dos::EMachineError("Cannot create the folder " + p.string());
 }
 
-std::string crlf(const std::string& text) {
+std::string crlf(std::string_view text) {
   std::string out;
   for (char c : text) {
     if (c == '\n') out += '\r';
@@ -232,20 +236,20 @@ std::string sampleExecutable(const std::string& message, std::size_t size) {
 
 void createDefaultMachine(const fs::path& folder, const fs::path& profileFile) {
   const fs::path c = folder / "c";
-  makeDir(c / "WINDOWS");
-  makeDir(c / "SAMPLE");
+  const fs::path windows = c / "WINDOWS", s = c / "SAMPLE", floppies = folder / "floppies";
+  makeDir(windows);
+  makeDir(s);
   makeDir(c / "DIST");
-  makeDir(folder / "floppies");
-  hostWrite(c / "WINDOWS" / "WIN.INI", crlf(kWinIni));
-  hostWrite(c / "WINDOWS" / "SYSTEM.INI", crlf(kSystemIni));
-  const fs::path s = c / "SAMPLE";
-  hostWrite(s / "README.TXT", crlf(kReadme));
-  hostWrite(s / "VIEWER.EXE", sampleExecutable("This program requires Microsoft Windows.", 46 * 1024 + 300));
-  hostWrite(s / "STARS.SCR", sampleExecutable("This screen saver requires Microsoft Windows.", 5 * 1024 + 17));
-  hostWrite(s / "LOGO.BMP", sampleBitmap(96, 64));
+  makeDir(floppies);
+  hostWrite(windows, "WIN.INI", crlf(kWinIni));
+  hostWrite(windows, "SYSTEM.INI", crlf(kSystemIni));
+  hostWrite(s, "README.TXT", crlf(kReadme));
+  hostWrite(s, "VIEWER.EXE", sampleExecutable("This program requires Microsoft Windows.", 46 * 1024 + 300));
+  hostWrite(s, "STARS.SCR", sampleExecutable("This screen saver requires Microsoft Windows.", 5 * 1024 + 17));
+  hostWrite(s, "LOGO.BMP", sampleBitmap(96, 64));
   // Together over one disk's 2847 blocks, so that the set takes two disks.
-  hostWrite(s / "DATA1.DAT", dataBytes(800 * 1024, 1));
-  hostWrite(s / "DATA2.DAT", dataBytes(700 * 1024 + 123, 2));
+  hostWrite(s, "DATA1.DAT", dataBytes(800 * 1024, 1));
+  hostWrite(s, "DATA2.DAT", dataBytes(700 * 1024 + 123, 2));
   const fs::path profileDir = profileFile.parent_path().empty() ? fs::path(".") : profileFile.parent_path();
   makeDir(profileDir);
   std::string profile = kProfile;
@@ -256,7 +260,7 @@ void createDefaultMachine(const fs::path& folder, const fs::path& profileFile) {
       profile.replace(profile.find(from), from.size(), "Path=" + fs::absolute(to).string() + "\n");
     };
     replace("Path=c\n", c);
-    replace("Path=floppies\n", folder / "floppies");
+    replace("Path=floppies\n", floppies);
   }
   hostWrite(profileFile, crlf(profile));
 }

@@ -109,8 +109,13 @@ std::optional<std::uint16_t> parseDosVersion(const std::string& text) {
     return true;
   };
   if (!digits(major, 2) || !digits(minor, 2)) return std::nullopt;
-  int ma = std::stoi(major);
-  int mi = std::stoi(minor.size() == 1 ? minor + "0" : minor);
+  auto number = [](const std::string& s) {
+    int n = 0;
+    for (char c : s) n = n * 10 + (c - '0');
+    return n;
+  };
+  int ma = number(major);
+  int mi = number(minor) * (minor.size() == 1 ? 10 : 1);  // "6.2" is 6.20
   if (ma < 1 || ma > 99) return std::nullopt;
   return static_cast<std::uint16_t>(ma << 8 | mi);
 }

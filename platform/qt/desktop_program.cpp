@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <initializer_list>
+#include <string_view>
 
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_dialogs.h"
@@ -171,25 +172,32 @@ std::string hex(std::uint32_t value) {
 }  // namespace
 
 std::string dumpForm(const ui::TForm& form) {
-  std::ostringstream out;
+  // Built as one string: numbers in decimal, flags as 1 or 0.
+  std::string out;
   auto line = [&out](const ui::TComponent& c) {
-    out << c.Name() << '\t' << kindName(c.kind()) << '\t';
+    auto add = [&out](std::initializer_list<std::string_view> parts) {
+      for (std::string_view part : parts) out += part;
+    };
+    add({c.Name(), "\t", kindName(c.kind()), "\t"});
     if (c.kind() != ui::ComponentKind::Timer && c.kind() != ui::ComponentKind::OpenDialog &&
         c.kind() != ui::ComponentKind::SaveDialog) {
       auto& control = static_cast<const ui::TControl&>(c);
-      out << control.Left() << ',' << control.Top() << ',' << control.Width() << ',' << control.Height() << '\t'
-          << escaped(shownText(c)) << "\tcolor=" << hex(control.Color()) << "\tenabled=" << control.Enabled()
-          << "\tvisible=" << control.Visible();
+      for (int value : {control.Left(), control.Top(), control.Width(), control.Height()}) {
+        add({std::to_string(value), ","});
+      }
+      out.back() = '\t';
+      add({escaped(shownText(c)), "\tcolor=", hex(control.Color()), "\tenabled=", control.Enabled() ? "1" : "0",
+           "\tvisible=", control.Visible() ? "1" : "0"});
     } else {
-      out << "-\t" << escaped(shownText(c)) << "\t-\t-\t-";
+      add({"-\t", escaped(shownText(c)), "\t-\t-\t-"});
     }
-    out << '\n';
+    out += '\n';
   };
   line(form);
   for (const ui::TComponent* c : form.Components()) {
     if (c != &form) line(*c);
   }
-  return out.str();
+  return out;
 }
 
 std::filesystem::path installerBesideProgram(const char* compiledInPath) {

@@ -64,30 +64,37 @@ std::vector<std::string> ProgramManager::groupFiles() {
 std::optional<ProgmanGroup> ProgramManager::readGroup(const std::string& file) {
   if (!machine_.fileExists(file)) return std::nullopt;
   std::string text = dos::readWholeFile(machine_, file);
+  // One reader for every key, so the key strings are made in one place.
+  auto value = [&text](const std::string& section, const char* key, const char* fallback = "") {
+    return win::iniLookup(text, section, key).value_or(fallback);
+  };
+  const std::string groupSection = "Group";
   ProgmanGroup group;
   group.file = file;
-  group.name = win::iniLookup(text, "Group", "Name").value_or("");
-  group.showCommand = toInt(win::iniLookup(text, "Group", "ShowCommand").value_or("0"), 0);
-  int count = toInt(win::iniLookup(text, "Group", "Items").value_or("0"), 0);
+  group.name = value(groupSection, "Name");
+  group.showCommand = toInt(value(groupSection, "ShowCommand", "0"), 0);
+  int count = toInt(value(groupSection, "Items", "0"), 0);
   for (int i = 1; i <= count; ++i) {
     std::string section = "Item" + std::to_string(i);
-    group.items.push_back({win::iniLookup(text, section, "Name").value_or(""),
-                           win::iniLookup(text, section, "Command").value_or(""),
-                           win::iniLookup(text, section, "IconPath").value_or("")});
+    group.items.push_back({value(section, "Name"), value(section, "Command"), value(section, "IconPath")});
   }
   return group;
 }
 
 void ProgramManager::writeGroup(const ProgmanGroup& group) {
   std::string text;
-  text = win::iniUpdate(text, "Group", "Name", group.name);
-  text = win::iniUpdate(text, "Group", "ShowCommand", std::to_string(group.showCommand));
-  text = win::iniUpdate(text, "Group", "Items", std::to_string(group.items.size()));
+  auto set = [&text](const std::string& section, const char* key, const std::string& value) {
+    text = win::iniUpdate(text, section, key, value);
+  };
+  const std::string groupSection = "Group";
+  set(groupSection, "Name", group.name);
+  set(groupSection, "ShowCommand", std::to_string(group.showCommand));
+  set(groupSection, "Items", std::to_string(group.items.size()));
   for (std::size_t i = 0; i < group.items.size(); ++i) {
     std::string section = "Item" + std::to_string(i + 1);
-    text = win::iniUpdate(text, section, "Name", group.items[i].name);
-    text = win::iniUpdate(text, section, "Command", group.items[i].command);
-    text = win::iniUpdate(text, section, "IconPath", group.items[i].iconPath);
+    set(section, "Name", group.items[i].name);
+    set(section, "Command", group.items[i].command);
+    set(section, "IconPath", group.items[i].iconPath);
   }
   dos::writeWholeFile(machine_, group.file, text);
 }

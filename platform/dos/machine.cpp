@@ -196,29 +196,29 @@ File::~File() {
 }
 
 std::size_t File::read(void* buffer, std::size_t count) {
-  if (!impl_) throw EInOutError(103);  // file not open
-  if ((mode_ & 0x03) == fmOpenWrite) throw EInOutError(kAccessDenied);
+  if (!impl_) fail(103);  // file not open
+  if ((mode_ & 0x03) == fmOpenWrite) fail(kAccessDenied);
   return impl_->read(buffer, count);
 }
 
 std::size_t File::write(const void* buffer, std::size_t count) {
-  if (!impl_) throw EInOutError(103);
-  if ((mode_ & 0x03) == fmOpenRead) throw EInOutError(kAccessDenied);
+  if (!impl_) fail(103);
+  if ((mode_ & 0x03) == fmOpenRead) fail(kAccessDenied);
   return impl_->write(buffer, count);
 }
 
 std::uint32_t File::size() {
-  if (!impl_) throw EInOutError(103);
+  if (!impl_) fail(103);
   return impl_->size();
 }
 
 std::uint32_t File::position() {
-  if (!impl_) throw EInOutError(103);
+  if (!impl_) fail(103);
   return impl_->position();
 }
 
 void File::seek(std::uint32_t position) {
-  if (!impl_) throw EInOutError(103);
+  if (!impl_) fail(103);
   impl_->seek(position);
 }
 
@@ -242,7 +242,7 @@ Machine::~Machine() {
 
 static char upperLetter(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  if (letter < 'A' || letter > 'Z') throw EInOutError(kInvalidDrive);
+  if (letter < 'A' || letter > 'Z') fail(kInvalidDrive);
   return letter;
 }
 
@@ -260,7 +260,7 @@ void Machine::unmount(char letter) {
 
 Drive& Machine::drive(char letter) {
   auto it = impl_->drives.find(upperLetter(letter));
-  if (it == impl_->drives.end()) throw EInOutError(kInvalidDrive);
+  if (it == impl_->drives.end()) fail(kInvalidDrive);
   return *it->second;
 }
 
@@ -277,7 +277,7 @@ std::vector<char> Machine::driveLetters() const {
 
 void Machine::setCurrentDrive(char letter) {
   letter = upperLetter(letter);
-  if (!hasDrive(letter)) throw EInOutError(kInvalidDrive);
+  if (!hasDrive(letter)) fail(kInvalidDrive);
   currentDrive_ = letter;
 }
 
@@ -297,19 +297,19 @@ void Machine::chDir(const std::string& name) {
   }
   Drive& d = impl_->ready(p.letter);
   auto entry = d.stat(p.path);
-  if (!entry || !(entry->attr & faDirectory)) throw EInOutError(kPathNotFound);
+  if (!entry || !(entry->attr & faDirectory)) fail(kPathNotFound);
   impl_->currentDirs[p.letter] = p.path;
   currentDrive_ = p.letter;
 }
 
 void Machine::mkDir(const std::string& name) {
-  if (name.empty()) throw EInOutError(kPathNotFound);
+  if (name.empty()) fail(kPathNotFound);
   ParsedPath p = impl_->parse(name, currentDrive_, false);
   Drive& d = impl_->ready(p.letter);
-  if (p.path.empty()) throw EInOutError(kAccessDenied);  // the root always exists
+  if (p.path.empty()) fail(kAccessDenied);  // the root always exists
   auto parent = d.stat(parentOf(p.path));
-  if (!parent || !(parent->attr & faDirectory)) throw EInOutError(kPathNotFound);
-  if (d.stat(p.path)) throw EInOutError(kAccessDenied);
+  if (!parent || !(parent->attr & faDirectory)) fail(kPathNotFound);
+  if (d.stat(p.path)) fail(kAccessDenied);
   d.makeDir(p.path);
 }
 
@@ -390,54 +390,54 @@ void Machine::findClose(SearchRec& rec) {
 }
 
 int Machine::fileGetAttr(const std::string& name) {
-  if (name.empty()) throw EInOutError(kPathNotFound);
+  if (name.empty()) fail(kPathNotFound);
   ParsedPath p = impl_->parse(name, currentDrive_, false);
   Drive& d = impl_->ready(p.letter);
   auto entry = d.stat(p.path);
   if (!entry) Impl::missing(d, p.path);
-  if (p.trailingSeparator && !(entry->attr & faDirectory)) throw EInOutError(kPathNotFound);
+  if (p.trailingSeparator && !(entry->attr & faDirectory)) fail(kPathNotFound);
   return entry->attr;
 }
 
 void Machine::fileSetAttr(const std::string& name, int attr) {
-  if (name.empty()) throw EInOutError(kPathNotFound);
+  if (name.empty()) fail(kPathNotFound);
   ParsedPath p = impl_->parse(name, currentDrive_, false);
   Drive& d = impl_->ready(p.letter);
-  if (p.path.empty()) throw EInOutError(kAccessDenied);
+  if (p.path.empty()) fail(kAccessDenied);
   auto entry = d.stat(p.path);
   if (!entry) Impl::missing(d, p.path);
   bool isDir = entry->attr & faDirectory;
   int forbidden = faVolumeID | (isDir ? 0 : faDirectory);
-  if (attr & ~0x3F || attr & forbidden) throw EInOutError(kAccessDenied);
+  if (attr & ~0x3F || attr & forbidden) fail(kAccessDenied);
   d.setAttr(p.path, static_cast<std::uint8_t>(attr & (faReadOnly | faHidden | faSysFile | faArchive)));
 }
 
 void Machine::deleteFile(const std::string& name) {
-  if (name.empty()) throw EInOutError(kPathNotFound);
+  if (name.empty()) fail(kPathNotFound);
   ParsedPath p = impl_->parse(name, currentDrive_, false);
   Drive& d = impl_->ready(p.letter);
-  if (p.trailingSeparator) throw EInOutError(kPathNotFound);
-  if (p.path.empty()) throw EInOutError(kAccessDenied);
+  if (p.trailingSeparator) fail(kPathNotFound);
+  if (p.path.empty()) fail(kAccessDenied);
   auto entry = d.stat(p.path);
   if (!entry) Impl::missing(d, p.path);
-  if (impl_->isOpen(joinPath(p.letter, p.path))) throw EInOutError(kAccessDenied);
+  if (impl_->isOpen(joinPath(p.letter, p.path))) fail(kAccessDenied);
   d.removeFile(p.path);
 }
 
 std::unique_ptr<File> Machine::fileOpen(const std::string& name, int mode) {
   if ((mode & 0x03) == 0x03 || (mode & 0x70) > fmShareDenyNone || (mode & ~0x73)) {
-    throw EInOutError(12);  // invalid access code
+    fail(12);  // invalid access code
   }
-  if (name.empty()) throw EInOutError(kPathNotFound);
+  if (name.empty()) fail(kPathNotFound);
   ParsedPath p = impl_->parse(name, currentDrive_, false);
   Drive& d = impl_->ready(p.letter);
   impl_->checkHandles();
-  if (p.trailingSeparator) throw EInOutError(kPathNotFound);
-  if (p.path.empty()) throw EInOutError(kAccessDenied);
+  if (p.trailingSeparator) fail(kPathNotFound);
+  if (p.path.empty()) fail(kAccessDenied);
   if (isNulDevice(p.path)) return std::unique_ptr<File>(new File(*this, std::make_unique<NulFile>(), "NUL", mode));
   auto entry = d.stat(p.path);
   if (!entry) Impl::missing(d, p.path);
-  if (entry->attr & (faDirectory | faVolumeID)) throw EInOutError(kAccessDenied);
+  if (entry->attr & (faDirectory | faVolumeID)) fail(kAccessDenied);
   std::string key = joinPath(p.letter, p.path);
   impl_->checkSharing(key, mode);
   OpenAccess access = (mode & 0x03) == fmOpenRead    ? OpenAccess::Read
@@ -449,14 +449,14 @@ std::unique_ptr<File> Machine::fileOpen(const std::string& name, int mode) {
 }
 
 std::unique_ptr<File> Machine::fileCreate(const std::string& name) {
-  if (name.empty()) throw EInOutError(kPathNotFound);
+  if (name.empty()) fail(kPathNotFound);
   ParsedPath p = impl_->parse(name, currentDrive_, false);
   Drive& d = impl_->ready(p.letter);
   impl_->checkHandles();
-  if (p.trailingSeparator) throw EInOutError(kPathNotFound);
-  if (p.path.empty()) throw EInOutError(kAccessDenied);
+  if (p.trailingSeparator) fail(kPathNotFound);
+  if (p.path.empty()) fail(kAccessDenied);
   auto parent = d.stat(parentOf(p.path));
-  if (!parent || !(parent->attr & faDirectory)) throw EInOutError(kPathNotFound);
+  if (!parent || !(parent->attr & faDirectory)) fail(kPathNotFound);
   const int mode = fmOpenReadWrite | fmShareCompat;
   if (isNulDevice(p.path)) return std::unique_ptr<File>(new File(*this, std::make_unique<NulFile>(), "NUL", mode));
   std::string key = joinPath(p.letter, p.path);

@@ -15,6 +15,9 @@
 namespace dos {
 namespace {
 
+// One place raises the DOS errors of the image, so each check stays a call.
+[[noreturn]] void failIo(int code) { throw EInOutError(code); }
+
 // The 1.44M layout. Data cluster c (2..2848) is sector kDataStart + c - 2.
 constexpr std::uint32_t kSector = 512;
 constexpr std::uint32_t kTotalSectors = 2880;
@@ -72,12 +75,12 @@ RawName toRawName(const std::string& component) {
   std::string base = component.substr(0, dot);
   std::string ext = dot == std::string::npos ? "" : component.substr(dot + 1);
   if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos)
-    throw EInOutError(kPathNotFound);
+    failIo(kPathNotFound);
   auto put = [](const std::string& part, char* out) {
     for (std::size_t i = 0; i < part.size(); ++i) {
       auto c = static_cast<std::uint8_t>(part[i]);
       if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
-      if (!isNameByte(c)) throw EInOutError(kPathNotFound);
+      if (!isNameByte(c)) failIo(kPathNotFound);
       out[i] = static_cast<char>(c);
     }
   };
@@ -200,11 +203,11 @@ class Fat12Volume {
 
   // --- sectors ---
   std::uint8_t* sector(std::uint32_t s) {
-    if (s >= kTotalSectors) throw EInOutError(kDosWriteFault);
+    if (s >= kTotalSectors) failIo(kDosWriteFault);
     return &img_[s * kSector];
   }
   std::uint8_t* clusterData(std::uint16_t c) {
-    if (c < kFirstCluster || c > kLastCluster) throw EInOutError(kDosWriteFault);
+    if (c < kFirstCluster || c > kLastCluster) failIo(kDosWriteFault);
     return sector(kDataStart + c - kFirstCluster);
   }
   void markDirty(std::uint32_t s) {
@@ -220,7 +223,7 @@ class Fat12Volume {
   // it now stands cannot be used. Every operation starts with it.
   void refresh();
   void requireWritable() const {
-    if (readOnly_) throw EInOutError(kAccessDenied);
+    if (readOnly_) failIo(kAccessDenied);
   }
 
   // --- FAT ---
@@ -254,7 +257,7 @@ class Fat12Volume {
     std::vector<std::uint16_t> out;
     for (std::uint16_t c = start; isDataCluster(c); c = fat(c)) {
       out.push_back(c);
-      if (out.size() > kClusterCount) throw EInOutError(kDosWriteFault);
+      if (out.size() > kClusterCount) failIo(kDosWriteFault);
     }
     return out;
   }
@@ -328,7 +331,7 @@ class Fat12Volume {
     std::uint16_t cluster = 0;
     for (const std::string& part : dir) {
       auto off = find(cluster, toRawName(part));
-      if (!off || !(img_[*off + 11] & faDirectory)) throw EInOutError(kPathNotFound);
+      if (!off || !(img_[*off + 11] & faDirectory)) failIo(kPathNotFound);
       cluster = get16(&img_[*off + 26]);
     }
     return cluster;
@@ -444,7 +447,7 @@ void Fat12Volume::load() {
 
 void Fat12Volume::refresh() {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw EInOutError(kDosWriteFault);
+  if (::fstat(fd_, &st) != 0) failIo(kDosWriteFault);
   struct stat named {};
   if (::stat(host_.c_str(), &named) == 0 && (named.st_ino != st.st_ino || named.st_dev != st.st_dev)) {
     // The file was replaced by another one of its name: that is the disk now.
@@ -505,7 +508,7 @@ void Fat12Volume::flush() {
       ssize_t n = ::pwrite(fd_, img_.data() + offset + done, length - done,
                            static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw EInOutError(kDosWriteFault);
+      if (n <= 0) failIo(kDosWriteFault);
       done += static_cast<std::size_t>(n);
     }
     s = end;
@@ -632,7 +635,7 @@ class Fat12File : public DriveFile {
 
   std::size_t read(void* buffer, std::size_t count) override {
     requireOpen();
-    if (!canRead_) throw EInOutError(kAccessDenied);
+    if (!canRead_) failIo(kAccessDenied);
     std::uint32_t size = fileSize();
     if (pos_ >= size || count == 0) return 0;
     std::size_t n = std::min<std::size_t>(count, size - pos_);
@@ -653,7 +656,7 @@ class Fat12File : public DriveFile {
 
   std::size_t write(const void* buffer, std::size_t count) override {
     requireOpen();
-    if (!canWrite_) throw EInOutError(kAccessDenied);
+    if (!canWrite_) failIo(kAccessDenied);
     v_->requireWritable();
     std::size_t n;
     if (count == 0) {
@@ -682,12 +685,12 @@ class Fat12File : public DriveFile {
 
  private:
   void requireOpen() {
-    if (!v_) throw EInOutError(kAccessDenied);
+    if (!v_) failIo(kAccessDenied);
     v_->refresh();
     // A file deleted while open (here or by another program) is gone.
     const std::uint8_t* e = v_->entry(entry_);
     if (std::memcmp(e, name_.data(), 11) != 0 || e[11] == kLongNameAttr || (e[11] & (faVolumeID | faDirectory)))
-      throw EInOutError(kFileNotFound);
+      failIo(kFileNotFound);
   }
   std::uint8_t* e() { return v_->entry(entry_); }
   std::uint32_t fileSize() { return get32(&e()[28]); }
@@ -771,7 +774,7 @@ struct Located {
 };
 
 Located locate(Fat12Volume& v, const DrivePath& path) {
-  if (path.empty()) throw EInOutError(kAccessDenied);
+  if (path.empty()) failIo(kAccessDenied);
   DrivePath dir(path.begin(), path.end() - 1);
   Located l{v.resolveDir(dir), toRawName(path.back()), std::nullopt};
   l.entry = v.find(l.parent, l.raw);
@@ -785,7 +788,7 @@ void formatFloppyImage(const std::filesystem::path& hostFile, const std::string&
   for (char& c : cut) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     auto b = static_cast<std::uint8_t>(c);
-    if (b >= 0x80 || !isLabelByte(b)) throw EInOutError(kPathNotFound);
+    if (b >= 0x80 || !isLabelByte(b)) failIo(kPathNotFound);
   }
   std::uint32_t now = dosNow();
   std::uint32_t serial = now ^ static_cast<std::uint32_t>(std::hash<std::string>{}(hostFile.string()));
@@ -867,13 +870,13 @@ void Fat12ImageDrive::makeDir(const DrivePath& path) {
   v.refresh();
   v.requireWritable();
   Located l = locate(v, path);
-  if (l.entry) throw EInOutError(kAccessDenied);
+  if (l.entry) failIo(kAccessDenied);
   auto slot = v.freeEntry(l.parent);
-  if (!slot) throw EInOutError(kAccessDenied);
+  if (!slot) failIo(kAccessDenied);
   std::uint16_t c = v.allocate();
   if (c == 0) {
     v.flush();  // a grown parent stays grown, as on DOS
-    throw EInOutError(kAccessDenied);
+    failIo(kAccessDenied);
   }
   std::uint8_t* data = v.clusterData(c);
   std::memset(data, 0, kSector);
@@ -892,9 +895,9 @@ void Fat12ImageDrive::removeFile(const DrivePath& path) {
   Fat12Volume& v = *volume_;
   v.refresh();
   Located l = locate(v, path);
-  if (!l.entry) throw EInOutError(kFileNotFound);
+  if (!l.entry) failIo(kFileNotFound);
   std::uint8_t* e = v.entry(*l.entry);
-  if (e[11] & (faReadOnly | faDirectory)) throw EInOutError(kAccessDenied);
+  if (e[11] & (faReadOnly | faDirectory)) failIo(kAccessDenied);
   v.requireWritable();
   v.freeChain(get16(&e[26]));
   // The long-name parts that other systems keep just before an entry go
@@ -915,7 +918,7 @@ void Fat12ImageDrive::setAttr(const DrivePath& path, std::uint8_t attr) {
   Fat12Volume& v = *volume_;
   v.refresh();
   Located l = locate(v, path);
-  if (!l.entry) throw EInOutError(kFileNotFound);
+  if (!l.entry) failIo(kFileNotFound);
   v.requireWritable();
   std::uint8_t* e = v.entry(*l.entry);
   constexpr std::uint8_t kSettable = faReadOnly | faHidden | faSysFile | faArchive;
@@ -928,11 +931,11 @@ std::unique_ptr<DriveFile> Fat12ImageDrive::open(const DrivePath& path, OpenAcce
   Fat12Volume& v = *volume_;
   v.refresh();
   Located l = locate(v, path);
-  if (!l.entry) throw EInOutError(kFileNotFound);
+  if (!l.entry) failIo(kFileNotFound);
   std::uint8_t attr = v.entry(*l.entry)[11];
-  if (attr & faDirectory) throw EInOutError(kAccessDenied);
+  if (attr & faDirectory) failIo(kAccessDenied);
   bool writes = access != OpenAccess::Read;
-  if (writes && (attr & faReadOnly)) throw EInOutError(kAccessDenied);
+  if (writes && (attr & faReadOnly)) failIo(kAccessDenied);
   if (writes) v.requireWritable();
   return std::make_unique<Fat12File>(volume_, *l.entry, access != OpenAccess::Write, writes);
 }
@@ -946,12 +949,12 @@ std::unique_ptr<DriveFile> Fat12ImageDrive::create(const DrivePath& path) {
   if (l.entry) {
     off = *l.entry;
     std::uint8_t* e = v.entry(off);
-    if (e[11] & (faReadOnly | faDirectory)) throw EInOutError(kAccessDenied);
+    if (e[11] & (faReadOnly | faDirectory)) failIo(kAccessDenied);
     v.freeChain(get16(&e[26]));
     v.writeEntry(off, l.raw, faArchive, 0, 0);
   } else {
     auto slot = v.freeEntry(l.parent);
-    if (!slot) throw EInOutError(kAccessDenied);
+    if (!slot) failIo(kAccessDenied);
     off = *slot;
     v.writeEntry(off, l.raw, faArchive, 0, 0);
   }
@@ -973,7 +976,7 @@ void Fat12ImageDrive::setLabel(const std::string& text) {
   for (char& c : cut) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     auto b = static_cast<std::uint8_t>(c);
-    if (b >= 0x80 || !isLabelByte(b)) throw EInOutError(kPathNotFound);
+    if (b >= 0x80 || !isLabelByte(b)) failIo(kPathNotFound);
   }
   v.requireWritable();
   auto entries = v.labelEntries();
@@ -988,7 +991,7 @@ void Fat12ImageDrive::setLabel(const std::string& text) {
       slot = entries.front();
     else
       slot = v.freeEntry(0);
-    if (!slot) throw EInOutError(kAccessDenied);
+    if (!slot) failIo(kAccessDenied);
     std::string field = cut;
     field.resize(11, ' ');
     RawName raw;

@@ -2,6 +2,12 @@
 
 namespace dos {
 
+void throwMachineError(std::initializer_list<std::string_view> parts) {
+  std::string message;
+  for (std::string_view part : parts) message += part;
+  throw EMachineError(message);
+}
+
 std::string ioErrorText(int code) {
   switch (code) {
     case kFileNotFound: return "File not found";

@@ -4,8 +4,10 @@
 // message text followed by "." in the exception message box. Nothing passes
 // error codes between the programs' own operations.
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace dos {
 
@@ -95,5 +97,9 @@ class EMachineError : public Exception {
  public:
   explicit EMachineError(const std::string& message) : Exception(message) {}
 };
+
+// Raises EMachineError with the message put together from its parts; one
+// place for the many checks of a machine's set-up, so each stays a call.
+[[noreturn]] void throwMachineError(std::initializer_list<std::string_view> parts);
 
 }  // namespace dos

@@ -124,16 +124,13 @@ class HostFile : public DriveFile {
 HostDrive::HostDrive(const fs::path& hostFolder, const std::string& label) {
   std::error_code ec;
   if (!fs::exists(hostFolder, ec)) {
-    throw EMachineError("The folder " + hostFolder.string() + " does not exist");
+    throwMachineError({"The folder ", hostFolder.native(), " does not exist"});
   }
   if (!fs::is_directory(hostFolder, ec)) {
-    throw EMachineError(hostFolder.string() + " is not a folder");
+    throwMachineError({hostFolder.native(), " is not a folder"});
   }
-  if (::access(hostFolder.c_str(), R_OK | X_OK) != 0) {
-    throw EMachineError("The folder " + hostFolder.string() + " cannot be read");
-  }
-  root_ = fs::canonical(hostFolder, ec);
-  if (ec) throw EMachineError("The folder " + hostFolder.string() + " cannot be read");
+  if (::access(hostFolder.c_str(), R_OK | X_OK) == 0) root_ = fs::canonical(hostFolder, ec);
+  if (root_.empty() || ec) throwMachineError({"The folder ", hostFolder.native(), " cannot be read"});
   setLabel(label);
 }
 

@@ -184,7 +184,7 @@ std::array<std::uint8_t, kSector> blankBootSector(const std::string& label, std:
 }
 
 [[noreturn]] void damaged(const std::filesystem::path& file, const std::string& what) {
-  throw EMachineError("Floppy image " + file.string() + " cannot be used: " + what);
+  throwMachineError({"Floppy image ", file.native(), " cannot be used: ", what});
 }
 
 }  // namespace
@@ -811,7 +811,7 @@ void formatFloppyImage(const std::filesystem::path& hostFile, const std::string&
     put16(&e[24], static_cast<std::uint16_t>(now >> 16));
   }
   int fd = ::open(hostFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw EMachineError("Cannot create floppy image " + hostFile.string() + ": " + std::strerror(errno));
+  if (fd < 0) throwMachineError({"Cannot create floppy image ", hostFile.native(), ": ", std::strerror(errno)});
   std::size_t done = 0;
   while (done < img.size()) {
     ssize_t n = ::write(fd, img.data() + done, img.size() - done);
@@ -819,12 +819,12 @@ void formatFloppyImage(const std::filesystem::path& hostFile, const std::string&
     if (n <= 0) {
       int err = errno;
       ::close(fd);
-      throw EMachineError("Cannot write floppy image " + hostFile.string() + ": " + std::strerror(err));
+      throwMachineError({"Cannot write floppy image ", hostFile.native(), ": ", std::strerror(err)});
     }
     done += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0)
-    throw EMachineError("Cannot write floppy image " + hostFile.string() + ": " + std::strerror(errno));
+    throwMachineError({"Cannot write floppy image ", hostFile.native(), ": ", std::strerror(errno)});
 }
 
 Fat12ImageDrive::Fat12ImageDrive(const std::filesystem::path& hostFile)

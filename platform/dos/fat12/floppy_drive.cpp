@@ -22,7 +22,7 @@ bool isImageName(const std::string& name) {
 FloppyDrive::FloppyDrive(std::filesystem::path folder) : folder_(std::move(folder)) {
   std::error_code ec;
   if (!std::filesystem::is_directory(folder_, ec))
-    throw EMachineError("Floppy image folder " + folder_.string() + " does not exist");
+    throwMachineError({"Floppy image folder ", folder_.native(), " does not exist"});
 }
 
 std::vector<std::string> FloppyDrive::images() const {
@@ -39,7 +39,7 @@ std::vector<std::string> FloppyDrive::images() const {
 std::filesystem::path FloppyDrive::imagePath(const std::string& imageName) const {
   if (imageName.empty() || imageName[0] == '.' || imageName.find('/') != std::string::npos ||
       imageName.find('\\') != std::string::npos || imageName.find('\0') != std::string::npos)
-    throw EMachineError("Floppy image name '" + imageName + "' is not a file name of " + folder_.string());
+    throwMachineError({"Floppy image name '", imageName, "' is not a file name of ", folder_.native()});
   return folder_ / imageName;
 }
 
@@ -48,7 +48,7 @@ void FloppyDrive::insert(const std::string& imageName) {
   eject();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec))
-    throw EMachineError("Floppy image " + path.string() + " does not exist");
+    throwMachineError({"Floppy image ", path.native(), " does not exist"});
   disk_ = std::make_unique<Fat12ImageDrive>(path);
   insertedName_ = imageName;
 }
@@ -75,7 +75,7 @@ std::string FloppyDrive::insertNextBlank() {
       return name;
     }
   }
-  throw EMachineError("Floppy image folder " + folder_.string() + " has no free disk number left");
+  throwMachineError({"Floppy image folder ", folder_.native(), " has no free disk number left"});
 }
 
 Fat12ImageDrive& FloppyDrive::disk() {

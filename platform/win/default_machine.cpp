@@ -31,7 +31,7 @@ void hostWrite(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) throw dos::EMachineError("Cannot write " + p.string());
+  if (!out) dos::throwMachineError({"Cannot write ", p.native()});
 }
 
 // A file of the sample machine by its folder and name.
@@ -40,7 +40,7 @@ void hostWrite(const fs::path& dir, const char* name, const std::string& bytes) 
 void makeDir(const fs::path& p) {
   std::error_code ec;
   fs::create_directories(p, ec);
-  if (ec || !fs::is_directory(p)) throw dos::EMachineError("Cannot create the folder " + p.string());
+  if (ec || !fs::is_directory(p)) dos::throwMachineError({"Cannot create the folder ", p.native()});
 }
 
 std::string crlf(std::string_view text) {

@@ -22,13 +22,8 @@ namespace {
 
 using dos::EMachineError;
 
-// Every refusal of a profile is one message put together from its parts;
-// one place builds and throws it, so each check stays a single call.
-[[noreturn]] void fail(std::initializer_list<std::string_view> parts) {
-  std::string message;
-  for (std::string_view part : parts) message += part;
-  throw EMachineError(message);
-}
+// Every refusal of a profile is one message put together from its parts.
+[[noreturn]] void fail(std::initializer_list<std::string_view> parts) { dos::throwMachineError(parts); }
 
 // The whole host file into bytes; false when it cannot be opened.
 bool readBytes(const fs::path& p, std::string& bytes) {

@@ -295,7 +295,7 @@ int DesktopProgram::runHooks(ui::TForm& form) {
   QCoreApplication::processEvents();
   int code = -1;
   if (const std::string path = env("VELA_UI_DUMP"); !path.empty()) {
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(path.c_str(), std::ios::binary);
     out << dumpForm(form);
     if (auto* unattended = dynamic_cast<UnattendedDialogs*>(dialogs_.get())) {
       for (const auto& [kind, caption, text] : unattended->asked) {

@@ -38,6 +38,8 @@ int hexDigit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+[[noreturn]] void notANumber(const std::string& text) { throw dos::EConvertError(text); }
 }  // namespace
 
 char sourceDriveLetter(SettingsBlock block) { return secondByte(block, kSourceDriveField); }
@@ -55,18 +57,18 @@ std::int32_t valInteger(const std::string& text) {
     base = 16;
     ++i;
   }
-  if (i == text.size()) throw dos::EConvertError(text);
+  if (i == text.size()) notANumber(text);
   std::int64_t value = 0;
   for (; i < text.size(); ++i) {
     int d = base == 16 ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-    if (d < 0) throw dos::EConvertError(text);
+    if (d < 0) notANumber(text);
     value = value * base + d;
-    if (value > 0x100000000LL) throw dos::EConvertError(text);
+    if (value > 0x100000000LL) notANumber(text);
   }
   if (negative) value = -value;
   // Hexadecimal text reads as the 32-bit pattern it spells ($FFFFFFFF is -1).
   if (base == 16 && value > 0x7FFFFFFFLL && value <= 0xFFFFFFFFLL) value -= 0x100000000LL;
-  if (value > 0x7FFFFFFFLL || value < -0x80000000LL) throw dos::EConvertError(text);
+  if (value > 0x7FFFFFFFLL || value < -0x80000000LL) notANumber(text);
   return static_cast<std::int32_t>(value);
 }
 

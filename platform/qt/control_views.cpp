@@ -96,25 +96,6 @@ class LabelView : public ControlView {
   ui::TLabel& label_;
 };
 
-// A widget drawn by a plain function of its control: bevels and panels
-// share this one widget class instead of one subclass each.
-class PaintedWidget : public QWidget {
- public:
-  using Paint = void (*)(QWidget&, QPainter&, ui::TControl&);
-  PaintedWidget(ui::TControl& control, Paint paint, QWidget* parent)
-      : QWidget(parent), control_(control), paint_(paint) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    paint_(*this, p, control_);
-  }
-
- private:
-  ui::TControl& control_;
-  Paint paint_;
-};
-
 // A bevel: a frame of dark and light lines, lowered or raised.
 void paintBevel(QWidget& widget, QPainter& p, ui::TControl& control) {
   auto& bevel = static_cast<ui::TBevel&>(control);
@@ -158,7 +139,7 @@ void paintBevel(QWidget& widget, QPainter& p, ui::TControl& control) {
 
 class BevelView : public ControlView {
  public:
-  BevelView(ui::TBevel& bevel, QWidget* parent) : ControlView(bevel, new PaintedWidget(bevel, paintBevel, parent)) {
+  BevelView(ui::TBevel& bevel, QWidget* parent) : ControlView(bevel, new GaugeView(bevel, paintBevel, parent)) {
     widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
     widget()->setObjectName(q(bevel.Name()));
   }
@@ -201,7 +182,7 @@ void paintPanel(QWidget& widget, QPainter& p, ui::TControl& control) {
 
 class PanelView : public ControlView {
  public:
-  PanelView(ui::TPanel& panel, QWidget* parent) : ControlView(panel, new PaintedWidget(panel, paintPanel, parent)) {
+  PanelView(ui::TPanel& panel, QWidget* parent) : ControlView(panel, new GaugeView(panel, paintPanel, parent)) {
     widget()->setObjectName(q(panel.Name()));
     widget()->setAutoFillBackground(true);
   }

@@ -106,6 +106,9 @@ void ComponentList::wheelEvent(QWheelEvent* event) {
 
 GaugeView::GaugeView(QWidget* parent) : QWidget(parent) {}
 
+GaugeView::GaugeView(ui::TControl& control, Paint paint, QWidget* parent)
+    : QWidget(parent), control_(&control), paint_(paint) {}
+
 void GaugeView::setRange(int minValue, int maxValue) {
   min_ = minValue;
   max_ = maxValue > minValue ? maxValue : minValue + 1;
@@ -129,6 +132,7 @@ void GaugeView::setColours(const QColor& back, const QColor& fore, const QColor&
 
 void GaugeView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  if (paint_) return paint_(*this, painter, *control_);
   const QRect outer = rect();
   painter.setPen(Qt::black);
   painter.setBrush(back_);

@@ -9,6 +9,12 @@
 #include <QWidget>
 #include <functional>
 
+class QPainter;
+
+namespace ui {
+class TControl;
+}
+
 namespace vqt {
 
 // Mouse buttons and held keys as the component layer counts them.
@@ -54,10 +60,15 @@ class ComponentList : public QListWidget {
 
 // The percentage gauge: a horizontal bar from the left in the fore colour
 // over the back colour, the figure ("42%") centred in the text colour.
+// Made with a paint function, the widget is drawn by that function of its
+// control instead: bevels and panels share this widget class, so that the
+// installer carries one QWidget subclass (and its vtable) fewer.
 class GaugeView : public QWidget {
   Q_OBJECT
  public:
+  using Paint = void (*)(QWidget&, QPainter&, ui::TControl&);
   explicit GaugeView(QWidget* parent = nullptr);
+  GaugeView(ui::TControl& control, Paint paint, QWidget* parent);
   void setRange(int minValue, int maxValue);
   // Repaints at once when the value changes, also inside a running handler.
   void setProgress(int value);
@@ -69,6 +80,8 @@ class GaugeView : public QWidget {
 
  private:
   int min_ = 0, max_ = 100, progress_ = 0;
+  ui::TControl* control_ = nullptr;
+  Paint paint_ = nullptr;
   QColor back_{0, 255, 255}, fore_{0, 0, 128}, text_{255, 255, 0};
 };
 

@@ -163,6 +163,12 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
+// Adds the parts to the end of a text in one call (one loop for every
+// line of the dumps).
+void append(std::string& out, std::initializer_list<std::string_view> parts) {
+  for (std::string_view part : parts) out += part;
+}
+
 std::string hex(std::uint32_t value) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%06X", value);
@@ -175,9 +181,7 @@ std::string dumpForm(const ui::TForm& form) {
   // Built as one string: numbers in decimal, flags as 1 or 0.
   std::string out;
   auto line = [&out](const ui::TComponent& c) {
-    auto add = [&out](std::initializer_list<std::string_view> parts) {
-      for (std::string_view part : parts) out += part;
-    };
+    auto add = [&out](std::initializer_list<std::string_view> parts) { append(out, parts); };
     add({c.Name(), "\t", kindName(c.kind()), "\t"});
     if (c.kind() != ui::ComponentKind::Timer && c.kind() != ui::ComponentKind::OpenDialog &&
         c.kind() != ui::ComponentKind::SaveDialog) {
@@ -295,13 +299,15 @@ int DesktopProgram::runHooks(ui::TForm& form) {
   QCoreApplication::processEvents();
   int code = -1;
   if (const std::string path = env("VELA_UI_DUMP"); !path.empty()) {
-    std::ofstream out(path.c_str(), std::ios::binary);
-    out << dumpForm(form);
+    // Put together as one string and written at once (no stream inserters).
+    std::string dump = dumpForm(form);
     if (auto* unattended = dynamic_cast<UnattendedDialogs*>(dialogs_.get())) {
       for (const auto& [kind, caption, text] : unattended->asked) {
-        out << "asked\t" << kind << '\t' << escaped(caption) << '\t' << escaped(text) << '\n';
+        append(dump, {"asked\t", kind, "\t", escaped(caption), "\t", escaped(text), "\n"});
       }
     }
+    std::ofstream out(path.c_str(), std::ios::binary);
+    out.write(dump.data(), static_cast<std::streamsize>(dump.size()));
     code = out ? 0 : 2;
   }
   if (const std::string path = env("VELA_UI_SCREENSHOT"); !path.empty()) {

@@ -5,24 +5,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 
 namespace vqt {
 
 namespace {
-
-class FixedRowDelegate : public QStyledItemDelegate {
- public:
-  FixedRowDelegate(ComponentList* list) : QStyledItemDelegate(list), list_(list) {}
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(list_->rowHeight());
-    return size;
-  }
-
- private:
-  ComponentList* list_;
-};
 
 MouseInput inputOf(QMouseEvent* event) {
   MouseInput in;
@@ -43,8 +29,11 @@ MouseInput inputOf(QMouseEvent* event) {
 }  // namespace
 
 ComponentList::ComponentList(QWidget* parent) : QListWidget(parent) {
-  setItemDelegate(new FixedRowDelegate(this));
+  // Every row is rowHeight_ tall through the rows' size hints (no delegate
+  // class of its own); a row takes the list's width, its text is clipped,
+  // not shortened.
   setUniformItemSizes(true);
+  setTextElideMode(Qt::ElideNone);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -55,13 +44,19 @@ ComponentList::ComponentList(QWidget* parent) : QListWidget(parent) {
 
 void ComponentList::setRowHeight(int pixels) {
   rowHeight_ = pixels > 0 ? pixels : 16;
+  sizeRows();
   doItemsLayout();
+}
+
+void ComponentList::sizeRows() {
+  for (int i = 0; i < count(); ++i) item(i)->setSizeHint(QSize(0, rowHeight_));
 }
 
 void ComponentList::showState(const QStringList& rows, int itemIndex, int topIndex) {
   if (rows != shown_) {
     clear();
     addItems(rows);
+    sizeRows();
     shown_ = rows;
   }
   const QSignalBlocker block(this);

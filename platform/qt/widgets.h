@@ -54,6 +54,7 @@ class ComponentList : public QListWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  void sizeRows();
   int rowHeight_ = 16;
   QStringList shown_;
 };

@@ -20,11 +20,17 @@ DiskImageChooser::DiskImageChooser(dos::FloppyDrive& drive, char letter, QWidget
   layout->addWidget(new QLabel(QString("Disk images in %1:").arg(QString::fromStdString(drive.folder().string())), this));
   list_ = new QListWidget(this);
   list_->setObjectName("Images");
+  // The images added at once; the inserted one (the last of that name) is
+  // the current row, else the first.
+  QStringList names;
+  int current = -1;
   for (const auto& name : drive.images()) {
-    list_->addItem(QString::fromStdString(name));
-    if (name == drive.inserted()) list_->setCurrentRow(list_->count() - 1);
+    if (name == drive.inserted()) current = static_cast<int>(names.size());
+    names.append(QString::fromStdString(name));
   }
-  if (list_->currentRow() < 0 && list_->count() > 0) list_->setCurrentRow(0);
+  list_->addItems(names);
+  if (current < 0 && !names.isEmpty()) current = 0;
+  if (current >= 0) list_->setCurrentRow(current);
   layout->addWidget(list_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   layout->addWidget(buttons);

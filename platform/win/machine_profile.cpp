@@ -137,7 +137,9 @@ MachineSetup loadMachine(const DriveKinds& kinds, const fs::path& installerHostP
   return loadMachineProfile(profile, kinds, installerHostPath);
 }
 
-MachineSetup loadMachineProfile(const fs::path& profile, const DriveKinds& kinds,
+// Kept out of line: inlined into its one caller in the installer, its
+// clean-ups and the caller's together take more room.
+[[gnu::noinline]] MachineSetup loadMachineProfile(const fs::path& profile, const DriveKinds& kinds,
                                 const fs::path& installerHostPath) {
   std::string text = readHostFile(profile);
   fs::path profileDir = fs::absolute(profile).parent_path();

@@ -28,7 +28,9 @@ QFont windowsFont(const QString& name, int pixelHeight, bool bold, bool italic) 
     font.setStyleHint(QFont::Monospace);
     font.setPixelSize(qMax(6, pixelHeight - 2));
     font.setBold(bold);
-  } else if (lower == QLatin1String("system") || lower.isEmpty()) {
+  } else if ((lower.size() == 6 && lower.contains(QLatin1String("system"))) || lower.isEmpty()) {
+    // (Six letters that contain "system" are "system": the one Latin-1
+    // search the names use, no comparison of its own.)
     // The system font of Windows 3.1 is a bold face at 13 pixels (cell height).
     font.setFamily(kSystemFamily);
     font.setPixelSize(qMax(6, pixelHeight - 2));

@@ -578,7 +578,7 @@ void ControlView::showLook() {
 
 QFont qtFont(const ui::TFont& font) {
   QString name = q(font.Name);
-  if (font.Pitch == ui::fpFixed && !name.toLower().contains("fixed")) name = "Fixedsys";
+  if (font.Pitch == ui::fpFixed && !name.toLower().contains(QLatin1String("fixed"))) name = "Fixedsys";
   return windowsFont(name, font.Height, font.Style & ui::fsBold, font.Style & ui::fsItalic);
 }
 

@@ -429,7 +429,7 @@ class DirectoryListView : public ListView {
 
  protected:
   QString rowText(int index) const override {
-    return QString(dirs_.ItemLevel(index) * 2, ' ') + ListView::rowText(index);
+    return q(std::string(dirs_.ItemLevel(index) * 2, ' ') + list_.Items()[index]);
   }
   QIcon rowIcon(int index) const override {
     return widget()->style()->standardIcon(dirs_.ItemIsOpen(index) ? QStyle::SP_DirOpenIcon

@@ -65,7 +65,9 @@ FormWindow::~FormWindow() {
   views_.clear();
 }
 
-void FormWindow::build() {
+// Kept out of line: inlined into the constructor (and so into the renderer's
+// windowOf) its loops and clean-ups took more room in the installer.
+[[gnu::noinline]] void FormWindow::build() {
   for (ui::TComponent* component : form_.Components()) {
     if (!isControl(*component) || component == &form_) continue;
     auto& control = static_cast<ui::TControl&>(*component);

@@ -10,33 +10,11 @@ TComboBox::TComboBox(TForm* owner, std::string name, ComponentKind kind)
 
 void TComboBox::itemsChanged(const StringsChange& change) {
   int old = itemIndex_;
-  switch (change.kind) {
-    case StringsChange::Inserted:
-      if (itemIndex_ >= change.index) ++itemIndex_;
-      break;
-    case StringsChange::Deleted:
-    case StringsChange::Replaced:
-      // The controls replace an item by deleting and inserting it, so the
-      // selection goes with the replaced row.
-      if (itemIndex_ == change.index) itemIndex_ = -1;
-      else if (change.kind == StringsChange::Deleted && itemIndex_ > change.index) --itemIndex_;
-      break;
-    case StringsChange::Moved:
-      if (itemIndex_ == change.index) {
-        itemIndex_ = -1;
-      } else if (itemIndex_ >= 0) {
-        if (itemIndex_ > change.index) --itemIndex_;
-        if (itemIndex_ >= change.to) ++itemIndex_;
-      }
-      break;
-    case StringsChange::Reset:
-      // Emptying the list empties the edit text as well.
-      itemIndex_ = -1;
-      if (!text_.empty()) {
-        text_.clear();
-        changed(Aspect::Text);
-      }
-      break;
+  itemIndex_ = selectionAfter(itemIndex_, change);
+  // Emptying the list empties the edit text as well.
+  if (change.kind == StringsChange::Reset && !text_.empty()) {
+    text_.clear();
+    changed(Aspect::Text);
   }
   changed(Aspect::Items);
   if (old != itemIndex_) changed(Aspect::Selection);

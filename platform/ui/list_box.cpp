@@ -23,32 +23,10 @@ void TListBox::clampTop() {
 
 void TListBox::itemsChanged(const StringsChange& change) {
   int old = itemIndex_;
-  switch (change.kind) {
-    case StringsChange::Inserted:
-      if (itemIndex_ >= change.index) ++itemIndex_;
-      break;
-    case StringsChange::Deleted:
-    case StringsChange::Replaced:
-      // The list control replaces an item by deleting and inserting it, so
-      // the selection goes with the replaced row.
-      if (itemIndex_ == change.index) itemIndex_ = -1;
-      else if (change.kind == StringsChange::Deleted && itemIndex_ > change.index) --itemIndex_;
-      break;
-    case StringsChange::Moved:
-      if (itemIndex_ == change.index) {
-        itemIndex_ = -1;
-      } else if (itemIndex_ >= 0) {
-        if (itemIndex_ > change.index) --itemIndex_;
-        if (itemIndex_ >= change.to) ++itemIndex_;
-      }
-      break;
-    case StringsChange::Reset:
-      itemIndex_ = -1;
-      if (topIndex_ != 0) {
-        topIndex_ = 0;
-        changed(Aspect::Scroll);
-      }
-      break;
+  itemIndex_ = selectionAfter(itemIndex_, change);
+  if (change.kind == StringsChange::Reset && topIndex_ != 0) {
+    topIndex_ = 0;
+    changed(Aspect::Scroll);
   }
   changed(Aspect::Items);
   if (old != itemIndex_) changed(Aspect::Selection);

@@ -187,4 +187,25 @@ void TStrings::LoadFromFile(dos::Machine& machine, const std::string& fileName) 
   replaceAll(std::move(lines));
 }
 
+int selectionAfter(int selected, const StringsChange& change) {
+  switch (change.kind) {
+    case StringsChange::Inserted:
+      return selected >= change.index ? selected + 1 : selected;
+    case StringsChange::Deleted:
+    case StringsChange::Replaced:
+      if (selected == change.index) return -1;
+      return change.kind == StringsChange::Deleted && selected > change.index ? selected - 1 : selected;
+    case StringsChange::Moved:
+      if (selected == change.index) return -1;
+      if (selected >= 0) {
+        if (selected > change.index) --selected;
+        if (selected >= change.to) ++selected;
+      }
+      return selected;
+    case StringsChange::Reset:
+      return -1;
+  }
+  return selected;
+}
+
 }  // namespace ui

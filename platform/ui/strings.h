@@ -30,6 +30,12 @@ struct StringsChange {
   int to = -1;     // Moved: the new row
 };
 
+// Where a list control's selected row stands after a change of its items:
+// it follows inserted and deleted rows; a replaced, moved or deleted
+// selected row, and a reset, leave no selection (the controls replace an
+// item by deleting and inserting it, so the selection goes with the row).
+int selectionAfter(int selected, const StringsChange& change);
+
 class TStrings {
  public:
   TStrings() = default;

@@ -15,16 +15,7 @@ namespace {
 
 TEST_F(Form1Test, TheViewerBatchWritesTheSetTheInstallerReads) {
   TForm1& f = start();
-  makeFile("C:\\DIST\\INSTALL.EXE", 150);
-  makeFile("C:\\DIST\\VIEWER.EXE", 1200);
-  makeFile("C:\\DIST\\VIEWER.HLP", 1400);
-  makeFile("C:\\DIST\\MANUAL.WRI", 150);
-  openDir("C:\\DIST");
-  for (auto name : {"install.exe", "viewer.exe", "viewer.hlp", "manual.wri"}) pick(name);
-  for (int row : {1, 3}) {
-    clickRow(f.FileNameBox, row);
-    f.InstBtn.userClick();
-  }
+  addViewerProject();
   save("C:\\DIST\\VIEWER");
   clock.advance(1000);
   f.MakeBtn.userClick();

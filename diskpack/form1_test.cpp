@@ -666,16 +666,7 @@ class WorkedBatch : public Form1Test, public ::testing::WithParamInterface<Worke
 
 TEST_P(WorkedBatch, TheViewerSetComesOutByteForByte) {
   TForm1& f = start(GetParam().dosVersion);
-  makeFile("C:\\DIST\\INSTALL.EXE", 150);
-  makeFile("C:\\DIST\\VIEWER.EXE", 1200);
-  makeFile("C:\\DIST\\VIEWER.HLP", 1400);
-  makeFile("C:\\DIST\\MANUAL.WRI", 150);
-  openDir("C:\\DIST");
-  for (auto name : {"install.exe", "viewer.exe", "viewer.hlp", "manual.wri"}) pick(name);
-  for (int row : {1, 3}) {
-    clickRow(f.FileNameBox, row);
-    f.InstBtn.userClick();
-  }
+  addViewerProject();
   EXPECT_EQ(f.TotFileBox.Text(), "2900");
   EXPECT_EQ(f.NoDiskBox.Text(), "2");
   save("C:\\DIST\\VIEWER");

@@ -102,6 +102,22 @@ class Form1Test : public ::testing::Test {
     release(list, row);
   }
 
+  // The viewer set of the worked batch: install.exe, viewer.exe, viewer.hlp
+  // and manual.wri of 150, 1200, 1400 and 150 blocks picked from C:\\DIST,
+  // viewer.exe and manual.wri marked installable.
+  void addViewerProject() {
+    makeFile("C:\\DIST\\INSTALL.EXE", 150);
+    makeFile("C:\\DIST\\VIEWER.EXE", 1200);
+    makeFile("C:\\DIST\\VIEWER.HLP", 1400);
+    makeFile("C:\\DIST\\MANUAL.WRI", 150);
+    openDir("C:\\DIST");
+    for (auto name : {"install.exe", "viewer.exe", "viewer.hlp", "manual.wri"}) pick(name);
+    for (int row : {1, 3}) {
+      clickRow(form->FileNameBox, row);
+      form->InstBtn.userClick();
+    }
+  }
+
   // The user saves or loads through the dialogs.
   void save(const std::string& chosen, int boxes = 0) {
     dialogs.answerSave(chosen);

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -96,9 +97,27 @@ class LabelView : public ControlView {
   ui::TLabel& label_;
 };
 
+// A control drawn by its view on a plain widget: the widget's paint events
+// are the view's.
+class PaintedView : public ControlView {
+ public:
+  PaintedView(ui::TControl& control, QWidget* parent) : ControlView(control, new QWidget(parent)) {
+    widget()->setObjectName(q(control.Name()));
+  }
+  void watchWith(QObject* filter) override { widget()->installEventFilter(filter); }
+  bool takeInput(QObject* watched, QEvent* event) override {
+    if (watched != widget() || event->type() != QEvent::Paint) return false;
+    QPainter painter(widget());
+    paint(painter);
+    return true;
+  }
+
+ protected:
+  virtual void paint(QPainter& painter) = 0;
+};
+
 // A bevel: a frame of dark and light lines, lowered or raised.
-void paintBevel(QWidget& widget, QPainter& p, ui::TControl& control) {
-  auto& bevel = static_cast<ui::TBevel&>(control);
+void paintBevel(QWidget& widget, QPainter& p, const ui::TBevel& bevel) {
   const QColor dark(128, 128, 128), light(255, 255, 255);
   const bool lowered = bevel.Style() == ui::bsLowered;
   const QColor first = lowered ? dark : light, second = lowered ? light : dark;
@@ -137,11 +156,10 @@ void paintBevel(QWidget& widget, QPainter& p, ui::TControl& control) {
   }
 }
 
-class BevelView : public ControlView {
+class BevelView : public PaintedView {
  public:
-  BevelView(ui::TBevel& bevel, QWidget* parent) : ControlView(bevel, new GaugeView(bevel, paintBevel, parent)) {
+  BevelView(ui::TBevel& bevel, QWidget* parent) : PaintedView(bevel, parent), bevel_(bevel) {
     widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
-    widget()->setObjectName(q(bevel.Name()));
   }
   bool isGraphic() const override { return true; }
 
@@ -151,11 +169,14 @@ class BevelView : public ControlView {
     widget()->setAutoFillBackground(false);
     widget()->update();
   }
+  void paint(QPainter& painter) override { paintBevel(*widget(), painter, bevel_); }
+
+ private:
+  ui::TBevel& bevel_;
 };
 
 // A panel: its colour, an outer and an inner bevel, a centred caption.
-void paintPanel(QWidget& widget, QPainter& p, ui::TControl& control) {
-  auto& panel = static_cast<ui::TPanel&>(control);
+void paintPanel(QWidget& widget, QPainter& p, const ui::TPanel& panel) {
   QRect r = widget.rect();
   auto frame = [&](ui::TPanelBevel bevel) {
     if (bevel == ui::bvNone) return;
@@ -180,10 +201,9 @@ void paintPanel(QWidget& widget, QPainter& p, ui::TControl& control) {
   }
 }
 
-class PanelView : public ControlView {
+class PanelView : public PaintedView {
  public:
-  PanelView(ui::TPanel& panel, QWidget* parent) : ControlView(panel, new GaugeView(panel, paintPanel, parent)) {
-    widget()->setObjectName(q(panel.Name()));
+  PanelView(ui::TPanel& panel, QWidget* parent) : PaintedView(panel, parent), panel_(panel) {
     widget()->setAutoFillBackground(true);
   }
 
@@ -192,6 +212,10 @@ class PanelView : public ControlView {
     ControlView::showLook();
     widget()->update();
   }
+  void paint(QPainter& painter) override { paintPanel(*widget(), painter, panel_); }
+
+ private:
+  ui::TPanel& panel_;
 };
 
 class ImageView : public ControlView {
@@ -358,27 +382,28 @@ class ComboView : public ControlView {
 
 class ListView : public ControlView {
  public:
-  ListView(ui::TListBox& list, QWidget* parent) : ControlView(list, new ComponentList(parent)), list_(list) {
-    auto* w = static_cast<ComponentList*>(widget());
+  ListView(ui::TListBox& list, QWidget* parent)
+      : ControlView(list, new QListWidget(parent)), list_(list), rows_(static_cast<QListWidget*>(widget())) {
+    QListWidget* w = rows_.list();
     w->setObjectName(q(list.Name()));
     w->setIconSize(QSize(14, 14));
-    w->onPress = [this](const MouseInput& in) {
+    rows_.onPress = [this](const MouseInput& in) {
       list_.userMouseDown(buttonOf(in), shiftOf(in), in.x, in.y);
       showContent(ui::Aspect::Selection);
     };
-    w->onMove = [this](const MouseInput& in) {
+    rows_.onMove = [this](const MouseInput& in) {
       list_.userMouseMove(shiftOf(in), in.x, in.y);
       showContent(ui::Aspect::Selection);
     };
-    w->onRelease = [this](const MouseInput& in) {
+    rows_.onRelease = [this](const MouseInput& in) {
       list_.userMouseUp(buttonOf(in), shiftOf(in), in.x, in.y);
       showContent(ui::Aspect::Selection);
     };
-    w->onDoubleClick = [this](const MouseInput& in) {
+    rows_.onDoubleClick = [this](const MouseInput& in) {
       list_.userDoubleClick(shiftOf(in) | ui::ssDouble, in.x, in.y);
       showContent(ui::Aspect::Items);
     };
-    w->onKey = [this](int key, const QString&) {
+    rows_.onKey = [this](int key, const QString&) {
       const int vk = virtualKey(key);
       if (!vk) return false;
       list_.userKeyDown(vk, 0);
@@ -393,9 +418,10 @@ class ListView : public ControlView {
   }
 
   void setRightEdgeCovered(bool covered) override {
-    static_cast<ComponentList*>(widget())->setVerticalScrollBarPolicy(covered ? Qt::ScrollBarAlwaysOff
-                                                                              : Qt::ScrollBarAsNeeded);
+    rows_.list()->setVerticalScrollBarPolicy(covered ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
   }
+  void watchWith(QObject* filter) override { rows_.watchWith(filter); }
+  bool takeInput(QObject* watched, QEvent* event) override { return rows_.takeInput(watched, event); }
 
  protected:
   QPalette::ColorRole backgroundRole() const override { return QPalette::Base; }
@@ -404,14 +430,14 @@ class ListView : public ControlView {
 
   void showLook() override {
     ControlView::showLook();
-    static_cast<ComponentList*>(widget())->setRowHeight(list_.ItemHeight());
+    rows_.setRowHeight(list_.ItemHeight());
   }
   void showContent(ui::Aspect) override {
-    auto* w = static_cast<ComponentList*>(widget());
+    QListWidget* w = rows_.list();
     showing_ = true;
     QStringList rows;
     for (int i = 0; i < list_.Items().Count(); ++i) rows << rowText(i);
-    w->showState(rows, list_.ItemIndex(), list_.TopIndex());
+    rows_.showState(rows, list_.ItemIndex(), list_.TopIndex());
     for (int i = 0; i < w->count(); ++i) {
       QIcon icon = rowIcon(i);
       if (!icon.isNull()) w->item(i)->setIcon(icon);
@@ -420,6 +446,7 @@ class ListView : public ControlView {
   }
 
   ui::TListBox& list_;
+  ComponentList rows_;
   bool showing_ = false;
 };
 
@@ -505,27 +532,38 @@ class ScrollBarView : public ControlView {
   ui::TScrollBar& bar_;
 };
 
-class GaugeControlView : public ControlView {
+class GaugeControlView : public PaintedView {
  public:
-  GaugeControlView(ui::TGauge& gauge, QWidget* parent) : ControlView(gauge, new GaugeView(parent)), gauge_(gauge) {
-    widget()->setObjectName(q(gauge.Name()));
-  }
+  GaugeControlView(ui::TGauge& gauge, QWidget* parent) : PaintedView(gauge, parent), gauge_(gauge) {}
 
  protected:
   void showLook() override {
     ControlView::showLook();
-    auto* w = static_cast<GaugeView*>(widget());
-    w->setColours(toQColor(gauge_.BackColor()), toQColor(gauge_.ForeColor()), toQColor(gauge_.Font().Color));
-    w->setRange(gauge_.MinValue(), gauge_.MaxValue());
+    look_.back = toQColor(gauge_.BackColor());
+    look_.fore = toQColor(gauge_.ForeColor());
+    look_.text = toQColor(gauge_.Font().Color);
+    look_.min = gauge_.MinValue();
+    look_.max = gauge_.MaxValue();
+    widget()->update();
   }
   void showContent(ui::Aspect) override {
-    auto* w = static_cast<GaugeView*>(widget());
-    w->setRange(gauge_.MinValue(), gauge_.MaxValue());
-    w->setProgress(gauge_.Progress());
+    const bool rangeChanged = look_.min != gauge_.MinValue() || look_.max != gauge_.MaxValue();
+    look_.min = gauge_.MinValue();
+    look_.max = gauge_.MaxValue();
+    if (gauge_.Progress() != look_.progress) {
+      look_.progress = gauge_.Progress();
+      // The install run copies inside one click handler; the gauge shows
+      // each new value at once, without waiting for the event loop.
+      widget()->repaint();
+    } else if (rangeChanged) {
+      widget()->update();
+    }
   }
+  void paint(QPainter& painter) override { paintGauge(*widget(), painter, look_); }
 
  private:
   ui::TGauge& gauge_;
+  GaugeLook look_;
 };
 
 }  // namespace

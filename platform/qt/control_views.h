@@ -29,6 +29,12 @@ class ControlView {
   // Called once the whole form is built: whether a later sibling covers the
   // control's right-hand 17 pixels, where a list draws its scroll bar.
   virtual void setRightEdgeCovered(bool /*covered*/) {}
+  // Events the view takes before Qt handles them (its widgets are plain Qt
+  // widgets): the form's window passes itself as filter once the form is
+  // built, then hands every event of the watched widgets to takeInput. True
+  // when the view took the event.
+  virtual void watchWith(QObject* /*filter*/) {}
+  virtual bool takeInput(QObject* /*watched*/, QEvent* /*event*/) { return false; }
 
  protected:
   virtual void showBounds();

@@ -1,5 +1,6 @@
 #include "platform/qt/disk_image_chooser.h"
 
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
@@ -11,15 +12,17 @@
 
 namespace vqt {
 
-DiskImageChooser::DiskImageChooser(dos::FloppyDrive& drive, char letter, QWidget* parent)
-    : QDialog(parent), drive_(drive) {
-  setObjectName("DiskImageChooser");
-  setWindowTitle(QString("Drive %1:").arg(QChar(letter)));
-  setFont(windowsFont("MS Sans Serif", 13));
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QString("Disk images in %1:").arg(QString::fromStdString(drive.folder().string())), this));
-  list_ = new QListWidget(this);
-  list_->setObjectName("Images");
+bool chooseDiskImage(dos::FloppyDrive& drive, char letter, QWidget* parent) {
+  // A plain dialog with its parts connected, not a dialog class of its own.
+  QDialog dialog(parent);
+  dialog.setObjectName("DiskImageChooser");
+  dialog.setWindowTitle(QString("Drive %1:").arg(QChar(letter)));
+  dialog.setFont(windowsFont("MS Sans Serif", 13));
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(
+      new QLabel(QString("Disk images in %1:").arg(QString::fromStdString(drive.folder().string())), &dialog));
+  auto* list = new QListWidget(&dialog);
+  list->setObjectName("Images");
   // The images added at once; the inserted one (the last of that name) is
   // the current row, else the first.
   QStringList names;
@@ -28,32 +31,27 @@ DiskImageChooser::DiskImageChooser(dos::FloppyDrive& drive, char letter, QWidget
     if (name == drive.inserted()) current = static_cast<int>(names.size());
     names.append(QString::fromStdString(name));
   }
-  list_->addItems(names);
+  list->addItems(names);
   if (current < 0 && !names.isEmpty()) current = 0;
-  if (current >= 0) list_->setCurrentRow(current);
-  layout->addWidget(list_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  if (current >= 0) list->setCurrentRow(current);
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   layout->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &DiskImageChooser::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &DiskImageChooser::reject);
-  connect(list_, &QListWidget::itemActivated, this, &DiskImageChooser::accept);
-}
-
-void DiskImageChooser::accept() {
-  QListWidgetItem* item = list_->currentItem();
-  if (!item) return;
-  try {
-    drive_.insert(item->text().toStdString());
-  } catch (const dos::Exception& e) {
-    QMessageBox::warning(this, windowTitle(), QString::fromStdString(e.what()));
-    return;
-  }
-  QDialog::accept();
-}
-
-bool chooseDiskImage(dos::FloppyDrive& drive, char letter, QWidget* parent) {
-  DiskImageChooser chooser(drive, letter, parent);
-  return chooser.exec() == QDialog::Accepted;
+  auto insert = [&dialog, &drive, list] {
+    QListWidgetItem* item = list->currentItem();
+    if (!item) return;
+    try {
+      drive.insert(item->text().toStdString());
+    } catch (const dos::Exception& e) {
+      QMessageBox::warning(&dialog, dialog.windowTitle(), QString::fromStdString(e.what()));
+      return;
+    }
+    dialog.accept();
+  };
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, insert);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(list, &QListWidget::itemActivated, &dialog, insert);
+  return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace vqt

@@ -4,7 +4,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -12,7 +14,7 @@
 #include "install/settings_block.h"
 #include "platform/progman/program_manager.h"
 #include "platform/qt/program_test_support.h"
-#include "platform/qt/widgets.h"
+#include "platform/qt/qt_test_support.h"
 
 namespace vqt {
 namespace {
@@ -93,18 +95,26 @@ TEST_F(InstallWindowTest, AboutBoxKeepsItsPanelsAquaInsideTheWindowColour) {
 TEST_F(InstallWindowTest, InstallRunCopiesTheDiskAndTheGaugeReaches100) {
   diskOne({{"README.TXT", 3000}, {"VIEWER.EXE", 60000}, {"DATA.DAT", 20000}});
   start();
-  auto* gauge = widget<GaugeView>(windows->form.Gauge1);
-  // What the gauge's widget showed at each change, during the click.
-  std::vector<int> shown;
+  QWidget* gauge = widget(windows->form.Gauge1);
+  PaintCounter counter(gauge);
+  // Painting happens once the window is on the screen.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  // For each change of the gauge during the click: its value, and the
+  // paint events its widget had by then.
+  std::vector<int> values, paints;
   windows->form.Gauge1.addObserver([&](ui::TComponent&, ui::Aspect aspect) {
-    if (aspect == ui::Aspect::Value) shown.push_back(gauge->progress());
+    if (aspect != ui::Aspect::Value) return;
+    values.push_back(windows->form.Gauge1.Progress());
+    paints.push_back(counter.count);
   });
   QTest::mouseClick(widget(windows->form.GInstBox), Qt::LeftButton);  // no icons
   QTest::mouseClick(widget(windows->form.Button1), Qt::LeftButton);
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back(), 100);
-  EXPECT_GT(shown.size(), 3u);  // in-progress values came before the end
-  EXPECT_EQ(gauge->progress(), 100);
+  ASSERT_FALSE(values.empty());
+  EXPECT_EQ(values.back(), 100);
+  EXPECT_GT(values.size(), 3u);  // in-progress values came before the end
+  // Each value was painted at once, inside the click handler.
+  for (std::size_t i = 1; i < paints.size(); ++i) EXPECT_GT(paints[i], paints[i - 1]) << "change " << i;
+  EXPECT_EQ(shownPercent(gauge, QColor(0, 0, 128)), 100);
   for (const char* name : {"README.TXT", "VIEWER.EXE", "DATA.DAT"}) {
     EXPECT_TRUE(desk.machine.fileExists(std::string("C:\\VELA\\") + name)) << name;
   }
@@ -144,7 +154,7 @@ TEST_F(InstallWindowTest, DiskPromptOffersTheImagesOfTheFloppyFolder) {
           ASSERT_NE(list, nullptr);
           ASSERT_EQ(list->count(), 2);
           list->setCurrentRow(1);  // DISK02.IMG
-          static_cast<QDialog*>(dialog)->accept();
+          dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
           // Back at the prompt: OK now finds disk 2.
           whenModal([](QWidget* again) { again->findChild<QPushButton*>("OK")->click(); });
         },

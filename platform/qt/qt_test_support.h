@@ -5,6 +5,8 @@
 // Test support only.
 
 #include <QApplication>
+#include <QEvent>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -47,6 +49,31 @@ inline void whenModal(std::function<void(QWidget*)> answer, QWidget* except = nu
     answer(modal);
   });
   timer->start(10);
+}
+
+// Counts the paint events a widget gets, letting them through.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+// The percentage a gauge's widget shows, read from its pixels: the share
+// of the inner width that the bar covers in the fore colour, along the
+// inner area's top row (above the figure).
+inline int shownPercent(QWidget* gauge, const QColor& fore) {
+  const QImage image = gauge->grab().toImage();
+  const int inner = image.width() - 2;
+  int bar = 0;
+  while (bar < inner && image.pixelColor(1 + bar, 1) == fore) ++bar;
+  // The bar is inner * percent / 100 pixels, rounded down.
+  return (100 * bar + inner - 1) / inner;
 }
 
 }  // namespace vqt

@@ -62,7 +62,18 @@ FormWindow::FormWindow(ui::TForm& form) : QWidget(nullptr), form_(form) {
 
 FormWindow::~FormWindow() {
   form_.removeObserver(observer_);
+  // The widgets outlive their views (Qt deletes them with the window): no
+  // event of theirs may reach a view being destroyed.
+  auto views = std::move(views_);
   views_.clear();
+  views.clear();
+}
+
+bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+  for (auto& view : views_) {
+    if (view->takeInput(watched, event)) return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 // Kept out of line: inlined into the constructor (and so into the renderer's
@@ -93,7 +104,10 @@ FormWindow::~FormWindow() {
     }
     views_[i]->setRightEdgeCovered(covered);
   }
-  for (auto& view : views_) view->refreshAll();
+  for (auto& view : views_) {
+    view->refreshAll();
+    view->watchWith(this);
+  }
   for (auto it = views_.rbegin(); it != views_.rend(); ++it) {
     if ((*it)->isGraphic()) (*it)->widget()->lower();
   }

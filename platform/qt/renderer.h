@@ -46,6 +46,9 @@ class FormWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // The window filters the events of its controls' widgets: each view takes
+  // the input and paint events of its own (ControlView::takeInput).
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void build();

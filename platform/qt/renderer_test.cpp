@@ -13,7 +13,6 @@
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_test_support.h"
-#include "platform/qt/widgets.h"
 
 namespace vqt {
 namespace {
@@ -47,8 +46,9 @@ class SampleForm : public ui::TForm {
       if (button == ui::mbLeft) ++releases;
     };
     Go.OnClick = [this](ui::TComponent*) {
+      const int before = painted->count;
       Gauge1.setProgress(25);
-      seenDuringHandler = gaugeWidget->progress();
+      paintedDuringHandler = painted->count - before;
     };
   }
   ui::TListBox Left{this, "Left"};
@@ -59,8 +59,8 @@ class SampleForm : public ui::TForm {
   ui::TLabel Hidden{this, "Hidden"};
   std::vector<int> moves;
   int releases = 0;
-  GaugeView* gaugeWidget = nullptr;
-  int seenDuringHandler = -1;
+  PaintCounter* painted = nullptr;
+  int paintedDuringHandler = 0;
 };
 
 class RendererTest : public ::testing::Test {
@@ -124,11 +124,16 @@ TEST_F(RendererTest, GaugeShowsEachValueWhileTheHandlerStillRuns) {
   auto& form = app.CreateForm<SampleForm>();
   Renderer renderer(app);
   form.setVisible(true);
-  form.gaugeWidget = static_cast<GaugeView*>(renderer.windowOf(form).widgetOf(form.Gauge1));
+  QWidget* gauge = renderer.windowOf(form).widgetOf(form.Gauge1);
+  PaintCounter counter(gauge);
+  // Painting happens once the window is on the screen.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&renderer.windowOf(form)));
+  form.painted = &counter;
   form.Gauge1.setForeColor(ui::clNavy);
   QTest::mouseClick(renderer.windowOf(form).widgetOf(form.Go), Qt::LeftButton);
-  EXPECT_EQ(form.seenDuringHandler, 25);
-  const QImage image = form.gaugeWidget->grab().toImage();
+  EXPECT_GE(form.paintedDuringHandler, 1);  // repainted before the handler went on
+  EXPECT_EQ(shownPercent(gauge, QColor(0, 0, 128)), 25);
+  const QImage image = gauge->grab().toImage();
   EXPECT_EQ(image.pixelColor(20, 12), QColor(0, 0, 128));     // inside the bar
   EXPECT_NE(image.pixelColor(180, 12), QColor(0, 0, 128));    // beyond it
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -106,7 +107,7 @@ TEST(RoadTest, BuilderWritesTheSetThroughTheConsoleAndTheInstallerInstallsIt) {
           auto* list = chooser->findChild<QListWidget*>("Images");
           ASSERT_NE(list, nullptr);
           list->setCurrentRow(1);
-          static_cast<QDialog*>(chooser)->accept();
+          chooser->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
           whenModal([](QWidget* again) { again->findChild<QPushButton*>("OK")->click(); });
         },
         box);

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
 
 namespace vqt {
 
@@ -28,119 +30,104 @@ MouseInput inputOf(QMouseEvent* event) {
 
 }  // namespace
 
-ComponentList::ComponentList(QWidget* parent) : QListWidget(parent) {
+ComponentList::ComponentList(QListWidget* list) : list_(list) {
   // Every row is rowHeight_ tall through the rows' size hints (no delegate
   // class of its own); a row takes the list's width, its text is clipped,
   // not shortened.
-  setUniformItemSizes(true);
-  setTextElideMode(Qt::ElideNone);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setMouseTracking(true);
-  setFrameShape(QFrame::Box);
-  setLineWidth(1);
+  list_->setUniformItemSizes(true);
+  list_->setTextElideMode(Qt::ElideNone);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setMouseTracking(true);
+  list_->setFrameShape(QFrame::Box);
+  list_->setLineWidth(1);
 }
 
 void ComponentList::setRowHeight(int pixels) {
   rowHeight_ = pixels > 0 ? pixels : 16;
   sizeRows();
-  doItemsLayout();
+  list_->doItemsLayout();
 }
 
 void ComponentList::sizeRows() {
-  for (int i = 0; i < count(); ++i) item(i)->setSizeHint(QSize(0, rowHeight_));
+  for (int i = 0; i < list_->count(); ++i) list_->item(i)->setSizeHint(QSize(0, rowHeight_));
 }
 
 void ComponentList::showState(const QStringList& rows, int itemIndex, int topIndex) {
   if (rows != shown_) {
-    clear();
-    addItems(rows);
+    list_->clear();
+    list_->addItems(rows);
     sizeRows();
     shown_ = rows;
   }
-  const QSignalBlocker block(this);
-  if (itemIndex >= 0 && itemIndex < count()) {
-    setCurrentRow(itemIndex, QItemSelectionModel::ClearAndSelect);
+  const QSignalBlocker block(list_);
+  if (itemIndex >= 0 && itemIndex < list_->count()) {
+    list_->setCurrentRow(itemIndex, QItemSelectionModel::ClearAndSelect);
   } else {
-    clearSelection();
-    setCurrentRow(-1);
+    list_->clearSelection();
+    list_->setCurrentRow(-1);
   }
-  verticalScrollBar()->setValue(topIndex);
+  list_->verticalScrollBar()->setValue(topIndex);
 }
 
-void ComponentList::mousePressEvent(QMouseEvent* event) {
-  setFocus(Qt::MouseFocusReason);
-  if (onPress) onPress(inputOf(event));
+void ComponentList::watchWith(QObject* filter) {
+  list_->installEventFilter(filter);
+  list_->viewport()->installEventFilter(filter);
 }
 
-void ComponentList::mouseMoveEvent(QMouseEvent* event) {
-  if (onMove) onMove(inputOf(event));
+bool ComponentList::takeInput(QObject* watched, QEvent* event) {
+  if (watched != list_ && watched != list_->viewport()) return false;
+  auto mouse = [event](const std::function<void(const MouseInput&)>& hook) {
+    if (hook) hook(inputOf(static_cast<QMouseEvent*>(event)));
+  };
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      list_->setFocus(Qt::MouseFocusReason);
+      mouse(onPress);
+      return true;
+    case QEvent::MouseMove: mouse(onMove); return true;
+    case QEvent::MouseButtonRelease: mouse(onRelease); return true;
+    case QEvent::MouseButtonDblClick:
+      // The second press of a double click is a press as well.
+      mouse(onPress);
+      mouse(onDoubleClick);
+      return true;
+    case QEvent::Wheel:
+      if (list_->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) return false;
+      // Not accepted: the wheel goes on to the parent.
+      event->ignore();
+      return true;
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (watched != list_) return false;
+      if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+          !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        return false;
+      }
+      if (onKey && onKey(key->key(), key->text())) return true;
+      event->ignore();
+      return true;
+    }
+    default: return false;
+  }
 }
 
-void ComponentList::mouseReleaseEvent(QMouseEvent* event) {
-  if (onRelease) onRelease(inputOf(event));
-}
-
-void ComponentList::mouseDoubleClickEvent(QMouseEvent* event) {
-  // The second press of a double click is a press as well.
-  if (onPress) onPress(inputOf(event));
-  if (onDoubleClick) onDoubleClick(inputOf(event));
-}
-
-void ComponentList::keyPressEvent(QKeyEvent* event) {
-  if (onKey && onKey(event->key(), event->text())) return;
-  event->ignore();
-}
-
-void ComponentList::wheelEvent(QWheelEvent* event) {
-  // The wheel scrolls only where the list shows a scroll bar of its own.
-  if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) return event->ignore();
-  QListWidget::wheelEvent(event);
-}
-
-GaugeView::GaugeView(QWidget* parent) : QWidget(parent) {}
-
-GaugeView::GaugeView(ui::TControl& control, Paint paint, QWidget* parent)
-    : QWidget(parent), control_(&control), paint_(paint) {}
-
-void GaugeView::setRange(int minValue, int maxValue) {
-  min_ = minValue;
-  max_ = maxValue > minValue ? maxValue : minValue + 1;
-  update();
-}
-
-void GaugeView::setProgress(int value) {
-  if (value == progress_) return;
-  progress_ = value;
-  // The install run copies inside one click handler; the gauge shows each
-  // new value at once, without waiting for the event loop.
-  repaint();
-}
-
-void GaugeView::setColours(const QColor& back, const QColor& fore, const QColor& text) {
-  back_ = back;
-  fore_ = fore;
-  text_ = text;
-  update();
-}
-
-void GaugeView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  if (paint_) return paint_(*this, painter, *control_);
-  const QRect outer = rect();
+void paintGauge(QWidget& widget, QPainter& painter, const GaugeLook& look) {
+  const QRect outer = widget.rect();
   painter.setPen(Qt::black);
-  painter.setBrush(back_);
+  painter.setBrush(look.back);
   painter.drawRect(outer.adjusted(0, 0, -1, -1));
   const QRect inner = outer.adjusted(1, 1, -1, -1);
-  const int percent = std::clamp((progress_ - min_) * 100 / (max_ - min_), 0, 100);
+  const int span = look.max > look.min ? look.max - look.min : 1;
+  const int percent = std::clamp((look.progress - look.min) * 100 / span, 0, 100);
   QRect bar = inner;
   bar.setWidth(inner.width() * percent / 100);
-  painter.fillRect(bar, fore_);
+  painter.fillRect(bar, look.fore);
   const QString figure = QString::number(percent) + "%";
-  painter.setFont(font());
+  painter.setFont(widget.font());
   painter.setClipRect(inner);
-  painter.setPen(text_);
+  painter.setPen(look.text);
   painter.drawText(inner, Qt::AlignCenter, figure);
 }
 

@@ -1,19 +1,20 @@
 #pragma once
-// The Qt widgets that stand for the components whose look or input differs
-// from Qt's own: lists that leave their selection to the component, and the
-// percentage gauge. Input is handed on raw through the hooks; the component
-// decides what it does, and the renderer then shows the component's state.
+// How the widgets whose look or input differs from Qt's own are put to the
+// components' use. They are plain Qt widgets, not subclasses: the form's
+// window is the event filter of each and hands their events to these
+// helpers before Qt handles them (see FormWindow). A subclass of a Qt
+// widget would carry a copy of Qt's whole virtual table, and the installer,
+// which travels on the first disk, carries as little as it can.
 
 #include <QColor>
 #include <QListWidget>
-#include <QWidget>
+#include <QStringList>
 #include <functional>
 
+class QEvent;
+class QObject;
 class QPainter;
-
-namespace ui {
-class TControl;
-}
+class QWidget;
 
 namespace vqt {
 
@@ -30,60 +31,46 @@ struct MouseInput {
 // A list whose rows are all `rowHeight` pixels tall and whose selection and
 // scrolling are the component's: mouse presses, moves and releases and keys
 // go to the hooks and change nothing by themselves. Double clicks are
-// reported separately, after the press of the second click.
-class ComponentList : public QListWidget {
-  Q_OBJECT
+// reported separately, after the press of the second click. The wheel
+// scrolls only a list that shows a scroll bar of its own; elsewhere it goes
+// on to the list's parent.
+class ComponentList {
  public:
-  explicit ComponentList(QWidget* parent = nullptr);
+  // Sets up the list widget (owned by its Qt parent, not by this object).
+  explicit ComponentList(QListWidget* list);
+  QListWidget* list() const { return list_; }
   void setRowHeight(int pixels);
   int rowHeight() const { return rowHeight_; }
   // Shows rows, selection and top row as the component holds them; a row
   // set that did not change is left alone.
   void showState(const QStringList& rows, int itemIndex, int topIndex);
 
+  // Makes filter the event filter of the list and of its viewport; the
+  // filter hands their events to takeInput.
+  void watchWith(QObject* filter);
+  // The list's input before Qt's own handling; true when it was taken (Qt
+  // then does nothing more with it). Tab and Backtab keep moving the focus.
+  bool takeInput(QObject* watched, QEvent* event);
+
   std::function<void(const MouseInput&)> onPress, onMove, onRelease, onDoubleClick;
   // A key press: Qt key code and the text it types. True when handled.
   std::function<bool(int key, const QString& text)> onKey;
 
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
-
  private:
   void sizeRows();
+  QListWidget* list_;
   int rowHeight_ = 16;
   QStringList shown_;
 };
 
-// The percentage gauge: a horizontal bar from the left in the fore colour
-// over the back colour, the figure ("42%") centred in the text colour.
-// Made with a paint function, the widget is drawn by that function of its
-// control instead: bevels and panels share this widget class, so that the
-// installer carries one QWidget subclass (and its vtable) fewer.
-class GaugeView : public QWidget {
-  Q_OBJECT
- public:
-  using Paint = void (*)(QWidget&, QPainter&, ui::TControl&);
-  explicit GaugeView(QWidget* parent = nullptr);
-  GaugeView(ui::TControl& control, Paint paint, QWidget* parent);
-  void setRange(int minValue, int maxValue);
-  // Repaints at once when the value changes, also inside a running handler.
-  void setProgress(int value);
-  int progress() const { return progress_; }
-  void setColours(const QColor& back, const QColor& fore, const QColor& text);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  int min_ = 0, max_ = 100, progress_ = 0;
-  ui::TControl* control_ = nullptr;
-  Paint paint_ = nullptr;
-  QColor back_{0, 255, 255}, fore_{0, 0, 128}, text_{255, 255, 0};
+// The percentage gauge as it is painted on its widget: a horizontal bar
+// from the left in the fore colour over the back colour, the figure ("42%")
+// centred in the text colour. The bar covers the part of the inner area
+// that progress covers of min..max (max below or at min counts as min + 1).
+struct GaugeLook {
+  int min = 0, max = 100, progress = 0;
+  QColor back{0, 255, 255}, fore{0, 0, 128}, text{255, 255, 0};
 };
+void paintGauge(QWidget& widget, QPainter& painter, const GaugeLook& look);
 
 }  // namespace vqt

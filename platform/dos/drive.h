@@ -6,12 +6,15 @@
 // "." and ".." resolved, so it never has to interpret path syntax itself.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace dos {
+
+class FloppyDrive;
 
 // Attribute bits of a directory entry.
 enum Attr : std::uint8_t {
@@ -99,6 +102,13 @@ class Drive {
 
   // Sets the label (cut to 11 characters, upper case); empty removes it.
   virtual void setLabel(const std::string& label) = 0;
+
+  // The host's file or folder behind a path, for drives that keep their
+  // files on the host one by one; empty for the others (disk images).
+  virtual std::filesystem::path hostPathOf(const DrivePath& /*path*/) { return {}; }
+
+  // The drive as a slot for disk images (FloppyDrive); nullptr for others.
+  virtual FloppyDrive* asFloppy() { return nullptr; }
 };
 
 }  // namespace dos

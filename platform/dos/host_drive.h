@@ -46,7 +46,7 @@ class HostDrive : public Drive {
   // The canonical host folder behind the drive's root.
   const std::filesystem::path& hostFolder() const { return root_; }
   // The host path of an existing entry (symbolic links resolved), or empty.
-  std::filesystem::path hostPathOf(const DrivePath& path);
+  std::filesystem::path hostPathOf(const DrivePath& path) override;
 
  private:
   struct HostEntry {

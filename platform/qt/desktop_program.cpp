@@ -252,8 +252,8 @@ int DesktopProgram::run(const std::function<void(DesktopProgram&)>& start) {
   }
   win_ = std::make_unique<win::WinSystem>(machine(), setup_.windowsDir, setup_.dosVersion, *starter_);
   clock_ = std::make_unique<QtClock>();
-  const bool unattended = !env("VELA_UI_DUMP").empty() || !env("VELA_UI_SCREENSHOT").empty();
-  if (unattended) {
+  unattended_ = !env("VELA_UI_DUMP").empty() || !env("VELA_UI_SCREENSHOT").empty();
+  if (unattended_) {
     dialogs_ = std::make_unique<UnattendedDialogs>();
   } else {
     dialogs_ = std::make_unique<QtDialogs>(machine(), [this](ui::TForm& form) -> QWidget* {
@@ -274,7 +274,7 @@ int DesktopProgram::run(const std::function<void(DesktopProgram&)>& start) {
     }
   }
   main->setVisible(true);
-  if (unattended || !env("VELA_UI_CLICK").empty()) {
+  if (unattended_ || !env("VELA_UI_CLICK").empty()) {
     QTimer::singleShot(0, qt_.get(), [this, target] {
       const int code = runHooks(*target);
       if (code >= 0) QCoreApplication::exit(code);
@@ -301,7 +301,8 @@ int DesktopProgram::runHooks(ui::TForm& form) {
   if (const std::string path = env("VELA_UI_DUMP"); !path.empty()) {
     // Put together as one string and written at once (no stream inserters).
     std::string dump = dumpForm(form);
-    if (auto* unattended = dynamic_cast<UnattendedDialogs*>(dialogs_.get())) {
+    if (unattended_) {
+      auto* unattended = static_cast<UnattendedDialogs*>(dialogs_.get());
       for (const auto& [kind, caption, text] : unattended->asked) {
         append(dump, {"asked\t", kind, "\t", escaped(caption), "\t", escaped(text), "\n"});
       }

@@ -82,6 +82,7 @@ class DesktopProgram {
   std::unique_ptr<win::WinSystem> win_;
   std::unique_ptr<QtClock> clock_;
   std::unique_ptr<ui::IDialogs> dialogs_;
+  bool unattended_ = false;  // dialogs_ answers unattended (the hooks' dialogs)
   std::unique_ptr<ui::TApplication> app_;
   std::unique_ptr<Renderer> renderer_;
 };

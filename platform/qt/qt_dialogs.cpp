@@ -86,7 +86,7 @@ ui::TModalResult QtDialogs::MessageDlg(const std::string& text, ui::TMsgDlgType 
   std::vector<BoxAction> actions;
   if (buttons.contains(ui::mbOK) && buttons.contains(ui::mbAbort)) {
     for (char letter : machine_.driveLetters()) {
-      if (auto* floppy = dynamic_cast<dos::FloppyDrive*>(&machine_.drive(letter))) {
+      if (dos::FloppyDrive* floppy = machine_.drive(letter).asFloppy()) {
         actions.push_back({"Disk &image...", [floppy, letter](QWidget* box) { chooseDiskImage(*floppy, letter, box); }});
         break;
       }

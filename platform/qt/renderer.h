@@ -31,7 +31,6 @@ namespace vqt {
 class ControlView;
 
 class FormWindow : public QWidget {
-  Q_OBJECT
  public:
   explicit FormWindow(ui::TForm& form);
   ~FormWindow() override;

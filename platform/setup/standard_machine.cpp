@@ -18,7 +18,7 @@ win::MachineSetup openMachineProfile(const std::filesystem::path& profile,
 
 void feedBlankDisks(batch::CommandInterpreter& interpreter, dos::Machine& machine, char letter) {
   if (!machine.hasDrive(letter)) return;
-  auto* floppy = dynamic_cast<dos::FloppyDrive*>(&machine.drive(letter));
+  dos::FloppyDrive* floppy = machine.drive(letter).asFloppy();
   if (!floppy) return;
   interpreter.setBeforePauseReturns([floppy] { floppy->insertNextBlank(); });
 }

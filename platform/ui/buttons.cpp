@@ -5,7 +5,7 @@
 
 namespace ui {
 
-TButton::TButton(TForm* owner, std::string name) : TControl(owner, std::move(name), ComponentKind::Button) {}
+TButton::TButton(TForm* owner, std::string_view name) : TControl(owner, std::move(name), ComponentKind::Button) {}
 
 void TButton::setCaption(const std::string& caption) {
   std::string kept = cutAtNul(caption);
@@ -36,7 +36,7 @@ void TButton::userClick() {
   userAction([&] { Click(); });
 }
 
-TCheckBox::TCheckBox(TForm* owner, std::string name)
+TCheckBox::TCheckBox(TForm* owner, std::string_view name)
     : TControl(owner, std::move(name), ComponentKind::CheckBox) {
   setParentColor(true);
 }

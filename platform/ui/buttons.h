@@ -12,7 +12,7 @@ namespace ui {
 // showing of its form with that result.
 class TButton : public TControl {
  public:
-  TButton(TForm* owner, std::string name);
+  TButton(TForm* owner, std::string_view name);
 
   const std::string& Caption() const { return caption_; }
   void setCaption(const std::string& caption);
@@ -41,7 +41,7 @@ class TButton : public TControl {
 // without running OnClick.
 class TCheckBox : public TControl {
  public:
-  TCheckBox(TForm* owner, std::string name);
+  TCheckBox(TForm* owner, std::string_view name);
 
   const std::string& Caption() const { return caption_; }
   void setCaption(const std::string& caption);

@@ -2,7 +2,7 @@
 
 namespace ui {
 
-TComboBox::TComboBox(TForm* owner, std::string name, ComponentKind kind)
+TComboBox::TComboBox(TForm* owner, std::string_view name, ComponentKind kind)
     : TControl(owner, std::move(name), kind) {
   ownColor_ = clWindow;
   items_.setChangeHook([this](const StringsChange& change) { itemsChanged(change); });

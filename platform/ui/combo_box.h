@@ -18,7 +18,7 @@ enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
 
 class TComboBox : public TControl {
  public:
-  TComboBox(TForm* owner, std::string name, ComponentKind kind = ComponentKind::ComboBox);
+  TComboBox(TForm* owner, std::string_view name, ComponentKind kind = ComponentKind::ComboBox);
 
   // The items; changing them keeps the selection on its row where it can
   // (see TStrings) and tells the renderer.

@@ -9,7 +9,7 @@ namespace ui {
 
 // --- TComponent ---
 
-TComponent::TComponent(TForm* owner, std::string name, ComponentKind kind)
+TComponent::TComponent(TForm* owner, std::string_view name, ComponentKind kind)
     : owner_(owner), name_(std::move(name)), kind_(kind) {
   if (owner_) owner_->registerComponent(this);
 }
@@ -38,13 +38,24 @@ void TComponent::changed(Aspect aspect) {
   for (auto& entry : observers) entry.second(*this, aspect);
 }
 
+TControl* TComponent::asControl() {
+  switch (kind_) {
+    case ComponentKind::Timer:
+    case ComponentKind::OpenDialog:
+    case ComponentKind::SaveDialog:
+      return nullptr;
+    default:
+      return static_cast<TControl*>(this);
+  }
+}
+
 void TComponent::userAction(Action action) {
   application().dispatch(action);
 }
 
 // --- TControl ---
 
-TControl::TControl(TForm* owner, std::string name, ComponentKind kind)
+TControl::TControl(TForm* owner, std::string_view name, ComponentKind kind)
     : TComponent(owner, std::move(name), kind) {
   if (kind != ComponentKind::Form && owner) {
     parent_ = owner;

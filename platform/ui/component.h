@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/action.h"
@@ -36,7 +37,7 @@ class TControl;
 class TComponent {
  public:
   // owner: the form this component belongs to; nullptr only for a form itself.
-  TComponent(TForm* owner, std::string name, ComponentKind kind);
+  TComponent(TForm* owner, std::string_view name, ComponentKind kind);
   virtual ~TComponent();
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
@@ -52,6 +53,10 @@ class TComponent {
   using Observer = std::function<void(TComponent& sender, Aspect aspect)>;
   int addObserver(Observer observer);
   void removeObserver(int id);
+
+  // The component as a control: every kind but timers and the file
+  // dialogs; nullptr for those.
+  TControl* asControl();
 
   // Numeric tag free for the program's use.
   int Tag() const { return tag_; }
@@ -76,7 +81,7 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 class TControl : public TComponent {
  public:
-  TControl(TForm* owner, std::string name, ComponentKind kind);
+  TControl(TForm* owner, std::string_view name, ComponentKind kind);
   ~TControl() override;
 
   // Place in pixels, relative to the parent's client area.

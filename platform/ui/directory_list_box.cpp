@@ -7,7 +7,7 @@
 
 namespace ui {
 
-TDirectoryListBox::TDirectoryListBox(TForm* owner, std::string name)
+TDirectoryListBox::TDirectoryListBox(TForm* owner, std::string_view name)
     : TListBox(owner, std::move(name), ComponentKind::DirectoryListBox) {
   try {
     directory_ = machine().currentDir();

@@ -26,7 +26,7 @@ namespace ui {
 
 class TDirectoryListBox : public TListBox {
  public:
-  TDirectoryListBox(TForm* owner, std::string name);
+  TDirectoryListBox(TForm* owner, std::string_view name);
 
   const std::string& Directory() const { return directory_; }
   void setDirectory(const std::string& path);

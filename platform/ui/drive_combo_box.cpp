@@ -11,7 +11,7 @@ namespace {
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 }  // namespace
 
-TDriveComboBox::TDriveComboBox(TForm* owner, std::string name)
+TDriveComboBox::TDriveComboBox(TForm* owner, std::string_view name)
     : TComboBox(owner, std::move(name), ComponentKind::DriveComboBox) {
   setStyle(csDropDownList);
   drive_ = upper(machine().currentDrive());

@@ -19,7 +19,7 @@ enum TTextCase { tcLowerCase, tcUpperCase };
 
 class TDriveComboBox : public TComboBox {
  public:
-  TDriveComboBox(TForm* owner, std::string name);
+  TDriveComboBox(TForm* owner, std::string_view name);
 
   char Drive() const { return drive_; }
   void setDrive(char letter);

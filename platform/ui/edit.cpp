@@ -4,7 +4,7 @@
 
 namespace ui {
 
-TEdit::TEdit(TForm* owner, std::string name) : TControl(owner, std::move(name), ComponentKind::Edit) {
+TEdit::TEdit(TForm* owner, std::string_view name) : TControl(owner, std::move(name), ComponentKind::Edit) {
   ownColor_ = clWindow;
 }
 

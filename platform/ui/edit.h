@@ -11,7 +11,7 @@ namespace ui {
 
 class TEdit : public TControl {
  public:
-  TEdit(TForm* owner, std::string name);
+  TEdit(TForm* owner, std::string_view name);
 
   const std::string& Text() const { return text_; }
   // Keeps what stands before the first NUL, then at most MaxLength

@@ -4,7 +4,7 @@
 
 namespace ui {
 
-TOpenDialog::TOpenDialog(TForm* owner, std::string name, ComponentKind kind)
+TOpenDialog::TOpenDialog(TForm* owner, std::string_view name, ComponentKind kind)
     : TComponent(owner, std::move(name), kind) {}
 
 bool TOpenDialog::Execute() { return application().dialogs().executeOpen(*this); }
@@ -16,7 +16,7 @@ void TOpenDialog::setResult(const std::string& fullName) {
   Files.Assign(files);
 }
 
-TSaveDialog::TSaveDialog(TForm* owner, std::string name)
+TSaveDialog::TSaveDialog(TForm* owner, std::string_view name)
     : TOpenDialog(owner, std::move(name), ComponentKind::SaveDialog) {}
 
 bool TSaveDialog::Execute() { return application().dialogs().executeSave(*this); }

@@ -33,7 +33,7 @@ using TOpenOptions = unsigned;
 
 class TOpenDialog : public TComponent {
  public:
-  TOpenDialog(TForm* owner, std::string name, ComponentKind kind = ComponentKind::OpenDialog);
+  TOpenDialog(TForm* owner, std::string_view name, ComponentKind kind = ComponentKind::OpenDialog);
 
   std::string Filter;
   int FilterIndex = 1;     // 1-based
@@ -55,7 +55,7 @@ class TOpenDialog : public TComponent {
 
 class TSaveDialog : public TOpenDialog {
  public:
-  TSaveDialog(TForm* owner, std::string name);
+  TSaveDialog(TForm* owner, std::string_view name);
   bool Execute() override;
 };
 

@@ -26,7 +26,7 @@ std::vector<std::string> splitMask(const std::string& mask) {
 
 }  // namespace
 
-TFileListBox::TFileListBox(TForm* owner, std::string name)
+TFileListBox::TFileListBox(TForm* owner, std::string_view name)
     : TListBox(owner, std::move(name), ComponentKind::FileListBox) {
   try {
     directory_ = machine().currentDir();

@@ -29,7 +29,7 @@ enum class FileGlyph { Document, Program };
 
 class TFileListBox : public TListBox {
  public:
-  TFileListBox(TForm* owner, std::string name);
+  TFileListBox(TForm* owner, std::string_view name);
 
   const std::string& Directory() const { return directory_; }
   void setDirectory(const std::string& path);

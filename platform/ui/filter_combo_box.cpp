@@ -18,7 +18,7 @@ std::vector<std::pair<std::string, std::string>> parseFilter(const std::string& 
   return pairs;
 }
 
-TFilterComboBox::TFilterComboBox(TForm* owner, std::string name)
+TFilterComboBox::TFilterComboBox(TForm* owner, std::string_view name)
     : TComboBox(owner, std::move(name), ComponentKind::FilterComboBox) {
   setStyle(csDropDownList);
   setFilter("All files (*.*)|*.*");

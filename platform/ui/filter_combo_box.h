@@ -16,7 +16,7 @@ class TFileListBox;
 
 class TFilterComboBox : public TComboBox {
  public:
-  TFilterComboBox(TForm* owner, std::string name);
+  TFilterComboBox(TForm* owner, std::string_view name);
 
   const std::string& Filter() const { return filter_; }
   void setFilter(const std::string& filter);

@@ -12,7 +12,7 @@
 
 namespace ui {
 
-TForm::TForm(TApplication& app, std::string name)
+TForm::TForm(TApplication& app, std::string_view name)
     : TControl(nullptr, std::move(name), ComponentKind::Form), app_(app) {
   owner_ = this;
   setVisible(false);
@@ -91,11 +91,12 @@ void TForm::applyLayout(std::span<const LayoutRow> rows) {
     TComponent* c = FindComponent(row.name);
     if (!c) throw std::logic_error(std::string("layout names no component: ") + row.name);
     if (c->kind() != row.kind) throw std::logic_error(std::string("layout kind differs: ") + row.name);
-    auto* control = dynamic_cast<TControl*>(c);
+    TControl* control = c->asControl();
     if (!control) continue;  // timers and dialogs have no place
 
     if (row.parent) {
-      auto* parent = dynamic_cast<TControl*>(FindComponent(row.parent));
+      TComponent* named = FindComponent(row.parent);
+      TControl* parent = named ? named->asControl() : nullptr;
       if (!parent) throw std::logic_error(std::string("layout names no parent: ") + row.parent);
       control->setParent(parent);
     }

@@ -58,7 +58,7 @@ struct LayoutRow {
 
 class TForm : public TControl {
  public:
-  explicit TForm(TApplication& app, std::string name = "Form");
+  explicit TForm(TApplication& app, std::string_view name = "Form");
   ~TForm() override;
 
   TApplication& application() const { return app_; }

@@ -2,7 +2,7 @@
 
 namespace ui {
 
-TGauge::TGauge(TForm* owner, std::string name) : TControl(owner, std::move(name), ComponentKind::Gauge) {}
+TGauge::TGauge(TForm* owner, std::string_view name) : TControl(owner, std::move(name), ComponentKind::Gauge) {}
 
 void TGauge::setProgress(int value) {
   if (value < minValue_ || value > maxValue_ || value == progress_) return;

@@ -15,7 +15,7 @@ enum TGaugeKind { gkText, gkHorizontalBar, gkVerticalBar, gkPie, gkNeedle };
 
 class TGauge : public TControl {
  public:
-  TGauge(TForm* owner, std::string name);
+  TGauge(TForm* owner, std::string_view name);
 
   int Progress() const { return progress_; }
   void setProgress(int value);

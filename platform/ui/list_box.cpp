@@ -4,7 +4,7 @@
 
 namespace ui {
 
-TListBox::TListBox(TForm* owner, std::string name, ComponentKind kind)
+TListBox::TListBox(TForm* owner, std::string_view name, ComponentKind kind)
     : TControl(owner, std::move(name), kind) {
   ownColor_ = clWindow;
   items_.setChangeHook([this](const StringsChange& change) { itemsChanged(change); });

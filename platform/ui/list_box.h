@@ -26,7 +26,7 @@ namespace ui {
 
 class TListBox : public TControl {
  public:
-  TListBox(TForm* owner, std::string name, ComponentKind kind = ComponentKind::ListBox);
+  TListBox(TForm* owner, std::string_view name, ComponentKind kind = ComponentKind::ListBox);
 
   TStrings& Items() { return items_; }
   const TStrings& Items() const { return items_; }

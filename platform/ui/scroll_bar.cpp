@@ -4,7 +4,7 @@
 
 namespace ui {
 
-TScrollBar::TScrollBar(TForm* owner, std::string name)
+TScrollBar::TScrollBar(TForm* owner, std::string_view name)
     : TControl(owner, std::move(name), ComponentKind::ScrollBar) {}
 
 void TScrollBar::setScrollKind(TScrollBarKind kind) {

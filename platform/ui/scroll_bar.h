@@ -16,7 +16,7 @@ enum TScrollBarKind { sbHorizontal, sbVertical };
 
 class TScrollBar : public TControl {
  public:
-  TScrollBar(TForm* owner, std::string name);
+  TScrollBar(TForm* owner, std::string_view name);
 
   TScrollBarKind ScrollKind() const { return kind_; }
   void setScrollKind(TScrollBarKind kind);

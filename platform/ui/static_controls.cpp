@@ -13,7 +13,7 @@ bool assign(T& field, const T& value) {
 }
 }  // namespace
 
-TLabel::TLabel(TForm* owner, std::string name) : TControl(owner, std::move(name), ComponentKind::Label) {
+TLabel::TLabel(TForm* owner, std::string_view name) : TControl(owner, std::move(name), ComponentKind::Label) {
   setParentColor(true);
 }
 void TLabel::setCaption(const std::string& caption) {
@@ -32,7 +32,7 @@ void TLabel::setAlignment(TAlignment v) {
   if (assign(alignment_, v)) changed(Aspect::Look);
 }
 
-TBevel::TBevel(TForm* owner, std::string name) : TControl(owner, std::move(name), ComponentKind::Bevel) {
+TBevel::TBevel(TForm* owner, std::string_view name) : TControl(owner, std::move(name), ComponentKind::Bevel) {
   setParentColor(true);
 }
 void TBevel::setShape(TBevelShape v) {
@@ -42,7 +42,7 @@ void TBevel::setStyle(TBevelStyle v) {
   if (assign(style_, v)) changed(Aspect::Look);
 }
 
-TPanel::TPanel(TForm* owner, std::string name) : TControl(owner, std::move(name), ComponentKind::Panel) {}
+TPanel::TPanel(TForm* owner, std::string_view name) : TControl(owner, std::move(name), ComponentKind::Panel) {}
 void TPanel::setBevelInner(TPanelBevel v) {
   if (assign(bevelInner_, v)) changed(Aspect::Look);
 }
@@ -56,7 +56,7 @@ void TPanel::setCaption(const std::string& caption) {
   if (assign(caption_, cutAtNul(caption))) changed(Aspect::Text);
 }
 
-TImage::TImage(TForm* owner, std::string name) : TControl(owner, std::move(name), ComponentKind::Image) {
+TImage::TImage(TForm* owner, std::string_view name) : TControl(owner, std::move(name), ComponentKind::Image) {
   setParentColor(true);
 }
 void TImage::setPicture(const std::string& pictureId) {

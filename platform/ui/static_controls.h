@@ -12,7 +12,7 @@ namespace ui {
 // given its own. AutoSize: the renderer fits the size to the caption.
 class TLabel : public TControl {
  public:
-  TLabel(TForm* owner, std::string name);
+  TLabel(TForm* owner, std::string_view name);
 
   const std::string& Caption() const { return caption_; }
   void setCaption(const std::string& caption);  // cut at the first NUL
@@ -39,7 +39,7 @@ enum TBevelStyle { bsLowered, bsRaised };
 // A frame drawn around an area; holds nothing.
 class TBevel : public TControl {
  public:
-  TBevel(TForm* owner, std::string name);
+  TBevel(TForm* owner, std::string_view name);
   TBevelShape Shape() const { return shape_; }
   void setShape(TBevelShape shape);
   TBevelStyle Style() const { return style_; }
@@ -57,7 +57,7 @@ enum TPanelBevel { bvNone, bvLowered, bvRaised };
 // placed in it.
 class TPanel : public TControl {
  public:
-  TPanel(TForm* owner, std::string name);
+  TPanel(TForm* owner, std::string_view name);
   TPanelBevel BevelInner() const { return bevelInner_; }
   void setBevelInner(TPanelBevel bevel);
   TPanelBevel BevelOuter() const { return bevelOuter_; }
@@ -78,7 +78,7 @@ class TPanel : public TControl {
 // Stretch: scaled to the control's size.
 class TImage : public TControl {
  public:
-  TImage(TForm* owner, std::string name);
+  TImage(TForm* owner, std::string_view name);
   const std::string& Picture() const { return picture_; }
   void setPicture(const std::string& pictureId);
   bool Stretch() const { return stretch_; }

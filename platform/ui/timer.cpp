@@ -4,7 +4,7 @@
 
 namespace ui {
 
-TTimer::TTimer(TForm* owner, std::string name) : TComponent(owner, std::move(name), ComponentKind::Timer) {
+TTimer::TTimer(TForm* owner, std::string_view name) : TComponent(owner, std::move(name), ComponentKind::Timer) {
   application().clock().timerChanged(*this);
 }
 

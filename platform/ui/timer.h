@@ -13,7 +13,7 @@ namespace ui {
 
 class TTimer : public TComponent {
  public:
-  TTimer(TForm* owner, std::string name);
+  TTimer(TForm* owner, std::string_view name);
   ~TTimer() override;
 
   unsigned Interval() const { return interval_; }

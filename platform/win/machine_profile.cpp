@@ -70,8 +70,8 @@ void refreshInstaller(dos::Machine& machine, const std::string& target, const fs
   if (installer.empty() || !fs::is_regular_file(installer, ec)) return;
   std::string full = machine.expandFileName(target);
   if (machine.fileExists(full)) {
-    auto drive = dynamic_cast<dos::HostDrive*>(&machine.drive(full[0]));
-    if (!drive || hostPaths.count(full[0]) == 0) return;
+    dos::Drive& drive = machine.drive(full[0]);
+    if (hostPaths.count(full[0]) == 0) return;
     dos::DrivePath path;
     std::string part;
     for (char c : full.substr(3) + "\\") {
@@ -82,7 +82,7 @@ void refreshInstaller(dos::Machine& machine, const std::string& target, const fs
         part.clear();
       }
     }
-    fs::path copy = drive->hostPathOf(path);
+    fs::path copy = drive.hostPathOf(path);
     if (copy.empty() || fs::last_write_time(copy, ec) >= fs::last_write_time(installer, ec)) return;
   }
   std::string bytes;

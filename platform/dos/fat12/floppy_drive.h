@@ -52,6 +52,7 @@ class FloppyDrive : public Drive {
   const std::string& inserted() const { return insertedName_; }
 
   bool ready() override { return disk_ != nullptr; }
+  FloppyDrive* asFloppy() override { return this; }
   std::vector<DirEntry> list(const DrivePath& dir) override;
   std::optional<DirEntry> stat(const DrivePath& path) override;
   void makeDir(const DrivePath& path) override;

@@ -257,7 +257,7 @@ int DesktopProgram::run(const std::function<void(DesktopProgram&)>& start) {
     dialogs_ = std::make_unique<UnattendedDialogs>();
   } else {
     dialogs_ = std::make_unique<QtDialogs>(machine(), [this](ui::TForm& form) -> QWidget* {
-      return renderer_ ? &renderer_->windowOf(form) : nullptr;
+      return renderer_ ? &renderer_->windowOf(form).widget() : nullptr;
     }, fileDialogs_);
   }
   app_ = std::make_unique<ui::TApplication>(machine(), *dialogs_, *clock_);
@@ -312,7 +312,7 @@ int DesktopProgram::runHooks(ui::TForm& form) {
     code = out ? 0 : 2;
   }
   if (const std::string path = env("VELA_UI_SCREENSHOT"); !path.empty()) {
-    const bool saved = renderer_->windowOf(form).grab().save(QString::fromStdString(path), "PNG");
+    const bool saved = renderer_->windowOf(form).widget().grab().save(QString::fromStdString(path), "PNG");
     code = saved && code <= 0 ? 0 : 2;
   }
   return code;

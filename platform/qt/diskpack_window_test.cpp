@@ -62,7 +62,7 @@ class DiskpackWindowTest : public ::testing::Test {
 };
 
 TEST_F(DiskpackWindowTest, FileListAddsRowsAndOnlyTheSharedScrollBarShows) {
-  EXPECT_EQ(window->windowTitle(), "Diskpack");
+  EXPECT_EQ(window->widget().windowTitle(), "Diskpack");
   EXPECT_EQ(widget(form->FileNameBox)->geometry(), QRect(40, 72, 369, 98));
   EXPECT_FALSE(widget(form->FlopFmtComb)->isVisible());
   EXPECT_FALSE(widget(form->MyScroll)->isVisible());
@@ -212,7 +212,7 @@ TEST_F(DiskpackWindowTest, ErrorsOfAHandlerShowTheExceptionBoxAndTheWindowStays)
   QTest::mouseClick(widget(form->LoadBtn), Qt::LeftButton);
   EXPECT_EQ(text, "File not found.");
   EXPECT_EQ(caption, "Diskpack");
-  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->widget().isVisible());
 }
 
 }  // namespace

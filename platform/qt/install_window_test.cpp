@@ -56,19 +56,19 @@ class InstallWindowTest : public ::testing::Test {
 
 TEST_F(InstallWindowTest, WindowShowsTheSettingsBlockValuesInTheWindowColour) {
   start();
-  EXPECT_EQ(window->windowTitle(), "VELA Installation");
+  EXPECT_EQ(window->widget().windowTitle(), "VELA Installation");
   EXPECT_EQ(widget<QLineEdit>(windows->form.Edit1)->text(), "C:\\VELA");
   EXPECT_EQ(widget<QComboBox>(windows->form.ComboBox1)->currentText(), "Vela");
   EXPECT_TRUE(widget<QCheckBox>(windows->form.GInstBox)->isChecked());
   EXPECT_EQ(widget(windows->form.Button1)->toolTip(), "Install Button");
   // Red 1, green 255, blue 255 from the block, not the layout's aqua.
-  const QImage image = window->grab().toImage();
+  const QImage image = window->widget().grab().toImage();
   EXPECT_EQ(image.pixelColor(4, 4), QColor(1, 255, 255));
-  EXPECT_FALSE(window->testAttribute(Qt::WA_WState_ExplicitShowHide) && !window->isVisible());
-  EXPECT_TRUE(window->windowFlags() & Qt::WindowSystemMenuHint);
-  EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_EQ(window->minimumSize(), QSize(0, 0));  // sizeable
+  EXPECT_FALSE(window->widget().testAttribute(Qt::WA_WState_ExplicitShowHide) && !window->widget().isVisible());
+  EXPECT_TRUE(window->widget().windowFlags() & Qt::WindowSystemMenuHint);
+  EXPECT_FALSE(window->widget().windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(window->widget().windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(window->widget().minimumSize(), QSize(0, 0));  // sizeable
 
   // Unchecking "Install Icons" greys and italicises the group choice.
   QTest::mouseClick(widget(windows->form.GInstBox), Qt::LeftButton);
@@ -80,16 +80,16 @@ TEST_F(InstallWindowTest, AboutBoxKeepsItsPanelsAquaInsideTheWindowColour) {
   start();
   FormWindow& about = desk.renderer->windowOf(windows->about);
   whenModal([&](QWidget* modal) {
-    EXPECT_EQ(modal, &about);
-    const QImage image = about.grab().toImage();
+    EXPECT_EQ(modal, &about.widget());
+    const QImage image = about.widget().grab().toImage();
     EXPECT_EQ(image.pixelColor(3, 3), QColor(1, 255, 255));   // the box: window colour
     EXPECT_EQ(image.pixelColor(30, 180), QColor(0, 255, 255));  // Panel1: aqua
-    EXPECT_EQ(about.windowTitle(), "About");
-    EXPECT_EQ(about.size(), QSize(465, 313));
+    EXPECT_EQ(about.widget().windowTitle(), "About");
+    EXPECT_EQ(about.widget().size(), QSize(465, 313));
     QTest::mouseClick(about.widgetOf(windows->about.Button1), Qt::LeftButton);
   });
   QTest::mouseClick(widget(windows->form.Button3), Qt::LeftButton);
-  EXPECT_FALSE(about.isVisible());
+  EXPECT_FALSE(about.widget().isVisible());
 }
 
 TEST_F(InstallWindowTest, InstallRunCopiesTheDiskAndTheGaugeReaches100) {
@@ -98,7 +98,7 @@ TEST_F(InstallWindowTest, InstallRunCopiesTheDiskAndTheGaugeReaches100) {
   QWidget* gauge = widget(windows->form.Gauge1);
   PaintCounter counter(gauge);
   // Painting happens once the window is on the screen.
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->widget()));
   // For each change of the gauge during the click: its value, and the
   // paint events its widget had by then.
   std::vector<int> values, paints;

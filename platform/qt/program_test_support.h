@@ -48,7 +48,7 @@ struct TestDesktop {
   win::WinSystem win{machine, "C:\\WINDOWS", 0x0616, starter};
   QtClock clock;
   QtDialogs dialogs{machine, [this](ui::TForm& form) -> QWidget* {
-                      return renderer ? &renderer->windowOf(form) : nullptr;
+                      return renderer ? &renderer->windowOf(form).widget() : nullptr;
                     },
                     dosFileDialogs()};
   ui::TApplication app{machine, dialogs, clock};

@@ -42,14 +42,15 @@ bool isList(const ui::TComponent& c) {
 
 }  // namespace
 
-FormWindow::FormWindow(ui::TForm& form) : QWidget(nullptr), form_(form) {
-  setObjectName(QString::fromLatin1(form.Name().c_str()));
-  setAttribute(Qt::WA_QuitOnClose, false);
+FormWindow::FormWindow(ui::TForm& form) : form_(form), window_(std::make_unique<QWidget>()) {
+  window_->setObjectName(QString::fromLatin1(form.Name().c_str()));
+  window_->setAttribute(Qt::WA_QuitOnClose, false);
   build();
+  window_->installEventFilter(this);
   observer_ = form_.addObserver([this](ui::TComponent&, ui::Aspect aspect) {
     switch (aspect) {
       case ui::Aspect::Bounds: showFrame(); break;
-      case ui::Aspect::Text: setWindowTitle(QString::fromLatin1(form_.Caption().c_str())); break;
+      case ui::Aspect::Text: window_->setWindowTitle(QString::fromLatin1(form_.Caption().c_str())); break;
       case ui::Aspect::Look:
         showLook();
         for (auto& view : views_) view->refresh(ui::Aspect::Look);
@@ -62,18 +63,37 @@ FormWindow::FormWindow(ui::TForm& form) : QWidget(nullptr), form_(form) {
 
 FormWindow::~FormWindow() {
   form_.removeObserver(observer_);
-  // The widgets outlive their views (Qt deletes them with the window): no
-  // event of theirs may reach a view being destroyed.
+  // No event of the widgets may reach a view being destroyed: the views go
+  // first, out of reach of the filter, then the window with its widgets.
   auto views = std::move(views_);
   views_.clear();
   views.clear();
+  window_.reset();
 }
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_.get()) {
+    switch (event->type()) {
+      case QEvent::Close:
+        // The form decides: it hides, ends its modal showing, or ends the
+        // program.
+        event->ignore();
+        form_.userClose();
+        followVisible();
+        return true;
+      case QEvent::KeyPress: return keyPress(static_cast<QKeyEvent*>(event));
+      case QEvent::Show:
+        if (ui::TControl* active = form_.ActiveControl()) {
+          if (QWidget* w = widgetOf(*active)) w->setFocus(Qt::ActiveWindowFocusReason);
+        }
+        return false;
+      default: return false;
+    }
+  }
   for (auto& view : views_) {
     if (view->takeInput(watched, event)) return true;
   }
-  return QWidget::eventFilter(watched, event);
+  return false;
 }
 
 // Kept out of line: inlined into the constructor (and so into the renderer's
@@ -82,7 +102,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
   for (ui::TComponent* component : form_.Components()) {
     if (!isControl(*component) || component == &form_) continue;
     auto& control = static_cast<ui::TControl&>(*component);
-    QWidget* parent = this;
+    QWidget* parent = window_.get();
     if (control.Parent() && control.Parent() != &form_) {
       if (QWidget* p = widgetOf(*control.Parent())) parent = p;
     }
@@ -124,7 +144,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1]->widget(), order[i]->widget());
-  setWindowTitle(QString::fromLatin1(form_.Caption().c_str()));
+  window_->setWindowTitle(QString::fromLatin1(form_.Caption().c_str()));
   showFrame();
   showLook();
 }
@@ -158,46 +178,42 @@ void FormWindow::showFrame() {
       if (icons & ui::biMaximize) flags |= Qt::WindowMaximizeButtonHint;
     }
   }
-  const bool wasVisible = isVisible();
-  if (windowFlags() != flags) setWindowFlags(flags);
+  QWidget& w = *window_;
+  const bool wasVisible = w.isVisible();
+  if (w.windowFlags() != flags) w.setWindowFlags(flags);
   const QSize size = clientSize();
   if (style == ui::bsSizeable) {
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    resize(size);
+    w.setMinimumSize(0, 0);
+    w.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    w.resize(size);
   } else {
-    setFixedSize(size);
+    w.setFixedSize(size);
   }
-  if (wasVisible && !isVisible()) show();
+  if (wasVisible && !w.isVisible()) w.show();
 }
 
 void FormWindow::showLook() {
-  QPalette palette = this->palette();
+  QWidget& w = *window_;
+  QPalette palette = w.palette();
   palette.setColor(QPalette::Window, toQColor(form_.Color()));
-  setPalette(palette);
-  setAutoFillBackground(true);
-  setFont(qtFont(form_.Font()));
+  w.setPalette(palette);
+  w.setAutoFillBackground(true);
+  w.setFont(qtFont(form_.Font()));
 }
 
 void FormWindow::followVisible() {
-  if (form_.Visible() && !isVisible()) {
+  QWidget& w = *window_;
+  if (form_.Visible() && !w.isVisible()) {
     if (!placed_ && form_.Position() == ui::poScreenCenter) {
       if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QSize outer = clientSize() + frameExtra(form_.BorderStyle());
-        move(screen->availableGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2));
+        w.move(screen->availableGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2));
       }
     }
     placed_ = true;
-    show();
-  } else if (!form_.Visible() && isVisible()) {
-    hide();
-  }
-}
-
-void FormWindow::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (ui::TControl* active = form_.ActiveControl()) {
-    if (QWidget* w = widgetOf(*active)) w->setFocus(Qt::ActiveWindowFocusReason);
+    w.show();
+  } else if (!form_.Visible() && w.isVisible()) {
+    w.hide();
   }
 }
 
@@ -210,7 +226,7 @@ ui::TButton* FormWindow::buttonWith(bool isDefault) const {
   return nullptr;
 }
 
-void FormWindow::keyPressEvent(QKeyEvent* event) {
+bool FormWindow::keyPress(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter || event->key() == Qt::Key_Escape) {
     // Enter on a focused push button presses that one.
@@ -218,23 +234,16 @@ void FormWindow::keyPressEvent(QKeyEvent* event) {
       for (auto& view : views_) {
         if (view->widget()->hasFocus() && view->control().kind() == ui::ComponentKind::Button) {
           static_cast<ui::TButton&>(view->control()).userClick();
-          return;
+          return true;
         }
       }
     }
     if (ui::TButton* button = buttonWith(enter)) {
       button->userClick();
-      return;
+      return true;
     }
   }
-  QWidget::keyPressEvent(event);
-}
-
-void FormWindow::closeEvent(QCloseEvent* event) {
-  // The form decides: it hides, ends its modal showing, or ends the program.
-  event->ignore();
-  form_.userClose();
-  followVisible();
+  return false;
 }
 
 Renderer::Renderer(ui::TApplication& app) : app_(app) { renderAll(); }

@@ -19,6 +19,7 @@
 // parent shows no scroll bar of its own (the builder's four columns, which
 // share MyScroll); other lists show one when needed.
 
+#include <QObject>
 #include <QWidget>
 #include <memory>
 #include <utility>
@@ -30,23 +31,26 @@ namespace vqt {
 
 class ControlView;
 
-class FormWindow : public QWidget {
+// The window of a form. The window itself is a plain QWidget, as are its
+// controls' widgets: this object is the event filter of all of them and
+// takes what the form handles (closing, Enter and Escape, showing) and what
+// each control's view takes (ControlView::takeInput). A QWidget subclass
+// would carry a copy of Qt's whole virtual table, and the installer, which
+// travels on the first disk, carries as little as it can.
+class FormWindow : public QObject {
  public:
   explicit FormWindow(ui::TForm& form);
   ~FormWindow() override;
 
   ui::TForm& form() const { return form_; }
+  // The window's widget (a top-level widget, owned by this object).
+  QWidget& widget() const { return *window_; }
   // The widget of a control of this form, nullptr for none.
   QWidget* widgetOf(const ui::TComponent& component) const;
   // The client size the form asks for.
   QSize clientSize() const;
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  // The window filters the events of its controls' widgets: each view takes
-  // the input and paint events of its own (ControlView::takeInput).
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -55,8 +59,11 @@ class FormWindow : public QWidget {
   void showLook();
   void followVisible();
   ui::TButton* buttonWith(bool isDefault) const;
+  // The window's own events; true when taken.
+  bool keyPress(QKeyEvent* event);
 
   ui::TForm& form_;
+  std::unique_ptr<QWidget> window_;
   std::vector<std::unique_ptr<ControlView>> views_;
   int observer_ = 0;
   bool placed_ = false;

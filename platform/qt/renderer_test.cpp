@@ -81,9 +81,9 @@ TEST_F(RendererTest, WidgetsStandAtTheControlsPlacesAndHiddenOnesStayHidden) {
   Renderer renderer(app);
   FormWindow& window = renderer.windowOf(form);
   form.setVisible(true);
-  ASSERT_TRUE(window.isVisible());
-  EXPECT_EQ(window.windowTitle(), "Sample");
-  EXPECT_EQ(window.size(), QSize(398, 280));  // 400 x 300 less the fixed frame
+  ASSERT_TRUE(window.widget().isVisible());
+  EXPECT_EQ(window.widget().windowTitle(), "Sample");
+  EXPECT_EQ(window.widget().size(), QSize(398, 280));  // 400 x 300 less the fixed frame
   EXPECT_EQ(window.widgetOf(form.Right)->geometry(), QRect(40, 8, 100, 98));
   EXPECT_FALSE(window.widgetOf(form.Hidden)->isVisible());
   // The covered list shows no scroll bar of its own; the lone one does.
@@ -127,7 +127,7 @@ TEST_F(RendererTest, GaugeShowsEachValueWhileTheHandlerStillRuns) {
   QWidget* gauge = renderer.windowOf(form).widgetOf(form.Gauge1);
   PaintCounter counter(gauge);
   // Painting happens once the window is on the screen.
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&renderer.windowOf(form)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&renderer.windowOf(form).widget()));
   form.painted = &counter;
   form.Gauge1.setForeColor(ui::clNavy);
   QTest::mouseClick(renderer.windowOf(form).widgetOf(form.Go), Qt::LeftButton);
@@ -136,6 +136,40 @@ TEST_F(RendererTest, GaugeShowsEachValueWhileTheHandlerStillRuns) {
   const QImage image = gauge->grab().toImage();
   EXPECT_EQ(image.pixelColor(20, 12), QColor(0, 0, 128));     // inside the bar
   EXPECT_NE(image.pixelColor(180, 12), QColor(0, 0, 128));    // beyond it
+}
+
+// Enter and Escape press the form's default and cancel buttons, wherever
+// the focus is; closing the window is the form's close, which ends the
+// program for the main form.
+TEST_F(RendererTest, EnterEscapeAndClosingTheWindowGoToTheForm) {
+  auto& form = app.CreateForm<SampleForm>();
+  form.Go.setDefault(true);
+  ui::TButton stop{&form, "Stop"};
+  stop.setBounds(300, 240, 65, 25);
+  stop.setCancel(true);
+  ui::TEdit name{&form, "Name"};
+  name.setBounds(200, 100, 100, 24);
+  std::vector<std::string> clicked;
+  form.Go.OnClick = [&](ui::TComponent*) { clicked.push_back("Go"); };
+  stop.OnClick = [&](ui::TComponent*) { clicked.push_back("Stop"); };
+  Renderer renderer(app);
+  form.setVisible(true);
+  FormWindow& window = renderer.windowOf(form);
+  window.widget().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window.widget()));
+  auto* list = static_cast<QListWidget*>(window.widgetOf(form.Alone));
+  QTest::keyClick(list, Qt::Key_Escape);
+  EXPECT_EQ(form.Alone.ItemIndex(), -1);  // not a key of the list's
+  QTest::keyClick(window.widgetOf(name), Qt::Key_Return);
+  // Enter on a focused push button presses that one.
+  window.widgetOf(stop)->setFocus();
+  QTest::keyClick(window.widgetOf(stop), Qt::Key_Return);
+  EXPECT_EQ(clicked, (std::vector<std::string>{"Stop", "Go", "Stop"}));
+
+  EXPECT_FALSE(window.widget().close());  // the form decides, not Qt
+  EXPECT_FALSE(form.Visible());
+  EXPECT_FALSE(window.widget().isVisible());
+  EXPECT_TRUE(app.Terminated());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "platform/dos/host_drive.h"
 #include "platform/dos/temp_folder.h"
@@ -136,6 +137,26 @@ TEST_F(RendererTest, GaugeShowsEachValueWhileTheHandlerStillRuns) {
   const QImage image = gauge->grab().toImage();
   EXPECT_EQ(image.pixelColor(20, 12), QColor(0, 0, 128));     // inside the bar
   EXPECT_NE(image.pixelColor(180, 12), QColor(0, 0, 128));    // beyond it
+}
+
+// The wheel scrolls a list that shows its own scroll bar; over a covered
+// column (MyScroll's job in the builder) it scrolls nothing.
+TEST_F(RendererTest, WheelScrollsOnlyAListWithItsOwnScrollBar) {
+  auto& form = app.CreateForm<SampleForm>();
+  Renderer renderer(app);
+  form.setVisible(true);
+  FormWindow& window = renderer.windowOf(form);
+  auto wheel = [&](ui::TListBox& list) {
+    QWidget* viewport = static_cast<QListWidget*>(window.widgetOf(list))->viewport();
+    QWheelEvent event(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+  };
+  wheel(form.Left);
+  EXPECT_EQ(form.Left.TopIndex(), 0);
+  EXPECT_EQ(static_cast<QListWidget*>(window.widgetOf(form.Left))->verticalScrollBar()->value(), 0);
+  wheel(form.Alone);
+  EXPECT_GT(form.Alone.TopIndex(), 0);
 }
 
 // Enter and Escape press the form's default and cancel buttons, wherever

@@ -1,6 +1,6 @@
 #include "platform/qt/renderer.h"
 
-#include <QCloseEvent>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -63,11 +63,9 @@ FormWindow::FormWindow(ui::TForm& form) : form_(form), window_(std::make_unique<
 
 FormWindow::~FormWindow() {
   form_.removeObserver(observer_);
-  // No event of the widgets may reach a view being destroyed: the views go
-  // first, out of reach of the filter, then the window with its widgets.
-  auto views = std::move(views_);
+  // The views go before the window and its widgets: no event of their
+  // deletion reaches a view.
   views_.clear();
-  views.clear();
   window_.reset();
 }
 

@@ -70,8 +70,8 @@ void refreshInstaller(dos::Machine& machine, const std::string& target, const fs
   if (installer.empty() || !fs::is_regular_file(installer, ec)) return;
   std::string full = machine.expandFileName(target);
   if (machine.fileExists(full)) {
-    dos::Drive& drive = machine.drive(full[0]);
     if (hostPaths.count(full[0]) == 0) return;
+    dos::Drive& drive = machine.drive(full[0]);
     dos::DrivePath path;
     std::string part;
     for (char c : full.substr(3) + "\\") {

@@ -12,34 +12,13 @@
 #include <vector>
 
 #include "platform/dos/drive.h"
+#include "platform/dos/faulty_drive.h"
+#include "platform/dos/forwarding_drive.h"
 #include "platform/dos/host_drive.h"
 
 namespace install::testing {
 
-// Forwards to another drive; the base of the drives below.
-class ForwardingDrive : public dos::Drive {
- public:
-  explicit ForwardingDrive(std::shared_ptr<dos::Drive> inner) : inner_(std::move(inner)) {}
-  bool ready() override { return inner_ && inner_->ready(); }
-  std::vector<dos::DirEntry> list(const dos::DrivePath& d) override { return get().list(d); }
-  std::optional<dos::DirEntry> stat(const dos::DrivePath& p) override { return get().stat(p); }
-  void makeDir(const dos::DrivePath& p) override { get().makeDir(p); }
-  void removeFile(const dos::DrivePath& p) override { get().removeFile(p); }
-  void setAttr(const dos::DrivePath& p, std::uint8_t a) override { get().setAttr(p, a); }
-  std::unique_ptr<dos::DriveFile> open(const dos::DrivePath& p, dos::OpenAccess a) override {
-    return get().open(p, a);
-  }
-  std::unique_ptr<dos::DriveFile> create(const dos::DrivePath& p) override { return get().create(p); }
-  std::string label() override { return get().label(); }
-  void setLabel(const std::string& l) override { get().setLabel(l); }
-
- protected:
-  dos::Drive& get() {
-    if (!inner_) throw dos::EInOutError(dos::kNotReady);
-    return *inner_;
-  }
-  std::shared_ptr<dos::Drive> inner_;
-};
+using dos::ForwardingDrive;
 
 // A floppy drive over host folders: the test puts one "disk" (a host
 // folder with its label) in at a time, or none.
@@ -55,47 +34,10 @@ class ChangeableDrive : public ForwardingDrive {
 // A host folder drive that takes at most `quota` bytes of writes in all, and
 // whose files, when `shortReads` is set, stop delivering bytes halfway
 // while reporting their whole size.
-class FaultyDrive : public ForwardingDrive {
+class FaultyDrive : public dos::testing::FaultyDrive {
  public:
   FaultyDrive(const std::filesystem::path& folder, std::uint64_t quota, bool shortReads = false)
-      : ForwardingDrive(std::make_shared<dos::HostDrive>(folder, "")), quota_(quota), shortReads_(shortReads) {}
-
-  std::unique_ptr<dos::DriveFile> open(const dos::DrivePath& p, dos::OpenAccess a) override {
-    return std::make_unique<File>(*this, get().open(p, a));
-  }
-  std::unique_ptr<dos::DriveFile> create(const dos::DrivePath& p) override {
-    return std::make_unique<File>(*this, get().create(p));
-  }
-
- private:
-  class File : public dos::DriveFile {
-   public:
-    File(FaultyDrive& drive, std::unique_ptr<dos::DriveFile> inner) : drive_(drive), inner_(std::move(inner)) {}
-    std::size_t read(void* b, std::size_t n) override {
-      if (drive_.shortReads_) {
-        std::uint32_t half = inner_->size() / 2;
-        std::uint32_t pos = inner_->position();
-        n = pos >= half ? 0 : std::min<std::size_t>(n, half - pos);
-      }
-      return inner_->read(b, n);
-    }
-    std::size_t write(const void* b, std::size_t n) override {
-      std::size_t allowed = static_cast<std::size_t>(std::min<std::uint64_t>(n, drive_.quota_));
-      std::size_t moved = inner_->write(b, allowed);
-      drive_.quota_ -= moved;
-      return moved;
-    }
-    std::uint32_t size() override { return inner_->size(); }
-    std::uint32_t position() override { return inner_->position(); }
-    void seek(std::uint32_t p) override { inner_->seek(p); }
-    void close() override { inner_->close(); }
-
-   private:
-    FaultyDrive& drive_;
-    std::unique_ptr<dos::DriveFile> inner_;
-  };
-  std::uint64_t quota_;
-  bool shortReads_;
+      : dos::testing::FaultyDrive(std::make_shared<dos::HostDrive>(folder, ""), Faults{quota, shortReads, 0}) {}
 };
 
 // Bytes of a given size with a pattern that shows misplaced chunks.

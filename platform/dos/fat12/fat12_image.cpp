@@ -192,10 +192,7 @@ std::array<std::uint8_t, kSector> blankBootSector(const std::string& label, std:
 // The file system of one open image.
 class Fat12Volume {
  public:
-  explicit Fat12Volume(const std::filesystem::path& hostFile);
-  ~Fat12Volume() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  explicit Fat12Volume(std::unique_ptr<SectorDevice> device);
   Fat12Volume(const Fat12Volume&) = delete;
   Fat12Volume& operator=(const Fat12Volume&) = delete;
 
@@ -223,7 +220,7 @@ class Fat12Volume {
   // it now stands cannot be used. Every operation starts with it.
   void refresh();
   void requireWritable() const {
-    if (readOnly_) failIo(kAccessDenied);
+    if (device_->readOnly()) failIo(kAccessDenied);
   }
 
   // --- FAT ---
@@ -399,12 +396,12 @@ class Fat12Volume {
                   std::uint32_t size, bool isDir);
   void checkDir(std::uint16_t dirCluster, std::vector<std::uint32_t>& owners, int depth);
 
+  std::unique_ptr<SectorDevice> device_;
   std::filesystem::path host_;
-  int fd_ = -1;
-  bool readOnly_ = false;
-  // The host file's size and change time as we last read or wrote it.
-  struct timespec seenTime_ {};
-  off_t seenSize_ = 0;
+  // The device as we last read or wrote it, and the system area (boot
+  // sector, FATs, root) as we believe it holds them.
+  SectorDevice::Stamp seen_;
+  std::vector<std::uint8_t> onDisk_;
   std::string broken_;  // why the image as the host now holds it cannot be used
   std::vector<std::uint8_t> img_;
   std::vector<bool> dirty_;
@@ -413,32 +410,32 @@ class Fat12Volume {
   std::uint32_t generation_ = 0;
 };
 
-Fat12Volume::Fat12Volume(const std::filesystem::path& hostFile)
-    : host_(hostFile), img_(kFloppyImageBytes), dirty_(kTotalSectors, false) {
-  fd_ = ::open(host_.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd_ = ::open(host_.c_str(), O_RDONLY | O_CLOEXEC);
-    readOnly_ = true;
-  }
-  if (fd_ < 0) damaged(host_, std::strerror(errno));
+Fat12Volume::Fat12Volume(std::unique_ptr<SectorDevice> device)
+    : device_(std::move(device)),
+      host_(device_->path()),
+      onDisk_(kDataStart * kSector),
+      img_(kFloppyImageBytes),
+      dirty_(kTotalSectors, false) {
   load();
 }
 
 void Fat12Volume::load() {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) damaged(host_, "not a regular file");
-  seenTime_ = st.st_mtim;
-  seenSize_ = st.st_size;
-  if (static_cast<std::uintmax_t>(st.st_size) != kFloppyImageBytes)
-    damaged(host_, "its size is " + std::to_string(st.st_size) + " bytes, a 1.44M image has " +
-                       std::to_string(kFloppyImageBytes));
-  std::size_t done = 0;
-  while (done < img_.size()) {
-    ssize_t n = ::pread(fd_, img_.data() + done, img_.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) damaged(host_, "it cannot be read");
-    done += static_cast<std::size_t>(n);
+  SectorDevice::Stamp st;
+  try {
+    st = device_->stamp();
+  } catch (const EInOutError&) {
   }
+  if (!st.regular) damaged(host_, "not a regular file");
+  seen_ = st;
+  if (static_cast<std::uintmax_t>(st.size) != kFloppyImageBytes)
+    damaged(host_, "its size is " + std::to_string(st.size) + " bytes, a 1.44M image has " +
+                       std::to_string(kFloppyImageBytes));
+  try {
+    device_->read(0, kTotalSectors, img_.data());
+  } catch (const EInOutError&) {
+    damaged(host_, "it cannot be read");
+  }
+  std::memcpy(onDisk_.data(), img_.data(), onDisk_.size());
   std::fill(dirty_.begin(), dirty_.end(), false);
   dirtyLow_ = kTotalSectors;
   dirtyHigh_ = 0;
@@ -446,29 +443,22 @@ void Fat12Volume::load() {
 }
 
 void Fat12Volume::refresh() {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) failIo(kDosWriteFault);
-  struct stat named {};
-  if (::stat(host_.c_str(), &named) == 0 && (named.st_ino != st.st_ino || named.st_dev != st.st_dev)) {
-    // The file was replaced by another one of its name: that is the disk now.
-    int fd = ::open(host_.c_str(), readOnly_ ? O_RDONLY | O_CLOEXEC : O_RDWR | O_CLOEXEC);
-    if (fd >= 0) {
-      ::close(fd_);
-      fd_ = fd;
-      ::fstat(fd_, &st);
-      seenSize_ = -1;  // read it in below
-    }
-  }
-  bool changed = st.st_size != seenSize_ || st.st_mtim.tv_sec != seenTime_.tv_sec ||
-                 st.st_mtim.tv_nsec != seenTime_.tv_nsec;
+  // A file replaced by another one of its name is the disk now.
+  device_->followReplacement();
+  bool changed = !(device_->stamp() == seen_);
   if (!changed) {
     // Change times are coarse: a change made just after our own write can
     // keep the time. Any change of a file shows in the boot sector, FATs or
-    // root directory, so those are compared as well.
-    constexpr std::size_t kSystemArea = kDataStart * kSector;
-    std::vector<std::uint8_t> now(kSystemArea);
-    ssize_t n = ::pread(fd_, now.data(), now.size(), 0);
-    changed = n != static_cast<ssize_t>(now.size()) || std::memcmp(now.data(), img_.data(), now.size()) != 0;
+    // root directory, so those are compared as well; a sector we have yet
+    // to store (after a failed write) may hold anything.
+    std::vector<std::uint8_t> now(onDisk_.size());
+    try {
+      device_->read(0, kDataStart, now.data());
+      for (std::uint32_t s = 0; s < kDataStart && !changed; ++s)
+        changed = !dirty_[s] && std::memcmp(&now[s * kSector], &onDisk_[s * kSector], kSector) != 0;
+    } catch (const EInOutError&) {
+      changed = true;
+    }
   }
   if (changed) {
     // Another program changed the image (as a disk changed in the drive):
@@ -485,35 +475,40 @@ void Fat12Volume::refresh() {
 }
 
 void Fat12Volume::noteOwnWrite() {
-  struct stat st {};
-  if (::fstat(fd_, &st) == 0) {
-    seenTime_ = st.st_mtim;
-    seenSize_ = st.st_size;
+  try {
+    seen_ = device_->stamp();
+  } catch (const EInOutError&) {
+    seen_ = {};  // unknown: the next operation reads the image again
   }
 }
 
 void Fat12Volume::flush() {
-  std::uint32_t s = dirtyLow_;
-  while (s < dirtyHigh_) {
-    if (!dirty_[s]) {
-      ++s;
-      continue;
+  // A sector is clean only once the device took it: after a failed write
+  // the sectors not yet stored stay dirty, and the next flush retries them.
+  bool wrote = false;
+  try {
+    std::uint32_t s = dirtyLow_;
+    while (s < dirtyHigh_) {
+      if (!dirty_[s]) {
+        ++s;
+        continue;
+      }
+      std::uint32_t end = s;
+      while (end < dirtyHigh_ && dirty_[end]) ++end;
+      device_->write(s, end - s, &img_[s * kSector]);
+      wrote = true;
+      for (std::uint32_t k = s; k < end; ++k) dirty_[k] = false;
+      if (s < kDataStart) {
+        std::uint32_t to = std::min(end, kDataStart);
+        std::memcpy(&onDisk_[s * kSector], &img_[s * kSector], (to - s) * kSector);
+      }
+      dirtyLow_ = end;
+      s = end;
     }
-    std::uint32_t end = s;
-    while (end < dirtyHigh_ && dirty_[end]) dirty_[end++] = false;
-    std::size_t offset = static_cast<std::size_t>(s) * kSector;
-    std::size_t length = static_cast<std::size_t>(end - s) * kSector;
-    std::size_t done = 0;
-    while (done < length) {
-      ssize_t n = ::pwrite(fd_, img_.data() + offset + done, length - done,
-                           static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) failIo(kDosWriteFault);
-      done += static_cast<std::size_t>(n);
-    }
-    s = end;
+  } catch (...) {
+    noteOwnWrite();  // part of the failed write may have been stored
+    throw;
   }
-  bool wrote = dirtyHigh_ > 0;
   dirtyLow_ = kTotalSectors;
   dirtyHigh_ = 0;
   if (wrote) noteOwnWrite();
@@ -828,7 +823,10 @@ void formatFloppyImage(const std::filesystem::path& hostFile, const std::string&
 }
 
 Fat12ImageDrive::Fat12ImageDrive(const std::filesystem::path& hostFile)
-    : volume_(std::make_shared<Fat12Volume>(hostFile)) {}
+    : Fat12ImageDrive(HostSectorDevice::open(hostFile)) {}
+
+Fat12ImageDrive::Fat12ImageDrive(std::unique_ptr<SectorDevice> device)
+    : volume_(std::make_shared<Fat12Volume>(std::move(device))) {}
 
 Fat12ImageDrive::~Fat12ImageDrive() = default;
 

@@ -15,7 +15,8 @@
 // bytes no DOS name may hold, a truncated image. After that every access
 // stays inside the image, and every name reported is a plain 8.3 name.
 //
-// The image is held in memory while the drive is open; each operation that
+// The image is held in memory while the drive is open and reached only
+// through a SectorDevice (sector_device.h); each operation that
 // changes it writes the changed sectors through to the host file before it
 // returns, so the file on the host is a consistent file system between calls.
 // Both FAT copies are always written alike. The volume label lives in the
@@ -34,6 +35,7 @@
 #include <string>
 
 #include "platform/dos/drive.h"
+#include "platform/dos/fat12/sector_device.h"
 
 namespace dos {
 
@@ -55,6 +57,9 @@ class Fat12ImageDrive : public Drive {
   // Opens and checks an existing image. A read-only host file gives a
   // write-protected drive: changes throw EInOutError(kAccessDenied).
   explicit Fat12ImageDrive(const std::filesystem::path& hostFile);
+  // Opens and checks the image on a device; the drive reaches the image
+  // only through it.
+  explicit Fat12ImageDrive(std::unique_ptr<SectorDevice> device);
   ~Fat12ImageDrive() override;
 
   std::vector<DirEntry> list(const DrivePath& dir) override;

@@ -1,0 +1,90 @@
+#include "platform/dos/fat12/sector_device.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/dos_error.h"
+
+namespace dos {
+namespace {
+
+constexpr int kDosWriteFault = 29;
+
+SectorDevice::Stamp stampOf(const struct stat& st) {
+  SectorDevice::Stamp s;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.size = st.st_size;
+  s.changedSec = st.st_mtim.tv_sec;
+  s.changedNsec = st.st_mtim.tv_nsec;
+  s.regular = S_ISREG(st.st_mode);
+  return s;
+}
+
+}  // namespace
+
+std::unique_ptr<HostSectorDevice> HostSectorDevice::open(const std::filesystem::path& file) {
+  bool readOnly = false;
+  int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    readOnly = true;
+  }
+  if (fd < 0) throwMachineError({"Floppy image ", file.native(), " cannot be used: ", std::strerror(errno)});
+  return std::make_unique<HostSectorDevice>(file, fd, readOnly);
+}
+
+HostSectorDevice::HostSectorDevice(std::filesystem::path file, int fd, bool readOnly)
+    : path_(std::move(file)), fd_(fd), readOnly_(readOnly) {}
+
+HostSectorDevice::~HostSectorDevice() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+SectorDevice::Stamp HostSectorDevice::stamp() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw EInOutError(kDosWriteFault);
+  return stampOf(st);
+}
+
+bool HostSectorDevice::followReplacement() {
+  struct stat open {}, named {};
+  if (::fstat(fd_, &open) != 0 || ::stat(path_.c_str(), &named) != 0) return false;
+  if (named.st_ino == open.st_ino && named.st_dev == open.st_dev) return false;
+  int fd = ::open(path_.c_str(), readOnly_ ? O_RDONLY | O_CLOEXEC : O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd_);
+  fd_ = fd;
+  return true;
+}
+
+void HostSectorDevice::read(std::uint32_t first, std::uint32_t count, void* out) {
+  auto* p = static_cast<std::uint8_t*>(out);
+  std::size_t length = static_cast<std::size_t>(count) * kSectorBytes, done = 0;
+  off_t offset = static_cast<off_t>(first) * kSectorBytes;
+  while (done < length) {
+    ssize_t n = ::pread(fd_, p + done, length - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw EInOutError(kDosWriteFault);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void HostSectorDevice::write(std::uint32_t first, std::uint32_t count, const void* data) {
+  if (readOnly_) throw EInOutError(kAccessDenied);
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  std::size_t length = static_cast<std::size_t>(count) * kSectorBytes, done = 0;
+  off_t offset = static_cast<off_t>(first) * kSectorBytes;
+  while (done < length) {
+    ssize_t n = ::pwrite(fd_, p + done, length - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw EInOutError(kDosWriteFault);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace dos

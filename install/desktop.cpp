@@ -32,11 +32,18 @@ void TForm1::desktopIntegration() {
     DdeClientConv1.ExecuteMacro(createGroupCommand(ComboBox1.Text()), false);
     DdeClientConv1.ExecuteMacro(showGroupCommand(ComboBox1.Text()), false);
     // 5.
-    machine.chDir(Edit1.Text());
+    machine.chDir(destination_);
     // The set's bitmaps and screen savers are deleted from the destination
     // because their copies in the Windows directory are the ones used; when
     // the destination is the Windows directory itself, that copy stays.
-    const bool destinationIsWindows = machine.expandFileName(Edit1.Text()) == machine.expandFileName(windowsDir_);
+    // Both are compared in one spelling: full, upper case, without a
+    // trailing "\" unless a root.
+    auto spelled = [&](const std::string& dir) {
+      std::string full = machine.expandFileName(dir);
+      if (full.size() > 3 && full.back() == '\\') full.pop_back();
+      return full;
+    };
+    const bool destinationIsWindows = spelled(destination_) == spelled(windowsDir_);
     auto removeFromDestination = [&](const std::string& name) {
       if (destinationIsWindows) return;
       try {
@@ -57,7 +64,7 @@ void TForm1::desktopIntegration() {
         } catch (const dos::Exception&) {
           // not reported
         }
-        std::string command = addItemCommand(Edit1.Text(), name);
+        std::string command = addItemCommand(destination_, name);
         if (command.size() <= kCommandBuffer) DdeClientConv1.ExecuteMacro(command, false);
       }
       const std::string ext = dos::extractFileExt(name);

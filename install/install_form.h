@@ -98,6 +98,9 @@ class TForm1 : public ui::TForm {
   std::int32_t byteTotal_ = 0;
   std::int32_t remainingDisks_ = 0;
   std::string windowsDir_;
+  // The destination as the last run used it: the text typed when it was a
+  // full path, else that text expanded when Install was clicked.
+  std::string destination_;
   std::set<std::string> installed_;
   // Values of one run.
   bool diskFound_ = true;

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 
 #include "diskset/disk_set.h"
 #include "install/installer_start.h"
@@ -406,6 +407,121 @@ TEST_F(InstallerTest, InstallingIntoTheWindowsDirectoryKeepsWallpaperAndScreenSa
   EXPECT_EQ(ini("WIN.INI", "Desktop", "Wallpaper"), "SKY.BMP");
   EXPECT_TRUE(exists("C:\\WINDOWS\\SKY.SCR"));
   EXPECT_TRUE(exists("C:\\WINDOWS\\SKY.BMP"));
+}
+
+// However the Windows directory is spelled, installing into it keeps the
+// set's wallpaper and screen saver there; any other directory loses its
+// copies of them to the Windows directory.
+struct WindowsSpelling {
+  const char* destination;
+  bool isWindows;
+};
+void PrintTo(const WindowsSpelling& c, std::ostream* os) { *os << c.destination; }
+
+class WindowsDirectorySpellingTest : public InstallerTest, public ::testing::WithParamInterface<WindowsSpelling> {};
+
+TEST_P(WindowsDirectorySpellingTest, IsRecognisedAsTheWindowsDirectory) {
+  const auto& c = GetParam();
+  makeDisk(1, {{"INSTALL.EXE", 100, false}, {"SKY.BMP", 700, true}, {"SKY.SCR", 900, false}});
+  floppy->insert(folder / "disk1", diskset::firstDiskLabel(2048, 1, "1"));
+  start();
+  form().Edit1.userSetText(c.destination);
+  dialogs.script.answerMessageBox(ui::IDOK);  // it exists
+  form().Button1.userClick();
+  ASSERT_TRUE(app.Terminated());
+  EXPECT_TRUE(exists("C:\\WINDOWS\\SKY.BMP"));
+  EXPECT_TRUE(exists("C:\\WINDOWS\\SKY.SCR"));
+  const std::string home = c.isWindows ? "C:\\WINDOWS\\" : "C:\\";
+  EXPECT_EQ(exists(home + "SKY.BMP"), c.isWindows);
+  EXPECT_EQ(exists(home + "SKY.SCR"), c.isWindows);
+  EXPECT_EQ(ini("System.Ini", "Boot", "SCRNSAVE.EXE"), "C:\\WINDOWS\\SKY.SCR");
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, WindowsDirectorySpellingTest,
+                         ::testing::Values(WindowsSpelling{"C:\\WINDOWS", true}, WindowsSpelling{"c:\\windows", true},
+                                           WindowsSpelling{"C:\\WINDOWS\\.", true},
+                                           WindowsSpelling{"C:\\.\\WINDOWS", true},
+                                           WindowsSpelling{"C:\\WINDOWS\\", true},
+                                           WindowsSpelling{"c:\\Windows\\", true},
+                                           WindowsSpelling{"C:\\WINDOWS\\..\\WINDOWS\\", true},
+                                           WindowsSpelling{"WINDOWS", true}, WindowsSpelling{"\\WINDOWS\\", true},
+                                           WindowsSpelling{"C:\\", false}, WindowsSpelling{"C:\\WINDOWS\\..", false}));
+
+// The files of a host folder with their bytes, to show that a disk was not
+// written to.
+std::map<std::string, std::string> folderContents(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    files[e.path().string()] = e.is_regular_file() ? readHostFile(e.path()) : "(dir)";
+  return files;
+}
+
+TEST_F(InstallerTest, RelativeDestinationIsInstalledWhereItWasTypedAndNeverOntoTheSet) {
+  makeThreeDiskSet();
+  const auto before = folderContents(disk1);
+  start();
+  form().Edit1.userSetText("VELA2");
+  insertLater(disk2, "2");
+  dialogs.script.answerMessageDlg(ui::mrOk);
+  insertLater(disk3, "3");
+  dialogs.script.answerMessageDlg(ui::mrOk);
+  form().Button1.userClick();
+  ASSERT_TRUE(app.Terminated());
+  EXPECT_EQ(folderContents(disk1), before);
+  EXPECT_EQ(readHostFile(folder / "c" / "VELA2" / "B.EXE"), readHostFile(disk1 / "B.EXE"));
+  EXPECT_EQ(readHostFile(folder / "c" / "VELA2" / "DATA.DAT"), readHostFile(disk3 / "DATA.DAT"));
+  EXPECT_EQ(machine.fileGetAttr("C:\\VELA2\\DATA.DAT") & dos::faReadOnly, 0);
+  EXPECT_FALSE(exists("C:\\VELA2\\LOGO.BMP"));
+  EXPECT_TRUE(exists("C:\\WINDOWS\\LOGO.BMP"));
+  auto group = pm.group("Vela");
+  ASSERT_TRUE(group);
+  std::vector<std::string> items;
+  for (const auto& item : group->items) items.push_back(item.command);
+  EXPECT_EQ(items, (std::vector<std::string>{"C:\\VELA2\\A.TXT", "C:\\VELA2\\B.EXE", "C:\\VELA2\\LOGO.BMP"}));
+  EXPECT_EQ(machine.currentDir(), "C:\\VELA2");
+}
+
+// A destination typed as a full path reaches Program Manager as typed, a
+// root's "\" doubled by the one the item command adds.
+class FullPathDestinationTest : public InstallerTest,
+                                public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(FullPathDestinationTest, ReachesProgramManagerAsTyped) {
+  const auto& [destination, item] = GetParam();
+  makeDisk(1, {{"INSTALL.EXE", 100, false}, {"A.TXT", 700, true}});
+  floppy->insert(folder / "disk1", diskset::firstDiskLabel(1024, 1, "1"));
+  start();
+  form().Edit1.userSetText(destination);
+  if (machine.directoryExists(destination)) dialogs.script.answerMessageBox(ui::IDOK);
+  form().Button1.userClick();
+  ASSERT_TRUE(app.Terminated());
+  ASSERT_EQ(pm.executed().size(), 3u);
+  EXPECT_EQ(pm.executed()[2].command, item);
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, FullPathDestinationTest,
+                         ::testing::Values(std::pair{"c:\\vela", "[AddItem(c:\\vela\\A.TXT)]"},
+                                           std::pair{"C:\\", "[AddItem(C:\\\\A.TXT)]"}));
+
+TEST_F(InstallerTest, DestinationOnTheSourceDriveIsRefusedBeforeAnythingIsWritten) {
+  makeThreeDiskSet();
+  const auto before = folderContents(disk1);
+  start();
+  for (const char* destination : {"A:\\VELA", "a:vela", "VELA"}) {
+    SCOPED_TRACE(destination);
+    if (std::string(destination) == "VELA") machine.setCurrentDrive('A');
+    form().Edit1.userSetText(destination);
+    dialogs.script.answerMessageBox(ui::IDOK);
+    form().Button1.userClick();
+    const auto& box = dialogs.script.last(Kind::MessageBox);
+    EXPECT_EQ(box.caption, "Destination");
+    EXPECT_NE(box.text.find("is on the source drive A:"), std::string::npos) << box.text;
+    EXPECT_EQ(box.icon, ui::MB_ICONEXCLAMATION);
+    EXPECT_FALSE(app.Terminated());
+  }
+  EXPECT_EQ(folderContents(disk1), before);
+  EXPECT_TRUE(prompts().empty());
+  EXPECT_TRUE(pm.executed().empty());
 }
 
 TEST_F(InstallerTest, GroupNameThatWouldChangeTheCommandsIsRefusedBeforeAnything) {

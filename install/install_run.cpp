@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "diskset/disk_set.h"
+#include "install/destination_check.h"
 #include "install/file_copy.h"
 #include "install/install_form.h"
 #include "install/progman_commands.h"
@@ -26,11 +27,24 @@ std::string joinName(const std::string& dir, const std::string& name) {
 }  // namespace
 
 void TForm1::Button1Click(ui::TComponent*) {
-  // A group name or destination that would change the commands sent to
-  // Program Manager is refused before anything happens, so that the user
-  // can correct it.
+  // The destination is made a full path once, here, while the current
+  // directory is still the one the user sees: the run enters the source
+  // root before it copies, and creating, copying, attributes and the
+  // desktop all use this one path. A full path stays as typed, so that
+  // Program Manager gets the text the user gave.
+  dos::Machine& machine = application().machine();
+  const std::string text = Edit1.Text();
+  const bool full = text.size() >= 3 && text[1] == ':' && text[2] == '\\';
+  destination_ = full || text.empty() ? text : machine.expandFileName(text);
+  // A destination on the source drive, or a group name or destination that
+  // would change the commands sent to Program Manager, is refused before
+  // anything happens, so that the user can correct it.
+  if (auto problem = destinationProblem(destination_, DriveComboBox1.Drive(), machine.currentDrive())) {
+    MessageBox(*problem, "Destination", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    return;
+  }
   if (GInstBox.Checked()) {
-    if (auto problem = commandProblem(ComboBox1.Text(), Edit1.Text())) {
+    if (auto problem = commandProblem(ComboBox1.Text(), destination_)) {
       MessageBox(*problem, "Group Install", ui::MB_OK | ui::MB_ICONEXCLAMATION);
       return;
     }
@@ -47,7 +61,7 @@ bool TForm1::installRun() {
   diskFound_ = true;
   installed_.clear();
   // 2.
-  const std::string destination = Edit1.Text();
+  const std::string& destination = destination_;
   if (machine.directoryExists(destination)) {
     if (MessageBox("That directory exists, install to it?", "Directory Exists",
                    ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
@@ -102,7 +116,7 @@ void TForm1::copyDiskFile(const std::string& name, std::uint32_t size) {
   completed_ = progress.completed;
   // 8.4 Bitmaps and screen savers go into the Windows directory as well.
   const std::string ext = dos::extractFileExt(name);
-  const std::string destination = Edit1.Text();
+  const std::string& destination = destination_;
   if (ext == ".BMP" || ext == ".SCR") copyFile(machine, name, windowsDir_);
   copyFile(machine, name, destination);
   installed_.insert(name);

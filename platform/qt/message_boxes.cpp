@@ -49,7 +49,14 @@ int showMessageBox(QWidget* parent, const QString& text, const QString& caption,
     button->setObjectName(QString(a.caption).remove('&').remove('.').remove(' '));
     actionButtons.emplace_back(button, &a);
   }
-  if (escape) box.setEscapeButton(escape);
+  // Closing the box from its frame or with Escape answers as its escape
+  // button does; a box without one (the disk prompt's OK and Abort) gets a
+  // hidden one, since a box that cannot be closed traps the user.
+  if (!escape) {
+    escape = box.addButton(QString(), QMessageBox::RejectRole);
+    escape->hide();
+  }
+  box.setEscapeButton(escape);
   // Every button of a message box ends its modal run; an action button runs
   // its action and the box is shown again.
   for (;;) {

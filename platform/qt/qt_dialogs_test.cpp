@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -38,7 +40,9 @@ class QtDialogsTest : public ::testing::Test {
       seen->caption = box->windowTitle();
       seen->text = box->text();
       seen->icon = box->icon();
-      for (QAbstractButton* b : box->buttons()) seen->buttons << b->text();
+      for (QAbstractButton* b : box->buttons()) {
+        if (!b->isHidden()) seen->buttons << b->text();
+      }
       if (box->defaultButton()) seen->defaultButton = box->defaultButton()->text();
       for (QAbstractButton* b : box->buttons()) {
         if (b->text() == press) return b->click();
@@ -103,6 +107,31 @@ TEST_F(QtDialogsTest, MessageDlgTakesCaptionAndButtonsFromTheComponentLayer) {
     return dialogs.MessageDlg("Insert Disk 2 of 3", ui::mtInformation, {ui::mbOK, ui::mbAbort}, "");
   });
   EXPECT_TRUE(shown.buttons.contains("Disk &image...")) << shown.buttons.join(",").toStdString();
+}
+
+TEST_F(QtDialogsTest, EveryBoxClosesFromItsFrameAndWithEscape) {
+  // The disk prompt has no Cancel button; closing it answers as closed.
+  for (const char* how : {"frame", "Escape"}) {
+    SCOPED_TRACE(how);
+    bool stayedOpen = false;
+    whenModal([&](QWidget* modal) {
+      if (std::string(how) == "frame") {
+        modal->close();
+      } else {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(modal, &escape);
+      }
+      QApplication::processEvents();
+      if (modal->isVisible()) {  // refused: end it so that the test goes on
+        stayedOpen = true;
+        modal->findChild<QPushButton*>("Abort")->click();
+      }
+    });
+    const ui::TModalResult result =
+        dialogs.MessageDlg("Insert Disk 2 of 3", ui::mtInformation, {ui::mbOK, ui::mbAbort}, "Vela Install");
+    EXPECT_FALSE(stayedOpen);
+    EXPECT_EQ(result, ui::kMsgDlgClosed);
+  }
 }
 
 }  // namespace

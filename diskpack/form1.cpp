@@ -268,13 +268,7 @@ void TForm1::AllocateFileToDisk() {
   }
   // The platform's text for a file that opened but could not be measured,
   // shown once the list is whole again so that the caller's steps still run.
-  if (failure) {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-      application().ShowException(e);
-    }
-  }
+  if (failure) application().ShowException(failure);
 }
 
 void TForm1::FlopFmtCombClick(ui::TComponent*) {

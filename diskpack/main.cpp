@@ -13,11 +13,10 @@
 int main() {
   // The built installer goes into the default machine's sample product; a
   // batch file started by Run opens in a console window of our own.
-  vqt::DesktopProgram program("diskpack", vqt::installerBesideProgram(VELA_BUILT_INSTALLER),
+  vqt::DesktopProgram program("diskpack", "Diskpack", vqt::installerBesideProgram(VELA_BUILT_INSTALLER),
                               [](dos::Machine& machine) { return std::make_unique<vqt::DesktopStarter>(machine); });
   program.setFileDialogs(vqt::dosFileDialogs());
   return program.run([](vqt::DesktopProgram& p) {
-    p.app().setTitle("Diskpack");
     p.app().CreateForm<diskpack::TForm1>(p.win());
   });
 }

@@ -174,7 +174,7 @@ TEST_F(InstallerTest, DelayFieldThatFailsStopsTheWindowsCreationAtThatStep) {
   dialogs.script.answerMessageBox(ui::IDOK);
   start(block);
   const auto& box = dialogs.script.last(Kind::MessageBox);
-  EXPECT_EQ(box.text.substr(0, 4), "'600");
+  EXPECT_EQ(box.text, "'600");  // "'600\0\0' is not a valid integer value." up to its first NUL
   EXPECT_EQ(box.caption, "Vela Install");
   EXPECT_EQ(box.icon, ui::MB_ICONSTOP);
   EXPECT_EQ(form().Edit1.Text(), "C:\\VELA");  // the steps before took effect

@@ -10,7 +10,7 @@
 #include "platform/qt/desktop_program.h"
 
 int main() {
-  vqt::DesktopProgram program("install");
+  vqt::DesktopProgram program("install", install::kApplicationTitle);
   std::unique_ptr<progman::ProgramManager> programManager;
   std::unique_ptr<install::InstallerContext> context;
   const int code = program.run([&](vqt::DesktopProgram& p) {

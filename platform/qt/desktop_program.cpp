@@ -1,7 +1,6 @@
 #include "platform/qt/desktop_program.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
 #include <array>
@@ -12,6 +11,7 @@
 #include <string_view>
 
 #include "platform/qt/qt_clock.h"
+#include "platform/qt/message_boxes.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_look.h"
 #include "platform/qt/renderer.h"
@@ -213,9 +213,9 @@ std::filesystem::path installerBesideProgram(const char* compiledInPath) {
   return compiledInPath ? std::filesystem::path(compiledInPath) : std::filesystem::path();
 }
 
-DesktopProgram::DesktopProgram(const char* programName, std::filesystem::path installerHostPath,
+DesktopProgram::DesktopProgram(const char* programName, const char* title, std::filesystem::path installerHostPath,
                                StarterFactory makeStarter)
-    : name_(programName), installer_(std::move(installerHostPath)), makeStarter_(std::move(makeStarter)) {
+    : name_(programName), title_(title), installer_(std::move(installerHostPath)), makeStarter_(std::move(makeStarter)) {
   argv_[0] = name_.data();
   argv_[1] = nullptr;
   qt_ = std::make_unique<QApplication>(argc_, argv_);
@@ -239,10 +239,21 @@ DesktopProgram::~DesktopProgram() {
 
 int DesktopProgram::run(const std::function<void(DesktopProgram&)>& start) {
   if (installer_.empty() == false && !std::filesystem::exists(installer_)) installer_.clear();
+  unattended_ = !env("VELA_UI_DUMP").empty() || !env("VELA_UI_SCREENSHOT").empty();
   try {
     setup_ = setup::openStandardMachine(installer_);
-  } catch (const std::exception& e) {
-    QMessageBox::critical(nullptr, QString::fromStdString(name_), QString::fromLocal8Bit(e.what()));
+  } catch (const std::exception&) {
+    // Shown before any form exists, under the application's title; the
+    // hooks record it and write what they have instead of waiting for a user.
+    const std::string text = ui::TApplication::exceptionText(std::current_exception());
+    if (!unattended_) {
+      showMessageBox(nullptr, QString::fromLocal8Bit(text.c_str()), QString::fromLatin1(title_), BoxIcon::Stop,
+                     {{"OK", ui::IDOK, true, true}}, ui::IDOK);
+    } else if (const std::string path = env("VELA_UI_DUMP"); !path.empty()) {
+      std::string dump;
+      append(dump, {"asked\tMessageBox\t", title_, "\t", escaped(text.c_str()), "\n"});
+      std::ofstream(path.c_str(), std::ios::binary) << dump;
+    }
     return 1;
   }
   if (makeStarter_) {
@@ -252,7 +263,6 @@ int DesktopProgram::run(const std::function<void(DesktopProgram&)>& start) {
   }
   win_ = std::make_unique<win::WinSystem>(machine(), setup_.windowsDir, setup_.dosVersion, *starter_);
   clock_ = std::make_unique<QtClock>();
-  unattended_ = !env("VELA_UI_DUMP").empty() || !env("VELA_UI_SCREENSHOT").empty();
   if (unattended_) {
     dialogs_ = std::make_unique<UnattendedDialogs>();
   } else {
@@ -261,6 +271,7 @@ int DesktopProgram::run(const std::function<void(DesktopProgram&)>& start) {
     }, fileDialogs_);
   }
   app_ = std::make_unique<ui::TApplication>(machine(), *dialogs_, *clock_);
+  app_->setTitle(title_);
   app_->onTerminate = [] { QCoreApplication::exit(0); };
   start(*this);
   renderer_ = std::make_unique<Renderer>(*app_);

@@ -21,7 +21,8 @@
 //                              then the questions asked, and quits
 //   VELA_UI_SCREENSHOT=<png>   grabs the form's window into a PNG and quits
 // While DUMP or SCREENSHOT is set no dialog is shown: each question is
-// answered with its default button and recorded for the dump.
+// answered with its default button and recorded for the dump; a machine
+// that cannot be opened gives a dump of that one box (exit code 1).
 
 #include <QApplication>
 #include <filesystem>
@@ -43,11 +44,13 @@ class DesktopProgram {
   // Makes the program starter that WinExec uses, over the machine.
   using StarterFactory = std::function<std::unique_ptr<win::ProgramStarter>(dos::Machine&)>;
 
-  // programName: argv[0] of the Qt application. installerHostPath: the
+  // programName: argv[0] of the Qt application. title: the application's
+  // title, the caption of every box, also of one shown before the forms
+  // exist (a machine that cannot be opened). installerHostPath: the
   // built installer, for the sample product of the default machine.
   // makeStarter: WinExec's program starter; none: every start fails with
   // WinExec's "file not found" (the installer starts nothing).
-  explicit DesktopProgram(const char* programName, std::filesystem::path installerHostPath = {},
+  DesktopProgram(const char* programName, const char* title, std::filesystem::path installerHostPath = {},
                           StarterFactory makeStarter = {});
   ~DesktopProgram();
 
@@ -72,6 +75,7 @@ class DesktopProgram {
 
   int argc_ = 1;
   std::string name_;
+  const char* title_;
   char* argv_[2];
   std::unique_ptr<QApplication> qt_;
   std::filesystem::path installer_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -38,7 +39,8 @@ class InstallerPatchTest : public ::testing::Test {
   }
   // Writes the image as an executable and runs it with the dump hook; the
   // dump's lines by component name (and the questions asked, in order).
-  std::map<std::string, std::string> run(const std::string& image, const std::string& form = "") {
+  std::map<std::string, std::string> run(const std::string& image, const std::string& form = "",
+                                         bool expectSuccess = true) {
     const auto exe = folder / "install";
     std::ofstream(exe, std::ios::binary) << image;
     chmod(exe.c_str(), 0755);
@@ -51,8 +53,10 @@ class InstallerPatchTest : public ::testing::Test {
                           " QT_QPA_PLATFORM=offscreen VELA_MACHINE='" + (folder / "machine.ini").string() +
                           "' VELA_UI_DUMP='" + dump.string() + "'";
     if (!form.empty()) command += " VELA_UI_FORM=" + form;
-    command += " '" + exe.string() + "' 2>/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    // A program that waits for a user never ends: the timeout fails it.
+    command += " timeout 60 '" + exe.string() + "' 2>/dev/null";
+    status = std::system(command.c_str());
+    if (expectSuccess) EXPECT_EQ(status, 0) << command;
     std::map<std::string, std::string> lines;
     std::istringstream in(readFile(dump));
     for (std::string line; std::getline(in, line);) {
@@ -71,6 +75,7 @@ class InstallerPatchTest : public ::testing::Test {
   std::string original;
   std::size_t block = 0;
   std::vector<std::string> asked;
+  int status = 0;
 };
 
 TEST_F(InstallerPatchTest, PatchedCopyShowsItsDestinationGroupAndColour) {
@@ -105,10 +110,20 @@ TEST_F(InstallerPatchTest, ADelayThatIsNoNumberIsReportedAndTheWindowKeepsItsLay
   ASSERT_EQ(asked.size(), 1u);
   // The exception box, its text cut at the field's first NUL padding byte as
   // the message box shows it.
-  EXPECT_TRUE(has(asked[0], "asked\tMessageBox\tVela Install\t'600")) << asked[0];
+  EXPECT_EQ(asked[0], "asked\tMessageBox\tVela Install\t'600");
   // FormCreate stopped before the colour: the layout's aqua.
   EXPECT_TRUE(has(window["Form1"], "color=FFFF00")) << window["Form1"];
   EXPECT_TRUE(has(window["Edit1"], "\tC:\\VELA\t")) << window["Edit1"];
+}
+
+TEST_F(InstallerPatchTest, AMachineThatCannotBeOpenedIsReportedUnderTheTitleWithoutWaiting) {
+  std::ofstream(folder / "machine.ini") << "[Machine]\r\nWindowsDir=C:\\NOWIN\r\n[Drive C]\r\nKind=folder\r\nPath=c\r\n";
+  std::filesystem::create_directories(folder / "c");
+  run(original, "", false);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(has(asked[0], "asked\tMessageBox\tVela Install\t")) << asked[0];
+  EXPECT_TRUE(has(asked[0], "NOWIN")) << asked[0];
 }
 
 }  // namespace

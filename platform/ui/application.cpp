@@ -20,20 +20,29 @@ bool TApplication::dispatch(Action handler) {
   try {
     handler();
     return true;
-  } catch (const std::exception& error) {
-    ShowException(error);
+  } catch (const std::exception&) {
+    ShowException(std::current_exception());
     return false;
   }
 }
 
-std::string TApplication::exceptionText(const std::exception& error) {
-  std::string text = error.what();
+std::string TApplication::exceptionText(std::exception_ptr error) {
+  // The "." goes after the whole message, NUL characters included.
+  std::string text;
+  try {
+    std::rethrow_exception(error);
+  } catch (const dos::Exception& e) {
+    text = e.Message();
+  } catch (const std::exception& e) {
+    text = e.what();
+  }
   if (!text.empty() && text.back() != '.') text += '.';
   return text;
 }
 
-void TApplication::ShowException(const std::exception& error) {
-  dialogs_.MessageBox(exceptionText(error), title_, MB_OK | MB_ICONSTOP);
+void TApplication::ShowException(std::exception_ptr error) {
+  // The box shows its text up to the first NUL.
+  dialogs_.MessageBox(exceptionText(error).c_str(), title_, MB_OK | MB_ICONSTOP);
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {

@@ -15,6 +15,7 @@
 // drives a form exactly as a person does, and the desktop renderer calls the
 // same entry points.
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,10 +67,11 @@ class TApplication {
   // Runs a handler with the default error handling; true when it ended
   // without an error.
   bool dispatch(Action handler);
-  // The exception message box for an error.
-  void ShowException(const std::exception& error);
-  // The error text as the exception box shows it ("." appended).
-  static std::string exceptionText(const std::exception& error);
+  // The exception message box for an error (a std::exception).
+  void ShowException(std::exception_ptr error);
+  // The error's whole text (a dos::Exception's Message(), NULs included)
+  // with "." appended; the box shows it up to its first NUL.
+  static std::string exceptionText(std::exception_ptr error);
 
   // The application's message box (caption given) and MessageDlg (caption by
   // type), through the dialogs backend.

@@ -23,6 +23,8 @@ TEST_F(ApplicationTest, AnErrorLeavingAHandlerEndsItAndShowsTheExceptionBox) {
       {[] { throw dos::EInOutError(21); }, "I/O error 21."},
       {[] { throw dos::EFOpenError("C:\\P.BL1"); }, "Cannot open file C:\\P.BL1."},
       {[] { throw dos::EConvertError(""); }, "'' is not a valid integer value."},
+      // The "." follows the whole text; the box shows it up to the first NUL.
+      {[] { throw dos::EConvertError(std::string("600\0\0", 5)); }, "'600"},
       {[] { throw std::runtime_error("Ends with a dot."); }, "Ends with a dot."},
   };
   TButton button{&form, "SaveBtn"};

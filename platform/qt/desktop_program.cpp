@@ -1,6 +1,7 @@
 #include "platform/qt/desktop_program.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
 #include <array>
@@ -11,7 +12,6 @@
 #include <string_view>
 
 #include "platform/qt/qt_clock.h"
-#include "platform/qt/message_boxes.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_look.h"
 #include "platform/qt/renderer.h"
@@ -175,6 +175,20 @@ std::string hex(std::uint32_t value) {
   return buffer;
 }
 
+// Writes a form's dump and the questions asked to VELA_UI_DUMP, put
+// together as one string and written at once (no stream inserters); 0 when
+// written, 2 when not, -1 without the hook.
+int writeDump(const UnattendedDialogs& dialogs, std::string dump) {
+  const std::string path = env("VELA_UI_DUMP");
+  if (path.empty()) return -1;
+  for (const auto& [kind, caption, text] : dialogs.asked) {
+    append(dump, {"asked\t", kind, "\t", escaped(caption), "\t", escaped(text), "\n"});
+  }
+  std::ofstream out(path.c_str(), std::ios::binary);
+  out.write(dump.data(), static_cast<std::streamsize>(dump.size()));
+  return out ? 0 : 2;
+}
+
 }  // namespace
 
 std::string dumpForm(const ui::TForm& form) {
@@ -247,12 +261,11 @@ int DesktopProgram::run(const std::function<void(DesktopProgram&)>& start) {
     // hooks record it and write what they have instead of waiting for a user.
     const std::string text = ui::TApplication::exceptionText(std::current_exception());
     if (!unattended_) {
-      showMessageBox(nullptr, QString::fromLocal8Bit(text.c_str()), QString::fromLatin1(title_), BoxIcon::Stop,
-                     {{"OK", ui::IDOK, true, true}}, ui::IDOK);
-    } else if (const std::string path = env("VELA_UI_DUMP"); !path.empty()) {
-      std::string dump;
-      append(dump, {"asked\tMessageBox\t", title_, "\t", escaped(text.c_str()), "\n"});
-      std::ofstream(path.c_str(), std::ios::binary) << dump;
+      QMessageBox::critical(nullptr, QString::fromLatin1(title_), QString::fromLocal8Bit(text.c_str()));
+    } else {
+      UnattendedDialogs dialogs;
+      dialogs.ask("MessageBox", title_, text.c_str());
+      writeDump(dialogs, {});
     }
     return 1;
   }
@@ -309,19 +322,7 @@ int DesktopProgram::runHooks(ui::TForm& form) {
   }
   QCoreApplication::processEvents();
   int code = -1;
-  if (const std::string path = env("VELA_UI_DUMP"); !path.empty()) {
-    // Put together as one string and written at once (no stream inserters).
-    std::string dump = dumpForm(form);
-    if (unattended_) {
-      auto* unattended = static_cast<UnattendedDialogs*>(dialogs_.get());
-      for (const auto& [kind, caption, text] : unattended->asked) {
-        append(dump, {"asked\t", kind, "\t", escaped(caption), "\t", escaped(text), "\n"});
-      }
-    }
-    std::ofstream out(path.c_str(), std::ios::binary);
-    out.write(dump.data(), static_cast<std::streamsize>(dump.size()));
-    code = out ? 0 : 2;
-  }
+  if (!env("VELA_UI_DUMP").empty()) code = writeDump(*static_cast<UnattendedDialogs*>(dialogs_.get()), dumpForm(form));
   if (const std::string path = env("VELA_UI_SCREENSHOT"); !path.empty()) {
     const bool saved = renderer_->windowOf(form).widget().grab().save(QString::fromStdString(path), "PNG");
     code = saved && code <= 0 ? 0 : 2;

@@ -38,6 +38,9 @@ TForm1::TForm1(ui::TApplication& app, win::WinSystem& system) : ui::TForm(app, "
   setCaption("Diskpack");
   // The exception message box carries the builder's name.
   if (app.Title().empty()) app.setTitle("Diskpack");
+  // A fixed frame: the layout does not grow or shrink with the window.
+  setBorderStyle(ui::bsSingle);
+  setBorderIcons(ui::biSystemMenu | ui::biMinimize);
   setBounds(0, 0, kForm1Width, kForm1Height);
   setPosition(ui::poScreenCenter);
   setColor(ui::clBtnFace);

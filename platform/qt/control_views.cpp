@@ -604,10 +604,12 @@ void ControlView::showLook() {
   QPalette palette = widget_->palette();
   const ui::TFont font = control_.Font();
   palette.setColor(backgroundRole(), toQColor(control_.Color()));
+  // A disabled control's text is Windows' grey, whatever its font colour.
   const QColor text = toQColor(font.Color);
-  palette.setColor(QPalette::WindowText, text);
-  palette.setColor(QPalette::Text, text);
-  palette.setColor(QPalette::ButtonText, text);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(role, text);
+    palette.setColor(QPalette::Disabled, role, QColor(128, 128, 128));
+  }
   widget_->setPalette(palette);
   widget_->setBackgroundRole(backgroundRole());
   widget_->setAutoFillBackground(backgroundRole() == QPalette::Window);

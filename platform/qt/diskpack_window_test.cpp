@@ -61,6 +61,19 @@ class DiskpackWindowTest : public ::testing::Test {
   FormWindow* window = nullptr;
 };
 
+TEST_F(DiskpackWindowTest, FrameIsFixedAtTheLayoutsSize) {
+  QWidget& w = window->widget();
+  // 721 x 452 outside, as the layout counts it: a single frame of 1 pixel
+  // and a title bar of 18 around a client area of 719 x 432.
+  EXPECT_EQ(w.minimumSize(), QSize(719, 432));
+  EXPECT_EQ(w.maximumSize(), QSize(719, 432));
+  w.resize(400, 250);
+  EXPECT_EQ(w.size(), QSize(719, 432));
+  EXPECT_TRUE(w.windowFlags() & Qt::CustomizeWindowHint);
+  EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
 TEST_F(DiskpackWindowTest, FileListAddsRowsAndOnlyTheSharedScrollBarShows) {
   EXPECT_EQ(window->widget().windowTitle(), "Diskpack");
   EXPECT_EQ(widget(form->FileNameBox)->geometry(), QRect(40, 72, 369, 98));

@@ -76,6 +76,36 @@ TEST_F(InstallWindowTest, WindowShowsTheSettingsBlockValuesInTheWindowColour) {
   EXPECT_TRUE(widget(windows->form.Label3)->font().italic());
 }
 
+// The pixels of a widget of the colour, and of black.
+std::pair<int, int> countPixels(QWidget* w, QColor colour) {
+  const QImage image = w->grab().toImage();
+  int of = 0, black = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      of += image.pixelColor(x, y) == colour;
+      black += image.pixelColor(x, y) == QColor(0, 0, 0);
+    }
+  }
+  return {of, black};
+}
+
+TEST_F(InstallWindowTest, DisabledGroupLabelAndComboAreDrawnGrey) {
+  start();
+  const QColor grey(128, 128, 128);
+  auto* label = widget(windows->form.Label3);
+  auto* combo = widget<QComboBox>(windows->form.ComboBox1);
+  ASSERT_NE(combo->lineEdit(), nullptr);
+  EXPECT_GT(countPixels(label, QColor(0, 0, 0)).first, 20);  // enabled: black text
+  QTest::mouseClick(widget(windows->form.GInstBox), Qt::LeftButton);
+  for (QWidget* text : {label, static_cast<QWidget*>(combo->lineEdit())}) {
+    const auto [greyPixels, blackPixels] = countPixels(text, grey);
+    EXPECT_GT(greyPixels, 20) << text->objectName().toStdString();
+    EXPECT_EQ(blackPixels, 0) << text->objectName().toStdString();
+  }
+  QTest::mouseClick(widget(windows->form.GInstBox), Qt::LeftButton);
+  EXPECT_EQ(countPixels(label, grey).first, 0);
+}
+
 TEST_F(InstallWindowTest, AboutBoxKeepsItsPanelsAquaInsideTheWindowColour) {
   start();
   FormWindow& about = desk.renderer->windowOf(windows->about);

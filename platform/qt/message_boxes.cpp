@@ -34,6 +34,9 @@ int showMessageBox(QWidget* parent, const QString& text, const QString& caption,
   box.setIcon(toQtIcon(icon));
   box.setFont(windowsFont("System", 13));
   box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+  // A title and a close button, nothing to maximise or minimise.
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                     Qt::WindowCloseButtonHint);
   std::vector<std::pair<QAbstractButton*, int>> results;
   QPushButton* escape = nullptr;
   for (const auto& b : buttons) {

@@ -21,6 +21,7 @@ struct Shown {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QStringList buttons;
   QString defaultButton;
+  Qt::WindowFlags flags;
 };
 
 class QtDialogsTest : public ::testing::Test {
@@ -40,6 +41,7 @@ class QtDialogsTest : public ::testing::Test {
       seen->caption = box->windowTitle();
       seen->text = box->text();
       seen->icon = box->icon();
+      seen->flags = box->windowFlags();
       for (QAbstractButton* b : box->buttons()) {
         if (!b->isHidden()) seen->buttons << b->text();
       }
@@ -83,6 +85,11 @@ TEST_F(QtDialogsTest, MessageBoxShowsTheButtonsAndIconOfItsFlags) {
     EXPECT_EQ(shown.defaultButton, c.defaultButton) << c.flags;
     EXPECT_EQ(shown.icon, c.icon) << c.flags;
     EXPECT_EQ(shown.caption, "Caption");
+    // The frame is the box's own choice: a title and a close button, no
+    // maximise or minimise button for a window manager to add.
+    EXPECT_TRUE(shown.flags & Qt::CustomizeWindowHint);
+    EXPECT_TRUE(shown.flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(shown.flags & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
   }
 }
 

@@ -31,13 +31,19 @@ class BatchContext {
   std::atomic<bool>& stop;
   std::function<void()>& beforePauseReturns;
   int errorLevel = 0;
+  // Set by every error message and by a Fail answer: not every command did
+  // its work.
+  bool failed = false;
 
   // Standard output of the command running now: the console unless
   // redirected. Lines end with "\n"; a file gets CR LF.
   void print(const std::string& text);
   void println(const std::string& text) { print(text + "\n"); }
   // An error message: always on the console.
-  void error(const std::string& text) { console.write(text + "\n"); }
+  void error(const std::string& text) {
+    failed = true;
+    console.write(text + "\n");
+  }
 
   // Output redirection of one command; restored by the caller.
   enum class Sink { Console, Nul, File };

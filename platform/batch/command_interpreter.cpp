@@ -206,6 +206,7 @@ struct CommandInterpreter::Run {
   }
 
   void runAll() {
+    owner.outcome_ = BatchOutcome{};
     try {
       while (!ended && next < lines.size() && !owner.stop_) {
         std::string line = lines[next++];
@@ -217,9 +218,12 @@ struct CommandInterpreter::Run {
         if (echo && !quiet) ctx.console.write(ctx.machine.currentDir() + ">" + text + "\n");
         execute(text);
       }
+      owner.outcome_.ranToEnd = !owner.stop_;
     } catch (const EndBatch&) {
     }
     owner.errorLevel_ = ctx.errorLevel;
+    owner.outcome_.errorLevel = ctx.errorLevel;
+    owner.outcome_.commandFailed = ctx.failed;
   }
 
   // One command line: redirections, then the command, retried while a
@@ -301,6 +305,7 @@ struct CommandInterpreter::Run {
       if (k == 'A' || k == 'R' || k == 'F') {
         ctx.console.write(std::string(1, static_cast<char>(k)) + "\n");
         if (k == 'A') throw EndBatch{};
+        if (k == 'F') ctx.failed = true;
         return k == 'R';
       }
     }

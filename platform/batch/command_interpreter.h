@@ -35,6 +35,20 @@
 
 namespace batch {
 
+// How a batch run ended, for a caller that tells its user (or a script)
+// whether the batch did what it says.
+struct BatchOutcome {
+  // The last line or an ending GOTO was reached. False when Ctrl-C ("Terminate
+  // batch job"), Abort at a critical error, a closed console or requestStop()
+  // ended it early.
+  bool ranToEnd = false;
+  // A command showed an error message, or a critical error was answered Fail
+  // and the batch ran on without that command.
+  bool commandFailed = false;
+  int errorLevel = 0;
+  bool succeeded() const { return ranToEnd && !commandFailed; }
+};
+
 class CommandInterpreter {
  public:
   CommandInterpreter(dos::Machine& machine, Console& console, Clock& clock);
@@ -56,6 +70,8 @@ class CommandInterpreter {
   // Ends the running batch before its next line; safe from any thread.
   void requestStop() { stop_ = true; }
   int errorLevel() const { return errorLevel_; }
+  // How the last runBatch() or runText() ended.
+  const BatchOutcome& outcome() const { return outcome_; }
 
  private:
   struct Run;
@@ -66,6 +82,7 @@ class CommandInterpreter {
   std::function<void()> beforePauseReturns_;
   std::atomic<bool> stop_{false};
   int errorLevel_ = 0;
+  BatchOutcome outcome_;
 };
 
 }  // namespace batch

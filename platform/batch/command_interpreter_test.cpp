@@ -306,5 +306,47 @@ TEST_F(BatchTest, RequestStopEndsTheBatchAtItsNextLine) {
   EXPECT_EQ(console.transcript, "Press any key to continue . . .");
 }
 
+// How a run ended, as a caller reports it: to its end with every command
+// done, ended early, or run on past a failed command.
+struct OutcomeCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::string keys;
+  bool floppyIn;
+  bool ranToEnd;
+  bool commandFailed;
+  int errorLevel;
+};
+
+class OutcomeTest : public BatchTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(OutcomeTest, TellsHowTheBatchEnded) {
+  const OutcomeCase& c = GetParam();
+  if (c.floppyIn) floppy->insertNextBlank();
+  console.keys(c.keys);
+  CommandInterpreter interpreter(machine, console, clock);
+  interpreter.runText(crlf(c.lines));
+  const BatchOutcome& o = interpreter.outcome();
+  EXPECT_EQ(o.ranToEnd, c.ranToEnd) << console.transcript;
+  EXPECT_EQ(o.commandFailed, c.commandFailed) << console.transcript;
+  EXPECT_EQ(o.errorLevel, c.errorLevel);
+  EXPECT_EQ(o.succeeded(), c.ranToEnd && !c.commandFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, OutcomeTest,
+    ::testing::Values(
+        OutcomeCase{"AnsweredN", {"@Echo Off", "Choice Go /tn,30", "If ErrorLevel 2 Goto End", ":End"}, "n", false,
+                    true, false, 2},
+        OutcomeCase{"CtrlCYes", {"@Echo Off", "Pause", "Echo never"}, "\x03y", false, false, false, 0},
+        OutcomeCase{"CtrlCNo", {"@Echo Off", "Pause", "Echo on"}, "\x03n", false, true, false, 0},
+        OutcomeCase{"Abort", {"@Echo Off", "Label A: 2 > Nul", "Echo never"}, "a", false, false, false, 0},
+        OutcomeCase{"Fail", {"@Echo Off", "Label A: 2 > Nul", "Echo on"}, "f", false, true, true, 0},
+        OutcomeCase{"Labelled", {"@Echo Off", "Label A: 2 > Nul"}, "", true, true, false, 0},
+        OutcomeCase{"CopyMissing", {"@Echo Off", "Copy C:\\DIST\\none.txt A:\\ > Nul"}, "", true, true, true, 0},
+        OutcomeCase{"ConsoleClosed", {"@Echo Off", "Pause", "Echo never"}, "", false, false, false, 0},
+        OutcomeCase{"MissingLabel", {"@Echo Off", "Goto Nowhere"}, "", false, true, true, 0}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace batch

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTimer>
@@ -23,9 +24,14 @@ ConsoleWindow::ConsoleWindow(const QString& title, QWidget* parent) : QWidget(pa
   screen_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   screen_->setStyleSheet("QPlainTextEdit { background: black; color: #c0c0c0; }");
   screen_->installEventFilter(this);
+  status_ = new QLabel(this);
+  status_->setObjectName("ConsoleStatus");
+  status_->setContentsMargins(4, 2, 4, 2);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   layout->addWidget(screen_);
+  layout->addWidget(status_);
   resize(660, 420);
   setFocusProxy(screen_);
 }
@@ -50,6 +56,16 @@ void ConsoleWindow::write(const std::string& text) {
 }
 
 std::string ConsoleWindow::screenText() const { return text_; }
+
+void ConsoleWindow::setStatus(const QString& text) { status_->setText(text); }
+
+QString ConsoleWindow::statusText() const { return status_->text(); }
+
+void ConsoleWindow::batchEnded(const std::string& text) {
+  write(text);
+  typed_.clear();
+  closeOnKey_ = true;
+}
 
 int ConsoleWindow::readKey() { return *waitForKey(-1); }
 
@@ -92,6 +108,10 @@ std::optional<int> ConsoleWindow::waitForKey(int timeoutMs) {
 }
 
 void ConsoleWindow::keyTyped(char key) {
+  if (closeOnKey_) {
+    close();
+    return;
+  }
   typed_.push_back(key);
   if (waiting_) waiting_->quit();
 }

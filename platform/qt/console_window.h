@@ -10,6 +10,10 @@
 // window runs a nested event loop, so both windows stay alive. Once the
 // window is closed every wait returns batch::kKeyClosed, which ends the
 // batch.
+//
+// Below the screen a status line says which image is in drive A:. When the
+// batch has ended the window says so on its screen and closes at the next
+// key (see batchEnded).
 
 #include <QWidget>
 #include <deque>
@@ -20,6 +24,7 @@
 
 class QPlainTextEdit;
 class QEventLoop;
+class QLabel;
 
 namespace vqt {
 
@@ -40,6 +45,12 @@ class ConsoleWindow : public QWidget, public batch::Console {
   std::optional<int> readKey(std::chrono::milliseconds timeout) override;
   void beep() override;
   void clear() override;
+  // The status line below the screen.
+  void setStatus(const QString& text);
+  QString statusText() const;
+  // Shows `text` on the screen and, from then on, closes the window at the
+  // next key.
+  void batchEnded(const std::string& text);
   // True once the user closed the window.
   bool closed() const { return closed_; }
   // The whole text shown, for tests and the window's hooks.
@@ -55,6 +66,8 @@ class ConsoleWindow : public QWidget, public batch::Console {
   std::optional<int> waitForKey(int timeoutMs);
 
   QPlainTextEdit* screen_;
+  QLabel* status_;
+  bool closeOnKey_ = false;
   std::string text_;
   std::deque<char> typed_;
   QEventLoop* waiting_ = nullptr;

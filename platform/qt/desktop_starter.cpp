@@ -4,9 +4,24 @@
 
 #include "platform/batch/command_interpreter.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/fat12/floppy_drive.h"
 #include "platform/setup/standard_machine.h"
 
 namespace vqt {
+
+namespace {
+
+QString driveAStatus(const std::string& image) {
+  return QString::fromLatin1(("Drive A: " + (image.empty() ? std::string("no disk") : image)).c_str());
+}
+
+std::string endText(const batch::BatchOutcome& outcome) {
+  if (!outcome.ranToEnd) return "The batch was ended before its end.";
+  if (outcome.commandFailed) return "The batch has ended; a command failed (see above).";
+  return "The batch has ended.";
+}
+
+}  // namespace
 
 DesktopStarter::DesktopStarter(dos::Machine& machine) : machine_(machine) {}
 
@@ -34,21 +49,29 @@ unsigned DesktopStarter::start(const std::string& commandLine, int showCommand) 
   } else {
     console->show();
   }
+  dos::FloppyDrive* floppy = machine_.hasDrive('A') ? machine_.drive('A').asFloppy() : nullptr;
+  if (floppy) console->setStatus(driveAStatus(floppy->inserted()));
   ++running_;
   QTimer::singleShot(0, console, [this, console, path] { runBatch(console, path); });
   return 33;
 }
 
+
 void DesktopStarter::runBatch(ConsoleWindow* console, const std::string& path) {
   batch::CommandInterpreter interpreter(machine_, *console, clock_);
-  setup::feedBlankDisks(interpreter, machine_, 'A');
+  setup::feedBlankDisks(interpreter, machine_, 'A',
+                        [console](const std::string& image) { console->setStatus(driveAStatus(image)); });
+  std::string ending;
   try {
     interpreter.runBatch(path);
+    ending = endText(interpreter.outcome());
   } catch (const dos::Exception& e) {
-    console->write(std::string(e.what()) + "\n");
+    ending = std::string(e.what()) + ".";
   }
   --running_;
-  if (!console->closed()) console->setWindowTitle("Finished - " + console->windowTitle());
+  if (console->closed()) return;
+  console->setWindowTitle("Finished - " + console->windowTitle());
+  console->batchEnded("\n" + ending + " Press any key to close this window.\n");
 }
 
 }  // namespace vqt

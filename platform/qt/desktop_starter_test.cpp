@@ -88,6 +88,32 @@ TEST_F(DesktopStarterTest, BatchRunsInAMaximisedConsoleTakingKeysForPauseAndChoi
   ASSERT_TRUE(finish(starter));
   EXPECT_NE(console.screenText().find("Said yes"), std::string::npos);
   EXPECT_TRUE(console.windowTitle().startsWith("Finished"));
+  EXPECT_EQ(console.statusText(), "Drive A: DISK01.IMG");
+  // The window says the batch has ended, and the next key closes it.
+  EXPECT_NE(console.screenText().find("\nThe batch has ended. Press any key to close this window.\n"),
+            std::string::npos);
+  EXPECT_TRUE(console.isVisible());
+  QTest::keyClick(&console, Qt::Key_Space);
+  EXPECT_TRUE(console.closed());
+  EXPECT_FALSE(console.isVisible());
+}
+
+TEST_F(DesktopStarterTest, StatusLineFollowsTheDiskAndTheEndTellsAnEarlyStop) {
+  writeBatch("TWO.BAT", "@Echo Off\r\nPause\r\nPause\r\nEcho never\r\n");
+  DesktopStarter starter(machine);
+  ASSERT_EQ(starter.start("C:\\TWO.BAT", 1), 33u);
+  ConsoleWindow& console = *starter.consoles().front();
+  EXPECT_EQ(console.statusText(), "Drive A: no disk");
+  typeAlong(console, {{"Press any key to continue . . .", nullptr, Qt::Key_Space},
+                      {"continue . . .\nPress any key to continue . . .",
+                       [&] {
+                         EXPECT_EQ(console.statusText(), "Drive A: DISK01.IMG");
+                         QTest::keyClick(&console, Qt::Key_C, Qt::ControlModifier);
+                       },
+                       Qt::Key_Y}});
+  ASSERT_TRUE(finish(starter));
+  EXPECT_NE(console.screenText().find("The batch was ended before its end. Press any key"), std::string::npos);
+  EXPECT_FALSE(console.closed());
 }
 
 TEST_F(DesktopStarterTest, ClosingTheConsoleEndsTheBatchAndOtherProgramsAreRefused) {

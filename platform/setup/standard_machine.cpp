@@ -16,11 +16,15 @@ win::MachineSetup openMachineProfile(const std::filesystem::path& profile,
   return win::loadMachineProfile(profile, standardDriveKinds(), installerHostPath);
 }
 
-void feedBlankDisks(batch::CommandInterpreter& interpreter, dos::Machine& machine, char letter) {
+void feedBlankDisks(batch::CommandInterpreter& interpreter, dos::Machine& machine, char letter,
+                    std::function<void(const std::string& image)> inserted) {
   if (!machine.hasDrive(letter)) return;
   dos::FloppyDrive* floppy = machine.drive(letter).asFloppy();
   if (!floppy) return;
-  interpreter.setBeforePauseReturns([floppy] { floppy->insertNextBlank(); });
+  interpreter.setBeforePauseReturns([floppy, inserted = std::move(inserted)] {
+    std::string image = floppy->insertNextBlank();
+    if (inserted) inserted(image);
+  });
 }
 
 }  // namespace setup

@@ -5,6 +5,8 @@
 // drives of a profile are real 1.44M images.
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "platform/batch/command_interpreter.h"
 #include "platform/win/machine_profile.h"
@@ -28,6 +30,9 @@ win::DriveKinds standardDriveKinds();
 // When drive `letter` is a floppy drive of images, makes every PAUSE of the
 // interpreter's batches end with the next blank disk (DISKnn.IMG) in it, so
 // that a copy batch writes one image per disk. Other drives: nothing.
-void feedBlankDisks(batch::CommandInterpreter& interpreter, dos::Machine& machine, char letter = 'A');
+// inserted, when given, hears the name of each image put in (so that the
+// user is told which image is now in the drive).
+void feedBlankDisks(batch::CommandInterpreter& interpreter, dos::Machine& machine, char letter = 'A',
+                    std::function<void(const std::string& image)> inserted = nullptr);
 
 }  // namespace setup

@@ -28,10 +28,12 @@ TEST(StandardMachineTest, DefaultMachineGetsARealFloppyDriveA) {
   batch::testing::ScriptConsole console(clock);
   console.keys("  ");
   batch::CommandInterpreter interpreter(*s.machine, console, clock);
-  feedBlankDisks(interpreter, *s.machine);
+  std::vector<std::string> told;
+  feedBlankDisks(interpreter, *s.machine, 'A', [&](const std::string& image) { told.push_back(image); });
   interpreter.runText("@Echo Off\r\nPause > Nul\r\nLabel A: 100002 > Nul\r\nPause > Nul\r\nLabel A: 2 > Nul\r\n");
   EXPECT_EQ(console.transcript, "");
   EXPECT_EQ(floppy->images(), (std::vector<std::string>{"DISK01.IMG", "DISK02.IMG"}));
+  EXPECT_EQ(told, floppy->images());
   EXPECT_EQ(dos::Fat12ImageDrive(floppy->folder() / "DISK01.IMG").label(), "100002");
 }
 

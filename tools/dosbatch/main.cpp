@@ -1,13 +1,5 @@
 // dosbatch: runs a batch file of the DOS machine from a terminal.
-//
-//   dosbatch [--profile FILE] BATCHFILE
-//
-// BATCHFILE is a DOS path on the machine ("C:\DIST\VIEWER.BAT"). The machine
-// is the one both programs see (the profile at VELA_MACHINE or the XDG data
-// location, or FILE); when drive A: is a floppy drive of images, each PAUSE
-// puts a fresh blank disk into it, so a copy batch writes one image per
-// disk. Keys come from stdin. The exit status is the batch's last
-// errorlevel; 127 when the machine or the batch file cannot be used.
+// See usage() for the command line and the exit statuses.
 
 #include <cstdio>
 #include <cstring>
@@ -16,31 +8,76 @@
 #include "platform/batch/command_interpreter.h"
 #include "platform/dos/dos_error.h"
 #include "platform/setup/standard_machine.h"
+#include "tools/common/tool_support.h"
 #include "tools/dosbatch/stdio_console.h"
+
+namespace {
+
+const char* kTool = "dosbatch";
+
+void usage(std::FILE* to) {
+  std::fputs(
+      "Usage: dosbatch [--profile FILE] [--errorlevel] BATCHFILE\n"
+      "Runs a batch file on the DOS machine, as COMMAND.COM would.\n"
+      "\n"
+      "BATCHFILE is a DOS path on the machine, e.g. 'C:\\DIST\\SAMPLE.BAT'. The machine\n"
+      "is the profile FILE, else $VELA_MACHINE, else ~/.local/share/vela/machine.ini.\n"
+      "Keys come from standard input (a terminal key by key, or the bytes of a pipe;\n"
+      "its end ends the batch). When drive A: is a floppy drive of images, each PAUSE\n"
+      "puts the next blank image (DISKnn.IMG) into it, and standard error names it.\n"
+      "\n"
+      "  --profile FILE   use this machine profile\n"
+      "  --errorlevel     print the batch's last errorlevel as the last line of\n"
+      "                   standard output\n"
+      "  --help, --version\n"
+      "\n"
+      "Exit status: 0 the batch ran to its end and every command did its work;\n"
+      "1 it ended early (Ctrl-C and \"Terminate batch job\", Abort at \"Abort, Retry,\n"
+      "Fail?\", end of input) or a command failed (an error message, or Fail);\n"
+      "2 usage error; 3 the machine or the batch file cannot be used.\n",
+      to);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string profile, batchFile;
+  bool printErrorLevel = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--profile") == 0 && i + 1 < argc)
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      usage(stdout);
+      return tools::kExitDone;
+    }
+    if (arg == "--version") return tools::printVersion(kTool);
+    if (arg == "--profile" && i + 1 < argc) {
       profile = argv[++i];
-    else if (batchFile.empty() && argv[i][0] != '-')
-      batchFile = argv[i];
-    else
-      batchFile.clear(), i = argc;
+    } else if (arg == "--errorlevel") {
+      printErrorLevel = true;
+    } else if (batchFile.empty() && !arg.empty() && arg[0] != '-') {
+      batchFile = arg;
+    } else {
+      usage(stderr);
+      return tools::kExitUsage;
+    }
   }
   if (batchFile.empty()) {
-    std::fprintf(stderr, "usage: dosbatch [--profile FILE] BATCHFILE   (a DOS path, e.g. C:\\DIST\\VIEWER.BAT)\n");
-    return 127;
+    usage(stderr);
+    return tools::kExitUsage;
   }
   try {
     win::MachineSetup setup = profile.empty() ? setup::openStandardMachine() : setup::openMachineProfile(profile);
     dosbatch::StdioConsole console;
     batch::SystemClock clock;
     batch::CommandInterpreter interpreter(*setup.machine, console, clock);
-    setup::feedBlankDisks(interpreter, *setup.machine);
-    return interpreter.runBatch(batchFile);
+    setup::feedBlankDisks(interpreter, *setup.machine, 'A', [](const std::string& image) {
+      std::fprintf(stderr, "dosbatch: %s is now in drive A:\n", image.c_str());
+    });
+    interpreter.runBatch(batchFile);
+    const batch::BatchOutcome& outcome = interpreter.outcome();
+    if (printErrorLevel) std::printf("%d\n", outcome.errorLevel);
+    return outcome.succeeded() ? tools::kExitDone : tools::kExitNotDone;
   } catch (const dos::Exception& e) {
-    std::fprintf(stderr, "dosbatch: %s.\n", e.what());
-    return 127;
+    return tools::fail(kTool, std::string(e.what()) + ".", tools::kExitCannotRun);
   }
 }

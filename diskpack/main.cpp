@@ -4,6 +4,7 @@
 #include "diskpack/form1.h"
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/desktop_starter.h"
+#include "platform/qt/focus_caret.h"
 #include "platform/qt/qt_dialogs.h"
 
 #ifndef VELA_BUILT_INSTALLER
@@ -16,6 +17,8 @@ int main() {
   vqt::DesktopProgram program("diskpack", "Diskpack", vqt::installerBesideProgram(VELA_BUILT_INSTALLER),
                               [](dos::Machine& machine) { return std::make_unique<vqt::DesktopStarter>(machine); });
   program.setFileDialogs(vqt::dosFileDialogs());
+  // Its lists often have no selected row: the focus shows all the same.
+  vqt::FocusCaret focusCaret;
   return program.run([](vqt::DesktopProgram& p) {
     p.app().CreateForm<diskpack::TForm1>(p.win());
   });

@@ -11,6 +11,7 @@
 
 #include "diskpack/form1.h"
 #include "platform/qt/dos_file_dialog.h"
+#include "platform/qt/focus_caret.h"
 #include "platform/qt/program_test_support.h"
 
 namespace vqt {
@@ -72,6 +73,11 @@ TEST_F(DiskpackWindowTest, FrameIsFixedAtTheLayoutsSize) {
   EXPECT_TRUE(w.windowFlags() & Qt::CustomizeWindowHint);
   EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+TEST_F(DiskpackWindowTest, EveryTabStopShowsWhenItHasTheFocus) {
+  FocusCaret caret;  // as the builder's main installs it
+  EXPECT_EQ(expectFocusShows(*window, *form), 21);  // MkBatch is disabled
 }
 
 TEST_F(DiskpackWindowTest, FileListAddsRowsAndOnlyTheSharedScrollBarShows) {

@@ -89,6 +89,11 @@ std::pair<int, int> countPixels(QWidget* w, QColor colour) {
   return {of, black};
 }
 
+TEST_F(InstallWindowTest, EveryTabStopShowsWhenItHasTheFocus) {
+  start();
+  EXPECT_EQ(expectFocusShows(*window, windows->form), 9);
+}
+
 TEST_F(InstallWindowTest, DisabledGroupLabelAndComboAreDrawnGrey) {
   start();
   const QColor grey(128, 128, 128);

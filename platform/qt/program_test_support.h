@@ -66,4 +66,34 @@ inline void dragTo(QWidget* viewport, QPoint at) {
   QApplication::sendEvent(viewport, &move);
 }
 
+// Gives each enabled tab stop of a shown form the focus as the Tab key
+// does and expects it to look different from when another control has it;
+// the number of tab stops.
+inline int expectFocusShows(FormWindow& window, ui::TForm& form) {
+  QWidget& w = window.widget();
+  w.activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+  // After a Tab key the styles draw the focus of every control.
+  QTest::keyClick(&w, Qt::Key_Tab);
+  EXPECT_TRUE(w.testAttribute(Qt::WA_KeyboardFocusChange));
+  std::vector<QWidget*> stops;
+  for (ui::TComponent* c : form.Components()) {
+    QWidget* control = window.widgetOf(*c);
+    if (control && control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus))
+      stops.push_back(control);
+  }
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    QWidget* control = stops[i];
+    stops[(i + 1) % stops.size()]->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QImage without = control->grab().toImage();
+    control->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(control->hasFocus()) << control->objectName().toStdString();
+    EXPECT_NE(control->grab().toImage(), without)
+        << control->objectName().toStdString() << " looks the same with the focus";
+  }
+  return static_cast<int>(stops.size());
+}
+
 }  // namespace vqt

@@ -5,12 +5,11 @@
 #include "diskpack/floppy_format.h"
 #include "diskset/disk_set.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/text_file.h"
 
 namespace diskpack {
 
 namespace {
-
-constexpr std::int64_t kMaxLabelBytes = 21474816;
 
 std::string cell(const std::vector<std::string>& column, std::size_t row) {
   return row < column.size() ? column[row] : std::string();
@@ -55,7 +54,37 @@ bool isBatchSafePath(const std::string& path) {
   return true;
 }
 
-std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& plan) {
+std::int64_t clustersOf(std::int64_t bytes) { return (bytes + diskset::kBlockBytes - 1) / diskset::kBlockBytes; }
+
+bool readsLongLabels(const std::string& installerImage) {
+  return installerImage.find(diskset::kLongLabelMarker) != std::string::npos;
+}
+
+BatchFiles examineFiles(dos::Machine& machine, const BatchProject& project, const BatchPlan& plan) {
+  BatchFiles files;
+  for (std::size_t row = 0; row < project.disks.size(); ++row) {
+    std::optional<std::int64_t> bytes;
+    try {
+      auto file = machine.fileOpen(cell(project.paths, row), dos::fmOpenRead);
+      bytes = file->size();
+      file->close();
+    } catch (const std::exception&) {
+      bytes.reset();  // not there to be copied, whatever the reason
+    }
+    files.bytes.push_back(bytes);
+  }
+  if (plan.installerRow >= 0 && plan.byteTotal > diskset::kMaxShortLabelBytes) {
+    try {
+      files.installerReadsLongLabels =
+          readsLongLabels(dos::readWholeFile(machine, cell(project.paths, static_cast<std::size_t>(plan.installerRow))));
+    } catch (const std::exception&) {
+      files.installerReadsLongLabels = false;
+    }
+  }
+  return files;
+}
+
+std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& plan, const BatchFiles& files) {
   const std::int32_t n = plan.diskCount;
   if (n < 1 || n > diskset::kMaxDisks) {
     return Refusal{"The project needs " + project.diskCountText +
@@ -63,41 +92,76 @@ std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& 
                        "so the copy batch is not written.",
                    "Too Many Disks"};
   }
-  if (plan.byteTotal < 0 || plan.byteTotal > kMaxLabelBytes) {
-    return Refusal{"The project holds " + std::to_string(plan.byteTotal) +
-                       " bytes to install. The label of disk 1 can tell the installer at most "
-                       "21474816 bytes, so the copy batch is not written.",
-                   "Project Too Large"};
-  }
-  std::vector<std::int64_t> blocks(static_cast<std::size_t>(n) + 1, 0);
-  std::vector<int> files(static_cast<std::size_t>(n) + 1, 0);
+  std::vector<std::int64_t> clusters(static_cast<std::size_t>(n) + 1, 0);
+  std::vector<int> entries(static_cast<std::size_t>(n) + 1, 0);
+  std::uint32_t sizeCells = 0;  // wraps as the window's total does
   for (std::size_t row = 0; row < project.disks.size(); ++row) {
-    std::int32_t j = diskOf(project, row, n);
-    if (j == 0) continue;
     const std::string& path = cell(project.paths, row);
-    if (!isBatchSafePath(path)) {
-      return Refusal{"Row " + std::to_string(row + 1) + " (" + path +
-                         ") cannot be copied by the batch: its path names no file, or holds a "
+    const std::string rowName = "Row " + std::to_string(row + 1) + " (" + path + ")";
+    std::int32_t j = diskOf(project, row, n);
+    if (j != 0 && !isBatchSafePath(path)) {
+      return Refusal{rowName +
+                         " cannot be copied by the batch: its path names no file, or holds a "
                          "character that DOS would read as part of the command. Rename the "
                          "file or delete the row.",
                      "Unusable Path"};
     }
-    blocks[j] += diskset::strToInt(cell(project.sizes, row));
-    files[j] += 1;
+    const std::optional<std::int64_t> bytes = row < files.bytes.size() ? files.bytes[row] : std::nullopt;
+    if (!bytes) {
+      return Refusal{rowName +
+                         ": the file cannot be opened or read, so the set would lack it. Put "
+                         "the file back or delete the row.",
+                     "Invalid Files"};
+    }
+    const std::string blocks = std::to_string(diskset::blocksOf(*bytes));
+    if (blocks != cell(project.sizes, row)) {
+      return Refusal{rowName + " now takes " + blocks + " blocks, not the " +
+                         (cell(project.sizes, row).empty() ? std::string("(none)") : cell(project.sizes, row)) +
+                         " the disks were packed for. Re-pack first: a click on a row re-packs.",
+                     "Files Changed"};
+    }
+    sizeCells += static_cast<std::uint32_t>(diskset::blocksOf(*bytes));
+    if (j != 0) {
+      clusters[j] += clustersOf(*bytes);
+      entries[j] += 1;
+    }
+  }
+  if (std::to_string(static_cast<std::int32_t>(sizeCells)) != project.totalBlocksText) {
+    return Refusal{"The total of " + project.totalBlocksText + " blocks leaves out files that were missing "
+                       "when the disks were packed. Re-pack first: a click on a row re-packs.",
+                   "Files Changed"};
+  }
+  // The label as written before it is cut to 11 characters.
+  const std::string whole = std::to_string(plan.byteTotal) + (n < 10 ? "0" : "") + project.diskCountText;
+  if (plan.byteTotal < 0 || whole.size() > diskset::kMaxLabelLength) {
+    return Refusal{"The project holds " + std::to_string(plan.byteTotal) +
+                       " bytes to install. The label of disk 1 holds at most 999999999 bytes "
+                       "beside the disk count in its 11 characters, so the copy batch is not written.",
+                   "Project Too Large"};
   }
   for (std::int32_t j = 1; j <= n; ++j) {
-    if (blocks[j] > kFloppyDataBlocks) {
-      return Refusal{"Disk " + std::to_string(j) + " is given " + std::to_string(blocks[j]) +
-                         " blocks, more than the 2847 a 1.44M floppy holds. Move or delete "
+    if (clusters[j] > kFloppyDataClusters) {
+      return Refusal{"Disk " + std::to_string(j) + " needs " + std::to_string(clusters[j]) +
+                         " clusters, more than the 2847 a 1.44M floppy holds. Move or delete "
                          "files so that every disk fits.",
                      "Disk Too Full"};
     }
-    if (files[j] > kFloppyRootFiles) {
-      return Refusal{"Disk " + std::to_string(j) + " is given " + std::to_string(files[j]) +
+    if (entries[j] > kFloppyRootFiles) {
+      return Refusal{"Disk " + std::to_string(j) + " is given " + std::to_string(entries[j]) +
                          " files, more than the 223 the root directory of a 1.44M floppy holds "
                          "beside its label.",
                      "Too Many Files"};
     }
+  }
+  if (plan.installerRow >= 0 && plan.byteTotal > diskset::kMaxShortLabelBytes && !files.installerReadsLongLabels) {
+    return Refusal{"The project holds " + std::to_string(plan.byteTotal) + " bytes to install, more than " +
+                       std::to_string(diskset::kMaxShortLabelBytes) +
+                       ". Row " + std::to_string(plan.installerRow + 1) + " (" +
+                       cell(project.paths, static_cast<std::size_t>(plan.installerRow)) +
+                       ") is an installer that reads the label of disk 1 as a 32-bit number: it "
+                       "would take this set for one disk and install disk 1 only. Use the "
+                       "installer that comes with this builder.",
+                   "Installer Too Old"};
   }
   return std::nullopt;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/machine.h"
+
 namespace diskpack {
 
 // The project list as MkBatch reads it: the four columns (equal lengths)
@@ -37,6 +39,23 @@ struct BatchPlan {
 };
 BatchPlan planBatch(const BatchProject& project);
 
+// The files of the rows as they are when MkBatch is pressed: each row's
+// size in bytes (nothing when its file cannot be opened and sized), and
+// whether the installer row's file reads labels longer than 10 characters
+// (looked at only when the set needs it).
+struct BatchFiles {
+  std::vector<std::optional<std::int64_t>> bytes;
+  bool installerReadsLongLabels = false;
+};
+BatchFiles examineFiles(dos::Machine& machine, const BatchProject& project, const BatchPlan& plan);
+
+// True when an installer image carries diskset::kLongLabelMarker.
+bool readsLongLabels(const std::string& installerImage);
+
+// Clusters a file of `bytes` bytes takes on a floppy: ceil(bytes / 512), 0
+// for an empty file (its directory entry is all it needs).
+std::int64_t clustersOf(std::int64_t bytes);
+
 // A reason not to write the batch, as a message box shows it.
 struct Refusal {
   std::string text;
@@ -44,15 +63,20 @@ struct Refusal {
 };
 
 // Checks that the batch would write the set it promises:
-// - the first-disk label reads back as written: at most 99 disks (and at
-//   least one), a byte total from 0 to 21,474,816;
-// - no disk is given more blocks than a 1.44M floppy holds (2847), nor more
-//   files than its root directory holds beside the label (223);
+// - at least one disk and at most 99, as the label's two-digit count holds;
+// - every row's file is there and still has the blocks its size cell
+//   shows, and the total counts every row: otherwise the disks and the
+//   label were worked out for other files, and a re-pack comes first;
 // - every path copied is one that DOS takes as one path: no character that
 //   the command line reads as redirection, a pipe, a separator or a batch
-//   variable, none that no DOS path may hold, and a file name after it.
+//   variable, none that no DOS path may hold, and a file name after it;
+// - every disk's files, measured as they will lie on the floppy, fit it:
+//   2847 clusters of data and 223 root entries beside the label;
+// - the first-disk label fits its 11 characters unshortened;
+// - a set whose byte total only the 64-bit label reading reads right goes
+//   with an installer that reads it so.
 // The first problem found, or nothing.
-std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& plan);
+std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& plan, const BatchFiles& files);
 
 // True when a path can stand unquoted in a COPY or ATTRIB line.
 bool isBatchSafePath(const std::string& path);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "diskset/disk_set.h"
 #include "platform/dos/dos_error.h"
 
 namespace diskpack {
@@ -27,7 +31,7 @@ TEST(CopyBatch, TheViewerSetUnderDos6AndUnderDos5) {
   BatchPlan plan = planBatch(p);
   EXPECT_EQ(plan.label, "140800002");
   EXPECT_EQ(plan.installerRow, 0);
-  EXPECT_FALSE(checkBatch(p, plan));
+  EXPECT_FALSE(checkBatch(p, plan, BatchFiles{{150 * 512 - 1, 1200 * 512 - 1, 1400 * 512 - 1, 150 * 512 - 1}}));
   const std::string common = lines({"@Echo Off", ":Start", "Echo Insert Disk 1", "Pause", "Echo Labelling the Disk.",
                                     "Label A: 140800002 > Nul", "Echo Copying install.exe",
                                     "Copy C:\\DIST\\install.exe A:\\install.exe > Nul", "Echo Copying viewer.exe",
@@ -82,62 +86,148 @@ TEST(CopyBatch, TextsThatAreNoNumbersStopBeforeAnythingIsWritten) {
 struct RefusalCase {
   const char* what;
   BatchProject project;
+  BatchFiles files;
   const char* caption;  // nullptr: accepted
-  const char* names;    // what the text must name
+  std::vector<const char*> names;  // what the text must name
 };
 
 class BatchRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(BatchRefusal, RefusesWhatCannotBeWrittenAsPromised) {
   const RefusalCase& c = GetParam();
-  auto refusal = checkBatch(c.project, planBatch(c.project));
+  auto refusal = checkBatch(c.project, planBatch(c.project), c.files);
   if (!c.caption) {
     EXPECT_FALSE(refusal) << refusal->text;
     return;
   }
   ASSERT_TRUE(refusal);
   EXPECT_EQ(refusal->caption, c.caption);
-  EXPECT_NE(refusal->text.find(c.names), std::string::npos) << refusal->text;
+  for (const char* name : c.names) EXPECT_NE(refusal->text.find(name), std::string::npos) << refusal->text;
 }
 
-BatchProject rows(std::vector<std::string> disks, std::vector<std::string> sizes, std::string n, std::string total,
-                  std::vector<std::string> paths = {}) {
-  if (paths.empty()) {
-    for (std::size_t i = 0; i < disks.size(); ++i) paths.push_back("C:\\F" + std::to_string(i) + ".DAT");
+// A project whose rows' files have these sizes in bytes, on these disks,
+// with the size cells and the total as a re-pack shows them. The paths are
+// C:\F0.DAT, C:\F1.DAT ... unless given; the first row named install.exe
+// is the installer row.
+struct Rows {
+  BatchProject project;
+  BatchFiles files;
+};
+Rows rows(std::vector<std::string> disks, std::vector<std::int64_t> bytes, std::string n,
+          std::vector<std::string> paths = {}) {
+  Rows r;
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    if (paths.size() <= i) paths.push_back("C:\\F" + std::to_string(i) + ".DAT");
+    std::int32_t blocks = diskset::blocksOf(bytes[i]);
+    r.project.sizes.push_back(std::to_string(blocks));
+    r.files.bytes.push_back(bytes[i]);
+    total += blocks;
   }
-  std::vector<std::string> flags(disks.size(), "N");
-  return BatchProject{disks, paths, sizes, flags, n, total};
+  r.project.disks = disks;
+  r.project.paths = paths;
+  r.project.flags.assign(disks.size(), "N");
+  r.project.diskCountText = n;
+  r.project.totalBlocksText = std::to_string(total);
+  return r;
+}
+RefusalCase refusal(const char* what, Rows r, const char* caption, std::vector<const char*> names = {}) {
+  return RefusalCase{what, r.project, r.files, caption, names};
+}
+Rows changed(Rows r, const std::function<void(Rows&)>& change) {
+  change(r);
+  return r;
 }
 
-BatchProject manyFiles(int count) {
-  return rows(std::vector<std::string>(count, "1"), std::vector<std::string>(count, "1"), "1",
-              std::to_string(count));
+Rows manyFiles(int count, std::int64_t bytes = 511) {
+  return rows(std::vector<std::string>(count, "1"), std::vector<std::int64_t>(count, bytes), "1");
 }
+// One disk of 200 files whose sizes are multiples of 512 and whose
+// clusters add up to 2847 (+ extra): 199 of one cluster, one of 2648.
+Rows twoHundredFiles(std::int64_t extra) {
+  std::vector<std::int64_t> bytes(200, 512);
+  bytes[0] = (2648 + extra) * 512;
+  return rows(std::vector<std::string>(200, "2"), bytes, "2");
+}
+// An installer of 100 blocks alone on disk 1, then `blocks` blocks more in
+// files of at most a floppy each, one to a disk.
+Rows bigSet(std::int64_t blocks, bool longLabels, const std::string& installer = "install.exe") {
+  std::vector<std::string> disks{"1"};
+  std::vector<std::int64_t> bytes{100 * 512 - 1};
+  std::vector<std::string> paths{"C:\\" + installer};
+  for (std::int64_t left = blocks; left > 0; left -= 2847) {
+    disks.push_back(std::to_string(disks.size() + 1));
+    bytes.push_back(std::min<std::int64_t>(left, 2847) * 512 - 1);
+    paths.push_back("C:\\D" + disks.back() + ".DAT");
+  }
+  Rows r = rows(disks, bytes, disks.back(), paths);
+  r.files.installerReadsLongLabels = longLabels;
+  return r;
+}
+
+constexpr std::int64_t kDisk = 2847 * 512;  // the bytes of a full floppy
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchRefusal,
     ::testing::Values(
-        RefusalCase{"full disk fits", rows({"1"}, {"2847"}, "1", "2847"), nullptr, ""},
-        RefusalCase{"one block over", rows({"2"}, {"2848"}, "2", "2848"), "Disk Too Full", "Disk 2"},
-        RefusalCase{"repack overbooks disk 2", rows({"1", "2", "2", "2", "2"}, {"2000", "1000", "1800", "40", "10"}, "2", "4850"),
-                    "Disk Too Full", "Disk 2 is given 2850 blocks"},
-        RefusalCase{"file larger than a disk", rows({"3"}, {"6000"}, "3", "6000"), "Disk Too Full", "Disk 3"},
-        RefusalCase{"223 files fit", manyFiles(223), nullptr, ""},
-        RefusalCase{"224 files", manyFiles(224), "Too Many Files", "Disk 1"},
-        RefusalCase{"label bytes at the limit", rows({"1"}, {"1"}, "1", "41943"), nullptr, ""},
-        RefusalCase{"label bytes over the limit", rows({"1"}, {"1"}, "1", "41944"), "Project Too Large", "21474816"},
-        RefusalCase{"a hundred disks", rows({"1"}, {"1"}, "100", "1"), "Too Many Disks", "100"},
-        RefusalCase{"space in a path", rows({"1"}, {"1"}, "1", "1", {"C:\\MY DIR\\A.EXE"}), "Unusable Path", "Row 1"},
-        RefusalCase{"redirection", rows({"1", "1"}, {"1", "1"}, "1", "2", {"C:\\A.EXE", "C:\\B>C.EXE"}), "Unusable Path",
-                    "Row 2 (C:\\B>C.EXE)"},
-        RefusalCase{"no name part", rows({"1"}, {"1"}, "1", "1", {"C:\\DIST\\"}), "Unusable Path", "Row 1"},
-        RefusalCase{"unsafe row on no disk is not copied", rows({"1", ""}, {"1", "1"}, "1", "1", {"C:\\A.EXE", "C:\\A|B"}),
-                    nullptr, ""}),
+        refusal("a file of a whole floppy fits", rows({"2"}, {kDisk}, "2"), nullptr),
+        refusal("a byte more does not", rows({"2"}, {kDisk + 1}, "2"), "Disk Too Full",
+                {"Disk 2 needs 2848 clusters", "2847"}),
+        refusal("empty files take no cluster", rows({"1", "1", "1"}, {0, kDisk, 0}, "1"), nullptr),
+        refusal("200 files of 2847 clusters", twoHundredFiles(0), nullptr),
+        refusal("200 files of 2848 clusters", twoHundredFiles(1), "Disk Too Full", {"Disk 2 needs 2848 clusters"}),
+        refusal("repack overbooks disk 2",
+                rows({"1", "2", "2", "2", "2"}, {2000 * 512 - 1, 1000 * 512 - 1, 1800 * 512 - 1, 40 * 512 - 1, 10 * 512 - 1}, "2"),
+                "Disk Too Full", {"Disk 2 needs 2850 clusters"}),
+        refusal("file larger than a disk", rows({"3"}, {6000 * 512 - 1}, "3"), "Disk Too Full", {"Disk 3 needs 6000"}),
+        refusal("223 files fit", manyFiles(223), nullptr),
+        refusal("224 empty files", manyFiles(224, 0), "Too Many Files", {"Disk 1 is given 224 files", "223"}),
+        refusal("a missing file", changed(rows({"1", "1"}, {1, 1}, "1"), [](Rows& r) { r.files.bytes[1].reset(); }),
+                "Invalid Files", {"Row 2 (C:\\F1.DAT)"}),
+        refusal("a missing file on no disk", changed(rows({"1", ""}, {1, 1}, "1"), [](Rows& r) { r.files.bytes[1].reset(); }),
+                "Invalid Files", {"Row 2 (C:\\F1.DAT)"}),
+        refusal("a file that grew", changed(rows({"1", "1"}, {1, 1}, "1"), [](Rows& r) { r.files.bytes[0] = 512; }),
+                "Files Changed", {"Row 1 (C:\\F0.DAT)", "2 blocks", "Re-pack first"}),
+        refusal("a row measured since, its cells empty",
+                changed(rows({"1", "1"}, {1, 1}, "1"), [](Rows& r) { r.project.disks[1] = r.project.sizes[1] = ""; }),
+                "Files Changed", {"Row 2"}),
+        refusal("a total that left a row out",
+                changed(rows({"1", "1"}, {1, 1}, "1"), [](Rows& r) { r.project.totalBlocksText = "1"; }),
+                "Files Changed", {"Re-pack first"}),
+        refusal("old label bytes at the limit, any installer", bigSet(41943, false), nullptr),
+        refusal("a byte total over it, an old installer", bigSet(41944, false), "Installer Too Old",
+                {"21475328 bytes", "21474816", "Row 1 (C:\\install.exe)", "disk 1 only"}),
+        refusal("a byte total over it, the new installer", bigSet(41944, true), nullptr),
+        refusal("99 disks, the new installer", bigSet(98 * 2847, true), nullptr),
+        refusal("no installer row: nothing to look at", bigSet(41944, false, "setup.exe"), nullptr),
+        refusal("a label over 11 characters", rows({"99"}, {2000000000}, "99"), "Project Too Large",
+                {"2000000512 bytes", "999999999"}),
+        refusal("a hundred disks", rows({"1"}, {1}, "100"), "Too Many Disks", {"100"}),
+        refusal("space in a path", rows({"1"}, {1}, "1", {"C:\\MY DIR\\A.EXE"}), "Unusable Path", {"Row 1"}),
+        refusal("redirection", rows({"1", "1"}, {1, 1}, "1", {"C:\\A.EXE", "C:\\B>C.EXE"}), "Unusable Path",
+                {"Row 2 (C:\\B>C.EXE)"}),
+        refusal("no name part", rows({"1"}, {1}, "1", {"C:\\DIST\\"}), "Unusable Path", {"Row 1"}),
+        refusal("unsafe row on no disk is not copied", rows({"1", ""}, {1, 1}, "1", {"C:\\A.EXE", "C:\\A|B"}),
+                nullptr)),
     [](const auto& info) {
       std::string n = info.param.what;
       for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;
     });
+
+TEST(CopyBatch, ClustersAsAFileLiesOnTheFloppy) {
+  struct Case {
+    std::int64_t bytes, clusters;
+  } cases[] = {{0, 0}, {1, 1}, {512, 1}, {513, 2}, {kDisk, 2847}, {kDisk + 1, 2848}};
+  for (const auto& c : cases) EXPECT_EQ(clustersOf(c.bytes), c.clusters) << c.bytes;
+}
+
+TEST(CopyBatch, TheLongLabelMarkerIsFoundAnywhereInTheImage) {
+  const std::string marker = diskset::kLongLabelMarker;
+  EXPECT_TRUE(readsLongLabels("MZ" + std::string(1000, '\0') + marker + "\0tail"));
+  EXPECT_FALSE(readsLongLabels("MZ" + marker.substr(0, marker.size() - 1)));
+  EXPECT_FALSE(readsLongLabels(""));
+}
 
 TEST(BatchSafePath, AcceptsDosPathsAndRefusesWhatChangesACommand) {
   for (const char* ok : {"C:\\DIST\\viewer.exe", "viewer.exe", "A:\\X~1\\$$$.{}", "C:\\A&B\\(1)!#@^_'-`.TXT",

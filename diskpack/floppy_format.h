@@ -25,9 +25,9 @@ inline constexpr std::array<FloppyFormat, 5> kFloppyFormats{{
 inline constexpr int kDefaultFormat = 3;
 inline constexpr std::int32_t kDefaultCapacity = 2847;
 
-// What a 1.44M floppy really holds: 2847 blocks of data clusters, and 224
-// root-directory entries, one of which the volume label takes.
-inline constexpr std::int32_t kFloppyDataBlocks = 2847;
+// What a 1.44M floppy really holds: 2847 data clusters of 512 bytes, and
+// 224 root-directory entries, one of which the volume label takes.
+inline constexpr std::int32_t kFloppyDataClusters = 2847;
 inline constexpr int kFloppyRootFiles = 223;
 
 }  // namespace diskpack

@@ -411,7 +411,7 @@ void TForm1::MakeBtnClick(ui::TComponent*) {
                        InstYNBox.Items().items(), NoDiskBox.Text(), TotFileBox.Text()};
   if (refuseCollidingNames()) return;
   const BatchPlan plan = planBatch(project);
-  if (auto refusal = checkBatch(project, plan)) {
+  if (auto refusal = checkBatch(project, plan, examineFiles(machine(), project, plan))) {
     warn(refusal->text, refusal->caption);
     return;
   }

@@ -796,12 +796,70 @@ TEST_P(MkBatchRefusal, NamesTheProblemAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MkBatchRefusal,
     ::testing::Values(
-        RefuseCase{"overbooked_disk", {2000, 1000, 1800, 40, 10}, "Disk Too Full", "Disk 2 is given 2850 blocks"},
-        RefuseCase{"file_larger_than_a_disk", {6000}, "Disk Too Full", "Disk 3"},
+        RefuseCase{"overbooked_disk", {2000, 1000, 1800, 40, 10}, "Disk Too Full", "Disk 2 needs 2850 clusters"},
+        RefuseCase{"file_larger_than_a_disk", {6000}, "Disk Too Full", "Disk 3 needs 6000 clusters"},
+        RefuseCase{"one_cluster_over", {2848}, "Disk Too Full", "Disk 2 needs 2848 clusters, more than the 2847"},
         RefuseCase{"too_many_files", std::vector<std::int64_t>(223, 1), "Too Many Files", "Disk 1 is given 224 files"},
-        RefuseCase{"byte_total_too_large", std::vector<std::int64_t>(15, 2847), "Project Too Large", "21474816"},
+        RefuseCase{"old_installer_for_a_large_set", std::vector<std::int64_t>(15, 2847), "Installer Too Old",
+                   "21474816"},
         RefuseCase{"more_than_99_disks", std::vector<std::int64_t>(100, 2847), "Too Many Disks", "101"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A project loaded over a fuller window keeps the old cells of a file that
+// is gone; the batch would copy a file that is not there.
+TEST_F(Form1Test, MkBatchRefusesARowWhoseFileIsGoneOrHasChanged) {
+  TForm1& f = start();
+  makeFile("C:\\DIST\\INSTALL.EXE", 100);
+  openDir("C:\\DIST");
+  pick("install.exe");
+  addFiles({1000, 2000, 500}, "C:\\SRC");
+  save("C:\\DIST\\P");
+  clock.advance(1000);
+  std::filesystem::remove(host("C:\\SRC\\F1.DAT"));
+  load("C:\\DIST\\P.DPK", 1);  // the invalid-files warning
+  ASSERT_EQ(col(f.DiskNoBox), (Strings{"1", "1", "2", "1"}));  // the row of the missing file kept its cells
+  expectBox();
+  f.MakeBtn.userClick();
+  EXPECT_EQ(boxes().back().caption, "Invalid Files");
+  EXPECT_NE(boxes().back().text.find("Row 3 (C:\\SRC\\f1.dat)"), std::string::npos) << boxes().back().text;
+  EXPECT_FALSE(exists("C:\\DIST\\P.BAT"));
+
+  // Back, but grown by a block since it was measured: re-pack first.
+  makeFile("C:\\SRC\\F1.DAT", 2001);
+  expectBox();
+  f.MakeBtn.userClick();
+  EXPECT_EQ(boxes().back().caption, "Files Changed");
+  EXPECT_NE(boxes().back().text.find("Row 3 (C:\\SRC\\f1.dat) now takes 2001 blocks, not the 2000"), std::string::npos)
+      << boxes().back().text;
+  EXPECT_NE(boxes().back().text.find("Re-pack first"), std::string::npos);
+  EXPECT_FALSE(exists("C:\\DIST\\P.BAT"));
+
+  // A click on a row re-packs; then the batch is written with every file.
+  clickRow(f.FileNameBox, 0);
+  f.MakeBtn.userClick();
+  EXPECT_NE(readFile("C:\\DIST\\P.BAT").find("Copy C:\\SRC\\f1.dat A:\\f1.dat > Nul"), std::string::npos);
+}
+
+// The largest files a floppy takes: one of exactly its 2847 clusters, and
+// 200 files of whole clusters adding up to them (each one block more in
+// the window, whose figures stay as they are).
+TEST_F(Form1Test, MkBatchTakesDisksFilledToTheirLastCluster) {
+  TForm1& f = start();
+  writeFile("C:\\DIST\\INSTALL.EXE", "MZ");
+  openDir("C:\\DIST");
+  pick("install.exe");
+  std::filesystem::create_directories(host("C:\\ONE"));
+  std::filesystem::resize_file((std::ofstream(host("C:\\ONE\\FULL.DAT")), host("C:\\ONE\\FULL.DAT")), 1457664);
+  openDir("C:\\ONE");
+  pick("full.dat");
+  EXPECT_EQ(col(f.FileSizeBox), (Strings{"1", "2848"}));
+  EXPECT_EQ(col(f.DiskNoBox), (Strings{"1", "2"}));
+  save("C:\\DIST\\P");
+  clock.advance(1000);
+  f.MakeBtn.userClick();
+  EXPECT_TRUE(boxes().empty()) << boxes().back().text;
+  EXPECT_NE(readFile("C:\\DIST\\P.BAT").find("Label A: 145817602 > Nul"), std::string::npos);
+}
 
 TEST_F(Form1Test, MkBatchRefusesAPathThatWouldChangeTheCommand) {
   TForm1& f = start();

@@ -75,9 +75,27 @@ std::string undoLabelDot(const std::string& reported) {
   return out;
 }
 
-std::int32_t labelValue(const std::string& text) { return parseInt32(text).value_or(kUnreadableLabelValue); }
+// Kept in the installer's image whatever the linker drops: the builder looks
+// for it in the installer file of a project.
+__attribute__((used, retain)) const char kLongLabelMarker[] = "Vela Install reads 11-character first-disk labels";
 
-FirstDiskInfo splitLabelValue(std::int32_t value) { return FirstDiskInfo{value / 100, value % 100}; }
+std::int64_t labelValue(const std::string& text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i == text.size() || text.size() > kMaxLabelLength) return kUnreadableLabelValue;
+  std::int64_t value = 0;  // at most 11 digits: far inside 64 bits
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return kUnreadableLabelValue;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+FirstDiskInfo splitLabelValue(std::int64_t value) {
+  return FirstDiskInfo{static_cast<std::int32_t>(value / 100), static_cast<std::int32_t>(value % 100)};
+}
 
 FirstDiskInfo readFirstDiskLabel(const std::string& reported) {
   return splitLabelValue(labelValue(undoLabelDot(reported)));

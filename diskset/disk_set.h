@@ -25,6 +25,14 @@ inline const std::string kInstallerName = "INSTALL.EXE";
 inline const std::string kInstallerRowName = "install.exe";
 // What a first-disk label that is not a number reads as: one disk, 1 byte.
 constexpr std::int32_t kUnreadableLabelValue = 101;
+// The largest byte total an installer that reads the label as one signed
+// 32-bit number still reads right with any disk count (41,943 blocks):
+// sets up to it carry labels that every installer reads.
+constexpr std::int64_t kMaxShortLabelBytes = 21474816;
+// A fixed text in every installer that reads the label over all its 11
+// characters in 64 bits, so that the builder can tell such an installer
+// from an older one before it writes a set that only the new one reads.
+extern const char kLongLabelMarker[];
 
 // Blocks of a file of `bytes` bytes: bytes div 512 + 1, so that an empty
 // file takes one block and 512 bytes take two.
@@ -74,15 +82,18 @@ std::string diskNumberLabel(int k);
 // "1638400012"); shorter names are returned unchanged.
 std::string undoLabelDot(const std::string& reported);
 
-// The label value: the text as a signed 32-bit decimal number, or 101 for
-// anything that is not one (letters, empty, above 2,147,483,647).
-std::int32_t labelValue(const std::string& text);
+// The label value: the text, at most the 11 characters of a label, as a
+// signed decimal number in 64 bits (11 digits need more than 32), or 101
+// for anything that is not one (letters, blanks, empty, longer than 11).
+std::int64_t labelValue(const std::string& text);
 
+// Both fit 32 bits for every value labelValue gives: at most 9 digits of
+// bytes and 2 of count.
 struct FirstDiskInfo {
   std::int32_t byteTotal = 0;  // label value div 100
   std::int32_t diskCount = 0;  // label value mod 100
 };
-FirstDiskInfo splitLabelValue(std::int32_t value);
+FirstDiskInfo splitLabelValue(std::int64_t value);
 // undoLabelDot, labelValue and splitLabelValue in one.
 FirstDiskInfo readFirstDiskLabel(const std::string& reported);
 

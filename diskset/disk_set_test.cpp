@@ -77,8 +77,12 @@ TEST(DiskSet, ReadingFirstDiskLabels) {
       {"61440003", 614400, 3},
       {"16384000.12", 16384000, 12},  // the dot of the 8.3 report is undone
       {"001", 0, 1},
-      {"21475328.15", 1, 1},  // above 2,147,483,647: read as 101
-      {"21474836.47", 21474836, 47},
+      {"21474836.47", 21474836, 47},  // the largest value 32 bits hold
+      {"21475328.15", 21475328, 15},  // above them: read in 64 bits
+      {"14430873.699", 144308736, 99},  // 99 full disks: all 11 characters
+      {"99999999.999", 999999999, 99},
+      {"12345678.9012", 1, 1},        // 12 characters are no label
+      {"-2147483.648", -21474836, -48},
       {"MY DISK", 1, 1},      // a label written by hand
       {"", 1, 1},
       {"12345678X9", 1234567, 89},  // the ninth character goes whatever it is
@@ -92,8 +96,10 @@ TEST(DiskSet, ReadingFirstDiskLabels) {
   }
   EXPECT_EQ(undoLabelDot("12345678"), "12345678");  // reported unsplit: nothing is stripped
   EXPECT_EQ(labelValue("2147483647"), 2147483647);
-  EXPECT_EQ(labelValue("2147483648"), 101);
-  EXPECT_EQ(labelValue("-2147483648"), -2147483647 - 1);
+  EXPECT_EQ(labelValue("2147483648"), 2147483648LL);
+  EXPECT_EQ(labelValue("99999999999"), 99999999999LL);
+  EXPECT_EQ(labelValue("-9999999999"), -9999999999LL);
+  EXPECT_EQ(labelValue("999999999999"), 101);
   EXPECT_EQ(labelValue("+7"), 7);
   EXPECT_EQ(labelValue("-"), 101);
   EXPECT_EQ(labelValue("0x10"), 101);

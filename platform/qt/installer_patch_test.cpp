@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "diskset/disk_set.h"
 #include "install/settings_block.h"
 #include "platform/dos/temp_folder.h"
 
@@ -77,6 +78,15 @@ class InstallerPatchTest : public ::testing::Test {
   std::vector<std::string> asked;
   int status = 0;
 };
+
+// The builder tells an installer that reads the whole 11-character label
+// by a fixed text in its image; it lies outside the settings block, so no
+// patch of the block removes or moves it.
+TEST_F(InstallerPatchTest, TheBuiltInstallerCarriesTheLongLabelMarkerOutsideItsBlock) {
+  const std::size_t at = original.find(diskset::kLongLabelMarker);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_TRUE(at + std::string(diskset::kLongLabelMarker).size() <= block || at >= block + install::kSettingsBlockSize);
+}
 
 TEST_F(InstallerPatchTest, PatchedCopyShowsItsDestinationGroupAndColour) {
   std::string image = original;

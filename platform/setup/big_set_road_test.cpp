@@ -1,0 +1,328 @@
+// The whole road of sets as large as the layout allows and of disks filled
+// to their last cluster, as a distributor and a user go it on the default
+// machine: the builder picks the files and saves the project, a fresh
+// builder window loads it and writes the copy batch, the command
+// interpreter runs the batch onto blank floppy images, and the installer
+// installs from those images with every disk prompt answered.
+//
+// The product's files are sparse on the host (the first sector names the
+// file, the last bytes close it), so a set of 99 disks takes little room as
+// its sources; the images and the installed copies take it in full.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+
+#include "diskpack/form1.h"
+#include "diskset/disk_set.h"
+#include "install/installer_start.h"
+#include "install/settings_block.h"
+#include "platform/batch/script_console.h"
+#include "platform/dos/fat12/fat12_image.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/fat12/floppy_drive.h"
+#include "platform/dos/temp_folder.h"
+#include "platform/progman/program_manager.h"
+#include "platform/setup/standard_machine.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "platform/win/default_machine.h"
+
+namespace {
+
+constexpr std::int64_t kDiskBlocks = 2847;
+
+// The installer's user: puts the asked-for image into drive A: and notes
+// what the gauge shows while the prompt is up.
+class DiskChangingDialogs : public ui::IDialogs {
+ public:
+  ui::ScriptedDialogs script;
+  std::function<void(const std::string& prompt)> onDiskPrompt;
+
+  int MessageBox(const std::string& t, const std::string& c, unsigned f) override {
+    return script.MessageBox(t, c, f);
+  }
+  ui::TModalResult MessageDlg(const std::string& t, ui::TMsgDlgType ty, ui::TMsgDlgButtons b,
+                              const std::string& title) override {
+    if (t.rfind("Insert Disk ", 0) == 0 && onDiskPrompt) onDiskPrompt(t);
+    return script.MessageDlg(t, ty, b, title);
+  }
+  void MessageBeep(unsigned t) override { script.MessageBeep(t); }
+  bool executeOpen(ui::TOpenDialog& d) override { return script.executeOpen(d); }
+  bool executeSave(ui::TSaveDialog& d) override { return script.executeSave(d); }
+  void showModal(ui::TForm& f) override { script.showModal(f); }
+};
+
+int shell(const std::string& command) {
+  int status = std::system((command + " > /dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// True when both host files hold the same bytes; read in large pieces.
+bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  std::vector<char> p(1 << 20), q(1 << 20);
+  for (;;) {
+    x.read(p.data(), static_cast<std::streamsize>(p.size()));
+    y.read(q.data(), static_cast<std::streamsize>(q.size()));
+    if (x.gcount() != y.gcount() || std::memcmp(p.data(), q.data(), static_cast<std::size_t>(x.gcount())) != 0)
+      return false;
+    if (!x) return !y.read(q.data(), 1);
+  }
+}
+
+// A sparse product file: its first sector names it, its last bytes close
+// it, all between is a hole.
+void makeSparseFile(const std::filesystem::path& path, const std::string& name, std::int64_t bytes) {
+  std::string head = "FILE " + name + " OF " + std::to_string(bytes) + " BYTES\r\n";
+  head.resize(512, '.');
+  const std::string tail = "END " + name;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (bytes <= static_cast<std::int64_t>(head.size() + tail.size())) {
+    out << (head + tail).substr(0, static_cast<std::size_t>(bytes));
+    return;
+  }
+  out << head;
+  out.seekp(bytes - static_cast<std::int64_t>(tail.size()));
+  out << tail;
+}
+
+// The installer that travels on disk 1: the one built with this tree.
+std::string builtInstaller() {
+  std::ifstream in(INSTALL_EXE, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::int64_t blocksOf(std::int64_t bytes) { return bytes / 512 + 1; }
+
+struct SetFile {
+  std::string name;  // lower case, as the builder's file browser lists it
+  std::int64_t bytes;
+};
+
+// One whole road. disks[k] are the files of disk k + 1 in list order; the
+// installer is put first on disk 1 by the road itself. The plan must be
+// the allocation's: the test checks that the builder gives every row the
+// disk planned for it.
+struct RoadReport {
+  std::string firstDiskLabel;
+};
+
+void goTheWholeRoad(const std::vector<std::vector<SetFile>>& disks, RoadReport& report) {
+  const int n = static_cast<int>(disks.size());
+  dos::TempFolder tmp;
+  const std::string installer = builtInstaller();
+  ASSERT_GT(installer.size(), 10000u) << INSTALL_EXE;
+
+  std::int64_t productBytes = static_cast<std::int64_t>(installer.size());
+  for (const auto& disk : disks)
+    for (const auto& f : disk) productBytes += f.bytes;
+  // Images of every disk and the installed copies, with room to spare.
+  const std::int64_t needed = n * 1474560LL + productBytes + (64LL << 20);
+  const auto room = std::filesystem::space(tmp.path());
+  ASSERT_GE(static_cast<std::int64_t>(room.available), needed)
+      << "the road of " << n << " disks needs " << (needed >> 20) << " MiB free in " << tmp.path()
+      << " for its images and the installed files; there are " << (room.available >> 20) << " MiB";
+
+  std::ofstream(tmp / "install.exe", std::ios::binary) << installer;
+  win::createDefaultMachine(tmp.path(), tmp / "machine.ini");
+  win::MachineSetup setup = setup::openMachineProfile(tmp / "machine.ini", tmp / "install.exe");
+  dos::Machine& machine = *setup.machine;
+  auto* floppy = dynamic_cast<dos::FloppyDrive*>(&machine.drive('A'));
+  ASSERT_NE(floppy, nullptr);
+  win::RecordingStarter starter;
+  win::WinSystem win(machine, setup.windowsDir, setup.dosVersion, starter);
+  const std::filesystem::path product = setup.hostPaths.at('C') / "BIG";
+  std::filesystem::create_directories(product);
+  std::ofstream(product / "install.exe", std::ios::binary) << installer;
+  std::vector<std::string> plannedDisks{"1"};
+  std::int64_t byteTotal = 0;  // what the label carries: every file but the installer, in blocks
+  for (int k = 0; k < n; ++k) {
+    for (const auto& f : disks[static_cast<std::size_t>(k)]) {
+      makeSparseFile(product / f.name, f.name, f.bytes);
+      plannedDisks.push_back(std::to_string(k + 1));
+      byteTotal += blocksOf(f.bytes) * 512;
+    }
+  }
+  const std::string label = std::to_string(byteTotal) + (n < 10 ? "0" : "") + std::to_string(n);
+  report.firstDiskLabel = label;
+
+  // --- the builder: the files picked in order and saved ---
+  {
+    ui::ScriptedDialogs dialogs;
+    ui::TestClock clock;
+    ui::TApplication app{machine, dialogs, clock};
+    auto& form = app.CreateForm<diskpack::TForm1>(win);
+    form.DirectoryListBox1.setDirectory("C:\\BIG");
+    form.FileListBox1.refresh();
+    auto pick = [&](const std::string& name) {
+      int index = form.FileListBox1.Items().IndexOf(name);
+      ASSERT_GE(index, 0) << name;
+      form.FileListBox1.userSelect(index);
+    };
+    pick("install.exe");
+    for (const auto& disk : disks)
+      for (const auto& f : disk) pick(f.name);
+    ASSERT_EQ(form.DiskNoBox.Items().items(), plannedDisks);
+    dialogs.answerSave("C:\\DIST\\BIG.DPK");
+    form.SaveBtn.userClick();
+    EXPECT_EQ(dialogs.pending(), 0u);
+  }
+  // --- a fresh builder window: Load, then MkBatch ---
+  {
+    ui::ScriptedDialogs dialogs;
+    ui::TestClock clock;
+    ui::TApplication app{machine, dialogs, clock};
+    auto& form = app.CreateForm<diskpack::TForm1>(win);
+    dialogs.answerOpen("C:\\DIST\\BIG.DPK");
+    form.LoadBtn.userClick();
+    ASSERT_EQ(form.DiskNoBox.Items().items(), plannedDisks);
+    ASSERT_EQ(form.NoDiskBox.Text(), std::to_string(n));
+    clock.advance(1000);  // the housekeeping tick enables MkBatch
+    ASSERT_TRUE(form.MakeBtn.Enabled());
+    form.MakeBtn.userClick();
+    for (const auto& asked : dialogs.asked())
+      if (asked.kind == ui::ScriptedDialogs::Kind::MessageBox) ADD_FAILURE() << "the builder asked: " << asked.text;
+    EXPECT_EQ(dialogs.pending(), 0u);
+  }
+  ASSERT_TRUE(machine.fileExists("C:\\DIST\\BIG.BAT"));
+
+  // --- the copy batch, with a blank image in A: at each pause ---
+  batch::testing::ManualClock batchClock;
+  batch::testing::ScriptConsole console(batchClock);
+  console.keys(std::string(static_cast<std::size_t>(n), ' '));
+  console.waitOut();  // no answer to "Make more disks": the batch ends after 30 s
+  batch::CommandInterpreter interpreter(machine, console, batchClock);
+  setup::feedBlankDisks(interpreter, machine);
+  EXPECT_EQ(interpreter.runBatch("C:\\DIST\\BIG.BAT"), 2);
+  EXPECT_EQ(console.transcript.find("disk space"), std::string::npos) << console.transcript.substr(0, 4000);
+  EXPECT_EQ(console.transcript.find("not found"), std::string::npos) << console.transcript.substr(0, 4000);
+  std::vector<std::string> images;
+  for (int k = 1; k <= n; ++k) images.push_back((k < 10 ? "DISK0" : "DISK") + std::to_string(k) + ".IMG");
+  ASSERT_EQ(floppy->images(), images);
+
+  // Each image is a sound 1.44M disk to the ordinary tools, holding the
+  // files planned for it.
+  ASSERT_EQ(shell("command -v fsck.fat"), 0) << "fsck.fat is needed (dosfstools): scripts/setup.sh installs it";
+  for (int k = 1; k <= n; ++k) {
+    const auto path = floppy->folder() / images[static_cast<std::size_t>(k - 1)];
+    EXPECT_EQ(shell("fsck.fat -n '" + path.string() + "'"), 0) << images[static_cast<std::size_t>(k - 1)];
+    std::vector<std::string> names;
+    for (const auto& e : dos::Fat12ImageDrive(path).list({}))
+      if (!(e.attr & dos::faVolumeID)) names.push_back(e.name);
+    std::vector<std::string> planned;
+    if (k == 1) planned.push_back("INSTALL.EXE");
+    for (const auto& f : disks[static_cast<std::size_t>(k - 1)]) planned.push_back(dos::upperCase(f.name));
+    EXPECT_EQ(names, planned) << images[static_cast<std::size_t>(k - 1)];
+  }
+  floppy->insert("DISK01.IMG");
+  EXPECT_EQ(machine.volumeLabel('A'), label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8) : label);
+
+  // --- the installer, with disk 1 in A: ---
+  // The gauge at the prompt for disk k: the whole per cent of every file of
+  // the disks before it, each truncated, as the run adds them.
+  std::vector<std::int64_t> gaugeAtPrompt(static_cast<std::size_t>(n) + 1, 0);
+  {
+    std::int64_t completed = 0;
+    for (int k = 1; k < n; ++k) {
+      for (const auto& f : disks[static_cast<std::size_t>(k - 1)]) completed += blocksOf(f.bytes) * 512 * 100 / byteTotal;
+      gaugeAtPrompt[static_cast<std::size_t>(k + 1)] = completed;
+    }
+  }
+  progman::ProgramManager pm{machine, setup.windowsDir};
+  DiskChangingDialogs dialogs;
+  install::TForm1* installerForm = nullptr;
+  int nextDisk = 2;
+  dialogs.onDiskPrompt = [&](const std::string& prompt) {
+    ASSERT_LE(nextDisk, n) << prompt;
+    EXPECT_EQ(prompt, "Insert Disk " + std::to_string(nextDisk) + " of " + std::to_string(n));
+    EXPECT_EQ(installerForm->Gauge1.Progress(), gaugeAtPrompt[static_cast<std::size_t>(nextDisk)]) << prompt;
+    floppy->insert(images[static_cast<std::size_t>(nextDisk - 1)]);
+    ++nextDisk;
+  };
+  for (int k = 2; k <= n; ++k) dialogs.script.answerMessageDlg(ui::mrOk);
+  ui::TestClock clock;
+  ui::TApplication app{machine, dialogs, clock};
+  install::InstallerContext context{win, &pm, install::storedSettingsBlock()};
+  install::InstallerWindows windows = install::startInstaller(app, context);
+  install::TForm1& form = windows.form;
+  installerForm = &form;
+  const std::string dest = form.Edit1.Text();
+  ASSERT_FALSE(machine.directoryExists(dest));
+  form.Button1.userClick();
+  EXPECT_EQ(dialogs.script.pending(), 0u);
+  EXPECT_EQ(nextDisk, n + 1);
+  EXPECT_EQ(form.remainingDisks(), 0);
+  EXPECT_EQ(form.Gauge1.Progress(), 100);
+  EXPECT_TRUE(app.Terminated());
+
+  // Every file of the product, byte for byte, and nothing else.
+  ASSERT_EQ(dest.substr(0, 3), "C:\\");
+  const std::filesystem::path installed = setup.hostPaths.at('C') / dest.substr(3);
+  std::size_t files = 0;
+  for (const auto& disk : disks) {
+    for (const auto& f : disk) {
+      ++files;
+      EXPECT_TRUE(sameBytes(installed / dos::upperCase(f.name), product / f.name)) << f.name;
+    }
+  }
+  EXPECT_EQ(static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(installed), {})), files);
+}
+
+// n disks of few large files, every disk filled to its last block: disk 1
+// holds the installer and one file, each later disk two files whose sizes
+// differ from disk to disk.
+std::vector<std::vector<SetFile>> fullDisks(int n) {
+  const std::int64_t installerBlocks = blocksOf(static_cast<std::int64_t>(builtInstaller().size()));
+  std::vector<std::vector<SetFile>> disks;
+  auto name = [](int k, char part) { return std::string("d") + (k < 10 ? "0" : "") + std::to_string(k) + part + ".dat"; };
+  disks.push_back({{name(1, 'a'), (kDiskBlocks - installerBlocks) * 512 - 1}});
+  for (int k = 2; k <= n; ++k) {
+    const std::int64_t first = 700 + 13 * k;  // blocks
+    disks.push_back({{name(k, 'a'), first * 512 - 1}, {name(k, 'b'), (kDiskBlocks - first) * 512 - 1}});
+  }
+  return disks;
+}
+
+TEST(BigSetRoadTest, SixteenDisksGoTheWholeRoad) {
+  RoadReport report;
+  goTheWholeRoad(fullDisks(16), report);
+  std::cout << "16 disks: first-disk label " << report.firstDiskLabel << "\n";
+  EXPECT_GT(std::stoll(report.firstDiskLabel), 2147483647LL);  // a label only the 64-bit reading reads
+}
+
+TEST(BigSetRoadTest, NinetyNineDisksGoTheWholeRoad) {
+  RoadReport report;
+  goTheWholeRoad(fullDisks(99), report);
+  std::cout << "99 disks: first-disk label " << report.firstDiskLabel << "\n";
+  EXPECT_EQ(report.firstDiskLabel.size(), 11u);
+}
+
+// A file of exactly the 2847 clusters of a floppy: 2848 blocks in the
+// window, so it goes to disk 2, alone.
+TEST(FullDiskRoadTest, AFileOfAWholeFloppyGoesTheWholeRoad) {
+  RoadReport report;
+  goTheWholeRoad({{}, {{"full.dat", 2847 * 512}}}, report);
+  std::cout << "one file of 1457664 bytes: first-disk label " << report.firstDiskLabel << "\n";
+}
+
+// 200 files whose sizes are multiples of 512 and whose clusters add up to
+// the 2847 of a floppy: 3047 blocks in the window, on one disk.
+TEST(FullDiskRoadTest, ADiskOfTwoHundredFilesFilledToItsLastClusterGoesTheWholeRoad) {
+  std::vector<SetFile> files{{"f000.dat", 2648 * 512}};
+  for (int i = 1; i < 200; ++i) {
+    std::string number = std::to_string(i);
+    files.push_back({"f" + std::string(3 - number.size(), '0') + number + ".dat", 512});
+  }
+  RoadReport report;
+  goTheWholeRoad({{}, files}, report);
+  std::cout << "200 files of 2847 clusters: first-disk label " << report.firstDiskLabel << "\n";
+}
+
+}  // namespace

@@ -184,7 +184,11 @@ bool ProgramManager::createGroup(const std::string& name) {
   g.file = freeGroupFile(name);
   writeGroup(g);
   std::string index = readOrEmpty(machine_, indexPath());
-  std::string key = "Group" + std::to_string(win::iniKeys(index, "Groups").size() + 1);
+  // The first number no key uses: an index edited by hand may have gaps,
+  // and a key that exists already would replace its group.
+  int n = 1;
+  while (win::iniLookup(index, "Groups", "Group" + std::to_string(n))) ++n;
+  std::string key = "Group" + std::to_string(n);
   dos::writeWholeFile(machine_, indexPath(), win::iniUpdate(index, "Groups", key, g.file));
   active_ = name;
   return true;

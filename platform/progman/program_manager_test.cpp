@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/dos/host_drive.h"
@@ -97,6 +98,35 @@ TEST_F(ProgmanTest, CreatingAnExistingGroupMakesItActiveAndSimilarNamesGetTheirO
   auto groups = pm.groups();
   ASSERT_EQ(groups.size(), 3u);
   EXPECT_EQ(groups[2].file, "C:\\WINDOWS\\VELA1.GRP");
+}
+
+TEST_F(ProgmanTest, NewGroupTakesTheFirstUnusedKeyAndKeepsEveryExistingGroup) {
+  // Keys with gaps, one of them in lower case, as an edited PROGMAN.INI has.
+  struct Case {
+    const char* keys;
+    const char* newKey;
+  } cases[] = {
+      {"Group1=C:\\WINDOWS\\ONE.GRP\r\nGroup3=C:\\WINDOWS\\THREE.GRP\r\n", "Group2"},
+      {"Group2=C:\\WINDOWS\\ONE.GRP\r\ngroup1=C:\\WINDOWS\\THREE.GRP\r\n", "Group3"},
+      {"Group2=C:\\WINDOWS\\ONE.GRP\r\nGroup3=C:\\WINDOWS\\THREE.GRP\r\n", "Group1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    dos::writeWholeFile(machine, "C:\\WINDOWS\\ONE.GRP", "[Group]\r\nName=One\r\n");
+    dos::writeWholeFile(machine, "C:\\WINDOWS\\THREE.GRP", "[Group]\r\nName=Three\r\n");
+    dos::writeWholeFile(machine, "C:\\WINDOWS\\PROGMAN.INI", std::string("[Groups]\r\n") + c.keys);
+    ProgramManager fresh(machine, "C:\\WINDOWS");
+    fresh.setRunning(true);
+    fresh.execute("PROGMAN", "[CreateGroup(Vela)]");
+    ASSERT_TRUE(fresh.executed().back().accepted);
+    std::vector<std::string> names;
+    for (const auto& g : fresh.groups()) names.push_back(g.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"One", "Three", "Vela"}));
+    std::string index = dos::readWholeFile(machine, "C:\\WINDOWS\\PROGMAN.INI");
+    EXPECT_NE(index.find(std::string(c.newKey) + "=C:\\WINDOWS\\VELA.GRP\r\n"), std::string::npos) << index;
+    machine.deleteFile("C:\\WINDOWS\\VELA.GRP");
+  }
 }
 
 TEST_F(ProgmanTest, RefusedCommandsChangeNothing) {

@@ -40,6 +40,10 @@ BatchPlan planBatch(const BatchProject& project) {
   return plan;
 }
 
+std::string copyLineText(const std::string& path) {
+  return "Copy " + path + " A:\\" + dos::extractFileName(path) + " > Nul";
+}
+
 bool isBatchSafePath(const std::string& path) {
   // Redirection, pipe, separators, wildcards, batch variables and the
   // characters DOS refuses in a name.
@@ -105,6 +109,15 @@ std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& 
                          "character that DOS would read as part of the command. Rename the "
                          "file or delete the row.",
                      "Unusable Path"};
+    }
+    // COMMAND.COM drops what lies beyond a batch line's 127th character, so
+    // a longer Copy line would copy a cut path.
+    const std::size_t copyLine = copyLineText(path).size();
+    if (j != 0 && copyLine > kMaxBatchLine) {
+      return Refusal{rowName + " cannot be copied by the batch: its Copy line would be " + std::to_string(copyLine) +
+                         " characters long, and DOS reads at most 127 characters of a batch line. Move the "
+                         "file to a shorter path or delete the row.",
+                     "Path Too Long"};
     }
     const std::optional<std::int64_t> bytes = row < files.bytes.size() ? files.bytes[row] : std::nullopt;
     if (!bytes) {
@@ -186,7 +199,7 @@ std::string batchText(const BatchProject& project, const BatchPlan& plan, bool c
       const std::string& path = cell(project.paths, row);
       const std::string name = dos::extractFileName(path);
       line("Echo Copying " + name);
-      line("Copy " + path + " A:\\" + name + " > Nul");
+      line(copyLineText(path));
       if (cell(project.flags, row) == "Y") {
         line("Echo Marking " + name + " as Installable.");
         line("Attrib A:\\" + name + " +R > Nul");

@@ -70,6 +70,7 @@ struct Refusal {
 // - every path copied is one that DOS takes as one path: no character that
 //   the command line reads as redirection, a pipe, a separator or a batch
 //   variable, none that no DOS path may hold, and a file name after it;
+// - every Copy line fits in the 127 characters DOS reads of a batch line;
 // - every disk's files, measured as they will lie on the floppy, fit it:
 //   2847 clusters of data and 223 root entries beside the label;
 // - the first-disk label fits its 11 characters unshortened;
@@ -77,6 +78,12 @@ struct Refusal {
 //   with an installer that reads it so.
 // The first problem found, or nothing.
 std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& plan, const BatchFiles& files);
+
+// The most characters COMMAND.COM reads of one batch line.
+inline constexpr std::size_t kMaxBatchLine = 127;
+
+// The batch line that copies a row's file into the floppy's root.
+std::string copyLineText(const std::string& path);
 
 // True when a path can stand unquoted in a COPY or ATTRIB line.
 bool isBatchSafePath(const std::string& path);

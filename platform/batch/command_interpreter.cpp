@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <tuple>
 
 #include "platform/batch/batch_context.h"
@@ -66,6 +67,10 @@ std::pair<std::string, std::string> firstWord(const std::string& text) {
   return {text.substr(start, i - start), text.substr(i)};
 }
 
+// COMMAND.COM reads at most this many characters of a batch line and drops
+// the rest of it; that also bounds the work any one line can ask for.
+constexpr std::size_t kMaxLineChars = 127;
+
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::string current;
@@ -76,7 +81,7 @@ std::vector<std::string> splitLines(const std::string& text) {
       lines.push_back(current);
       current.clear();
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
+    } else if (current.size() < kMaxLineChars) {
       current += c;
     }
   }
@@ -311,30 +316,46 @@ struct CommandInterpreter::Run {
     }
   }
 
-  void command(const std::string& text) {
+  // One command; an IF that holds goes on with its command in this same
+  // loop, so a line's nesting never deepens the stack.
+  void command(std::string text) {
+    while (auto inner = commandOnce(text)) text = std::move(*inner);
+  }
+
+  // Runs one command, or for an IF whose condition holds, returns its
+  // command for the caller to run.
+  std::optional<std::string> commandOnce(const std::string& text) {
     std::size_t end = 0;
     while (end < text.size() && !endsCommandWord(text[end])) ++end;
     std::string word = dos::upperCase(text.substr(0, end));
     std::string args = text.substr(end);
-    if (word.empty()) return;
-    if (word == "ECHO") return echoCommand(args);
-    if (word == "REM") return;
-    if (word == "PAUSE") return pauseCommand(ctx);
-    if (word == "GOTO") return gotoCommand(args);
     if (word == "IF") return ifCommand(args);
-    if (word == "LABEL") return labelCommand(ctx, args);
-    if (word == "COPY") return copyCommand(ctx, args);
-    if (word == "ATTRIB") return attribCommand(ctx, args);
-    if (word == "CHOICE") return choiceCommand(ctx, args);
-    if (word == "CLS") return ctx.console.clear();
-    if (word.size() == 2 && word[1] == ':' && trim(args).empty()) {
+    if (word.empty() || word == "REM") {
+    } else if (word == "ECHO") {
+      echoCommand(args);
+    } else if (word == "PAUSE") {
+      pauseCommand(ctx);
+    } else if (word == "GOTO") {
+      gotoCommand(args);
+    } else if (word == "LABEL") {
+      labelCommand(ctx, args);
+    } else if (word == "COPY") {
+      copyCommand(ctx, args);
+    } else if (word == "ATTRIB") {
+      attribCommand(ctx, args);
+    } else if (word == "CHOICE") {
+      choiceCommand(ctx, args);
+    } else if (word == "CLS") {
+      ctx.console.clear();
+    } else if (word.size() == 2 && word[1] == ':' && trim(args).empty()) {
       if (!ctx.machine.hasDrive(word[0]))
         ctx.error("Invalid drive specification");
       else
         ctx.machine.setCurrentDrive(word[0]);
-      return;
+    } else {
+      ctx.error("Bad command or file name");
     }
-    ctx.error("Bad command or file name");
+    return std::nullopt;
   }
 
   void echoCommand(const std::string& args) {
@@ -364,7 +385,9 @@ struct CommandInterpreter::Run {
     ended = true;
   }
 
-  void ifCommand(const std::string& args) {
+  // The command an IF runs when its condition holds; nothing when it does
+  // not hold or the IF is malformed (after saying so).
+  std::optional<std::string> ifCommand(const std::string& args) {
     auto [word, rest] = firstWord(args);
     bool negate = dos::upperCase(word) == "NOT";
     if (negate) std::tie(word, rest) = firstWord(rest);
@@ -372,9 +395,9 @@ struct CommandInterpreter::Run {
     bool holds;
     if (keyword == "ERRORLEVEL" || keyword == "EXIST") {
       auto [operand, tail] = firstWord(rest);
-      if (operand.empty() || trim(tail).empty()) return ctx.error("Syntax error");
+      if (operand.empty() || trim(tail).empty()) return syntaxError();
       if (keyword == "ERRORLEVEL") {
-        if (operand.find_first_not_of("0123456789") != std::string::npos) return ctx.error("Syntax error");
+        if (operand.find_first_not_of("0123456789") != std::string::npos) return syntaxError();
         holds = ctx.errorLevel >= std::stoi(operand.substr(0, 5));
       } else {
         holds = ctx.machine.fileExists(operand);
@@ -383,14 +406,20 @@ struct CommandInterpreter::Run {
     } else {
       std::string all = word + rest;
       auto eq = all.find("==");
-      if (eq == std::string::npos) return ctx.error("Syntax error");
+      if (eq == std::string::npos) return syntaxError();
       std::string left = trim(all.substr(0, eq));
       auto [right, tail] = firstWord(all.substr(eq + 2));
-      if (trim(tail).empty()) return ctx.error("Syntax error");
+      if (trim(tail).empty()) return syntaxError();
       holds = left == right;
       rest = tail;
     }
-    if (holds != negate) command(trim(rest));
+    if (holds == negate) return std::nullopt;
+    return trim(rest);
+  }
+
+  std::optional<std::string> syntaxError() {
+    ctx.error("Syntax error");
+    return std::nullopt;
   }
 };
 

@@ -299,6 +299,32 @@ TEST_F(BatchTest, RunsABatchFileFromTheMachine) {
   EXPECT_THROW(interpreter.runBatch("C:\\DIST\\NONE.BAT"), dos::EInOutError);
 }
 
+TEST_F(BatchTest, LinesAreCutAt127CharactersAsCommandComReadsThem) {
+  std::string x122(122, 'x');
+  run({"@Echo Off", "Echo " + x122 + "TAIL", "Echo " + x122.substr(1) + "Z", "Echo next"});
+  EXPECT_EQ(console.transcript, x122 + "\n" + x122.substr(1) + "Z\n" + "next\n");
+  // Shown as it is run when echo is on.
+  console.transcript.clear();
+  run({"Echo " + x122 + "TAIL"});
+  EXPECT_EQ(console.transcript, "C:\\>Echo " + x122 + "\n" + x122 + "\n");
+}
+
+TEST_F(BatchTest, NestedIfRunsWithinOneLineAndAHugeNestingIsCutNotFollowed) {
+  std::string nest;
+  for (int i = 0; i < 10; ++i) nest += (i % 2 ? "if not a==b " : "If a==a ");
+  ASSERT_LE(nest.size() + 9, 127u);
+  run({"@Echo Off", nest + "Echo deep", "if a==a if a==b Echo never", "if a==a if a==a"});
+  EXPECT_EQ(console.transcript, "deep\nSyntax error\n");
+
+  // Far more nesting than a line holds: the cut line ends in the middle of
+  // an IF, which is a syntax error, and the batch goes on.
+  std::string huge;
+  for (int i = 0; i < 30000; ++i) huge += "if a==a ";
+  console.transcript.clear();
+  run({"@Echo Off", huge + "Echo deep", "Echo next"});
+  EXPECT_EQ(console.transcript, "Syntax error\nnext\n");
+}
+
 TEST_F(BatchTest, RequestStopEndsTheBatchAtItsNextLine) {
   CommandInterpreter interpreter(machine, console, clock);
   console.key(' ', [&] { interpreter.requestStop(); });

@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev fonts-dejavu-core
   xvfb xauth mtools dosfstools
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -103,8 +103,8 @@ class InstallerTest : public ::testing::Test {
   void start(std::vector<std::uint8_t> block = storedSettingsBlock()) {
     context = std::make_unique<InstallerContext>(InstallerContext{win, &pm, std::move(block)});
     windows = std::make_unique<InstallerWindows>(startInstaller(app, *context));
-    form().Gauge1.addObserver([this](ui::TComponent&, ui::Aspect a) {
-      if (a == ui::Aspect::Value) gauge.push_back(form().Gauge1.Progress());
+    form().Gauge1.addObserver([this](ui::TComponent&, const ui::Change& c) {
+      if (c.aspect == ui::Aspect::Value) gauge.push_back(form().Gauge1.Progress());
     });
   }
   TForm1& form() { return windows->form; }
@@ -287,8 +287,8 @@ TEST_F(InstallerTest, FirstDiskLabelMissingOrNotANumber) {
     InstallerContext ctx{win, &pm, storedSettingsBlock()};
     auto w = startInstaller(caseApp, ctx);
     std::vector<int> shown;
-    w.form.Gauge1.addObserver([&](ui::TComponent&, ui::Aspect a) {
-      if (a == ui::Aspect::Value) shown.push_back(w.form.Gauge1.Progress());
+    w.form.Gauge1.addObserver([&](ui::TComponent&, const ui::Change& change) {
+      if (change.aspect == ui::Aspect::Value) shown.push_back(w.form.Gauge1.Progress());
     });
     w.form.Button1.userClick();
     EXPECT_EQ(w.form.byteTotal(), c.byteTotal);

@@ -248,7 +248,7 @@ class EditView : public ControlView {
     w->setObjectName(q(edit.Name()));
     QObject::connect(w, &QLineEdit::textEdited, w, [this, w](const QString& text) {
       edit_.userSetText(s(text));
-      if (q(edit_.Text()) != w->text()) showContent(ui::Aspect::Text);
+      if (q(edit_.Text()) != w->text()) showContent({ui::Aspect::Text});
     });
   }
 
@@ -260,8 +260,8 @@ class EditView : public ControlView {
     w->setReadOnly(edit_.ReadOnly());
     w->setMaxLength(edit_.MaxLength() > 0 ? edit_.MaxLength() : 32767);
   }
-  void showContent(ui::Aspect aspect) override {
-    if (aspect != ui::Aspect::Text) return;
+  void showContent(const ui::Change& change) override {
+    if (change.aspect != ui::Aspect::Text) return;
     auto* w = static_cast<QLineEdit*>(widget());
     const QString text = q(edit_.Text());
     if (w->text() != text) {
@@ -294,8 +294,8 @@ class ButtonView : public ControlView {
     w->setText(q(button_.Caption()));
     w->setDefault(button_.Default());
   }
-  void showContent(ui::Aspect aspect) override {
-    if (aspect == ui::Aspect::Text) static_cast<QPushButton*>(widget())->setText(q(button_.Caption()));
+  void showContent(const ui::Change& change) override {
+    if (change.aspect == ui::Aspect::Text) static_cast<QPushButton*>(widget())->setText(q(button_.Caption()));
   }
 
  private:
@@ -309,7 +309,7 @@ class CheckBoxView : public ControlView {
     w->setObjectName(q(box.Name()));
     QObject::connect(w, &QCheckBox::clicked, w, [this] {
       box_.userClick();
-      showContent(ui::Aspect::Selection);
+      showContent({ui::Aspect::Selection});
     });
   }
 
@@ -318,7 +318,7 @@ class CheckBoxView : public ControlView {
     ControlView::showLook();
     static_cast<QCheckBox*>(widget())->setText(q(box_.Caption()));
   }
-  void showContent(ui::Aspect) override {
+  void showContent(const ui::Change&) override {
     auto* w = static_cast<QCheckBox*>(widget());
     const QSignalBlocker block(w);
     w->setText(q(box_.Caption()));
@@ -337,7 +337,7 @@ class ComboView : public ControlView {
     w->setInsertPolicy(QComboBox::NoInsert);
     QObject::connect(w, &QComboBox::activated, w, [this](int index) {
       combo_.userSelect(index);
-      showContent(ui::Aspect::Selection);
+      showContent({ui::Aspect::Selection});
     });
     applyStyle();
   }
@@ -359,16 +359,26 @@ class ComboView : public ControlView {
     ControlView::showLook();
     applyStyle();
   }
-  void showContent(ui::Aspect) override {
+  void showContent(const ui::Change& change) override {
     auto* w = static_cast<QComboBox*>(widget());
     const QSignalBlocker block(w);
-    QStringList items;
-    for (const auto& item : combo_.Items().items()) items << q(item);
-    QStringList shown;
-    for (int i = 0; i < w->count(); ++i) shown << w->itemText(i);
-    if (items != shown) {
-      w->clear();
-      w->addItems(items);
+    const ui::TStrings& items = combo_.Items();
+    if (change.aspect == ui::Aspect::Items) {
+      // A replaced or moved row is taken out and put in again.
+      const int row = change.kind == ui::StringsChange::Moved ? change.to : change.row;
+      switch (change.kind) {
+        case ui::StringsChange::Reset: w->clear(); break;
+        case ui::StringsChange::Inserted: break;
+        default: w->removeItem(change.row);
+      }
+      if (change.kind != ui::StringsChange::Deleted && change.kind != ui::StringsChange::Reset) {
+        w->insertItem(row, q(items[row]));
+      }
+      // A reset, and (never expected) rows out of step, build all rows.
+      if (w->count() != items.Count()) {
+        w->clear();
+        for (int i = 0; i < items.Count(); ++i) w->insertItem(i, q(items[i]));
+      }
     }
     w->setCurrentIndex(combo_.ItemIndex());
     if (w->isEditable()) {
@@ -387,27 +397,29 @@ class ListView : public ControlView {
     QListWidget* w = rows_.list();
     w->setObjectName(q(list.Name()));
     w->setIconSize(QSize(14, 14));
+    // The list widget changes nothing by itself; after each input it shows
+    // where the component's selection and top row went.
     rows_.onPress = [this](const MouseInput& in) {
       list_.userMouseDown(buttonOf(in), shiftOf(in), in.x, in.y);
-      showContent(ui::Aspect::Selection);
+      showPlace();
     };
     rows_.onMove = [this](const MouseInput& in) {
       list_.userMouseMove(shiftOf(in), in.x, in.y);
-      showContent(ui::Aspect::Selection);
+      showPlace();
     };
     rows_.onRelease = [this](const MouseInput& in) {
       list_.userMouseUp(buttonOf(in), shiftOf(in), in.x, in.y);
-      showContent(ui::Aspect::Selection);
+      showPlace();
     };
     rows_.onDoubleClick = [this](const MouseInput& in) {
       list_.userDoubleClick(shiftOf(in) | ui::ssDouble, in.x, in.y);
-      showContent(ui::Aspect::Items);
+      showPlace();
     };
     rows_.onKey = [this](int key, const QString&) {
       const int vk = virtualKey(key);
       if (!vk) return false;
       list_.userKeyDown(vk, 0);
-      showContent(ui::Aspect::Items);
+      showPlace();
       return true;
     };
     // A list that shows its own scroll bar is scrolled by it: the top row
@@ -432,17 +444,59 @@ class ListView : public ControlView {
     ControlView::showLook();
     rows_.setRowHeight(list_.ItemHeight());
   }
-  void showContent(ui::Aspect) override {
+  // A row as the list shows it: text, icon, height.
+  QListWidgetItem* makeRow(int index) const {
+    auto* item = new QListWidgetItem(rowText(index));
+    showIcon(*item, index);
+    item->setSizeHint(QSize(0, rows_.rowHeight()));
+    return item;
+  }
+  void showIcon(QListWidgetItem& item, int index) const {
+    QIcon icon = rowIcon(index);
+    if (!icon.isNull()) item.setIcon(icon);
+  }
+  // Each change touches the rows it names: one item made, retexted, taken
+  // or moved; only a reset builds them all.
+  void showRows(const ui::Change& change) {
     QListWidget* w = rows_.list();
+    const int count = list_.Items().Count();
+    switch (change.kind) {
+      case ui::StringsChange::Inserted: w->insertItem(change.row, makeRow(change.row)); break;
+      case ui::StringsChange::Replaced:
+        if (QListWidgetItem* item = w->item(change.row)) {
+          item->setText(rowText(change.row));
+          showIcon(*item, change.row);
+        }
+        break;
+      case ui::StringsChange::Deleted: delete w->takeItem(change.row); break;
+      case ui::StringsChange::Moved: w->insertItem(change.to, w->takeItem(change.row)); break;
+      default: w->clear();
+    }
+    // A reset, and (never expected) rows out of step, build all rows.
+    if (w->count() != count) {
+      w->clear();
+      for (int i = 0; i < count; ++i) w->insertItem(i, makeRow(i));
+    }
+  }
+  void showContent(const ui::Change& change) override {
     showing_ = true;
-    QStringList rows;
-    for (int i = 0; i < list_.Items().Count(); ++i) rows << rowText(i);
-    rows_.showState(rows, list_.ItemIndex(), list_.TopIndex());
-    for (int i = 0; i < w->count(); ++i) {
-      QIcon icon = rowIcon(i);
-      if (!icon.isNull()) w->item(i)->setIcon(icon);
+    switch (change.aspect) {
+      case ui::Aspect::Items:
+        showRows(change);
+        showPlace();
+        break;
+      case ui::Aspect::Selection:
+      case ui::Aspect::Scroll: showPlace(); break;
+      default: break;
     }
     showing_ = false;
+  }
+  // The selected row and the top row as the component holds them.
+  void showPlace() {
+    const bool was = showing_;
+    showing_ = true;
+    rows_.showPlace(list_.ItemIndex(), list_.TopIndex());
+    showing_ = was;
   }
 
   ui::TListBox& list_;
@@ -472,6 +526,14 @@ class FileListView : public ListView {
   FileListView(ui::TFileListBox& list, QWidget* parent) : ListView(list, parent), files_(list) {}
 
  protected:
+  void showLook() override {
+    ListView::showLook();
+    // Glyphs turned on or off: every row's icon.
+    if (files_.ShowGlyphs() == glyphs_) return;
+    glyphs_ = files_.ShowGlyphs();
+    QListWidget* w = rows_.list();
+    for (int i = 0; i < w->count(); ++i) w->item(i)->setIcon(rowIcon(i));
+  }
   QIcon rowIcon(int index) const override {
     if (!files_.ShowGlyphs()) return {};
     return widget()->style()->standardIcon(files_.GlyphAt(index) == ui::FileGlyph::Program
@@ -481,6 +543,7 @@ class FileListView : public ListView {
 
  private:
   ui::TFileListBox& files_;
+  bool glyphs_ = false;
 };
 
 class ScrollBarView : public ControlView {
@@ -508,7 +571,7 @@ class ScrollBarView : public ControlView {
     QObject::connect(w, &QScrollBar::sliderReleased, w, [this, w] {
       bar_.userScroll(ui::scPosition, w->sliderPosition());
       bar_.userScroll(ui::scEndScroll, bar_.Position());
-      showContent(ui::Aspect::Scroll);
+      showContent({ui::Aspect::Scroll});
     });
   }
 
@@ -519,7 +582,7 @@ class ScrollBarView : public ControlView {
     static_cast<QScrollBar*>(widget())->setOrientation(bar_.ScrollKind() == ui::sbVertical ? Qt::Vertical
                                                                                             : Qt::Horizontal);
   }
-  void showContent(ui::Aspect) override {
+  void showContent(const ui::Change&) override {
     auto* w = static_cast<QScrollBar*>(widget());
     const QSignalBlocker block(w);
     w->setRange(bar_.Min(), bar_.Max());
@@ -546,7 +609,7 @@ class GaugeControlView : public PaintedView {
     look_.max = gauge_.MaxValue();
     widget()->update();
   }
-  void showContent(ui::Aspect) override {
+  void showContent(const ui::Change&) override {
     const bool rangeChanged = look_.min != gauge_.MinValue() || look_.max != gauge_.MaxValue();
     look_.min = gauge_.MinValue();
     look_.max = gauge_.MaxValue();
@@ -571,7 +634,7 @@ class GaugeControlView : public PaintedView {
 // --- the base ---
 
 ControlView::ControlView(ui::TControl& control, QWidget* widget) : control_(control), widget_(widget) {
-  observer_ = control_.addObserver([this](ui::TComponent&, ui::Aspect aspect) { refresh(aspect); });
+  observer_ = control_.addObserver([this](ui::TComponent&, const ui::Change& change) { refresh(change); });
 }
 
 ControlView::~ControlView() { control_.removeObserver(observer_); }
@@ -579,17 +642,18 @@ ControlView::~ControlView() { control_.removeObserver(observer_); }
 void ControlView::refreshAll() {
   showLook();
   showBounds();
-  for (ui::Aspect a : {ui::Aspect::Text, ui::Aspect::Items, ui::Aspect::Selection, ui::Aspect::Scroll,
+  // Items first, as a whole (Reset), so that selection and top row find their rows.
+  for (ui::Aspect a : {ui::Aspect::Items, ui::Aspect::Text, ui::Aspect::Selection, ui::Aspect::Scroll,
                        ui::Aspect::Value}) {
-    showContent(a);
+    showContent({a});
   }
 }
 
-void ControlView::refresh(ui::Aspect aspect) {
-  switch (aspect) {
+void ControlView::refresh(const ui::Change& change) {
+  switch (change.aspect) {
     case ui::Aspect::Bounds: showBounds(); break;
     case ui::Aspect::Look: showLook(); break;
-    default: showContent(aspect);
+    default: showContent(change);
   }
 }
 

@@ -22,8 +22,8 @@ class ControlView {
   QWidget* widget() const { return widget_; }
   // Shows everything of the control's state.
   void refreshAll();
-  // Shows one aspect of it (the control's change notification).
-  virtual void refresh(ui::Aspect aspect);
+  // Shows what the control's change notification names.
+  void refresh(const ui::Change& change);
   // Graphic controls (labels, bevels, images) lie beneath the windowed ones.
   virtual bool isGraphic() const { return false; }
   // Called once the whole form is built: whether a later sibling covers the
@@ -39,7 +39,8 @@ class ControlView {
  protected:
   virtual void showBounds();
   virtual void showLook();
-  virtual void showContent(ui::Aspect /*aspect*/) {}
+  // Text, items, selection, scroll and value: just what the change names.
+  virtual void showContent(const ui::Change& /*change*/) {}
   // The background colour role the control's Color paints.
   virtual QPalette::ColorRole backgroundRole() const { return QPalette::Window; }
 

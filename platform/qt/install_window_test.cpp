@@ -137,8 +137,8 @@ TEST_F(InstallWindowTest, InstallRunCopiesTheDiskAndTheGaugeReaches100) {
   // For each change of the gauge during the click: its value, and the
   // paint events its widget had by then.
   std::vector<int> values, paints;
-  windows->form.Gauge1.addObserver([&](ui::TComponent&, ui::Aspect aspect) {
-    if (aspect != ui::Aspect::Value) return;
+  windows->form.Gauge1.addObserver([&](ui::TComponent&, const ui::Change& change) {
+    if (change.aspect != ui::Aspect::Value) return;
     values.push_back(windows->form.Gauge1.Progress());
     paints.push_back(counter.count);
   });

@@ -113,8 +113,8 @@ void QtDialogs::showModal(ui::TForm& form) {
   window->show();
   QEventLoop loop;
   auto done = [&form] { return form.ModalResult() != ui::mrNone || !form.showingModal() || !form.Visible(); };
-  const int id = form.addObserver([&](ui::TComponent&, ui::Aspect aspect) {
-    if ((aspect == ui::Aspect::Modal || aspect == ui::Aspect::Look) && done()) loop.quit();
+  const int id = form.addObserver([&](ui::TComponent&, const ui::Change& change) {
+    if ((change.aspect == ui::Aspect::Modal || change.aspect == ui::Aspect::Look) && done()) loop.quit();
   });
   if (!done()) loop.exec();
   form.removeObserver(id);

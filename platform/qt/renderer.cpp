@@ -47,13 +47,13 @@ FormWindow::FormWindow(ui::TForm& form) : form_(form), window_(std::make_unique<
   window_->setAttribute(Qt::WA_QuitOnClose, false);
   build();
   window_->installEventFilter(this);
-  observer_ = form_.addObserver([this](ui::TComponent&, ui::Aspect aspect) {
-    switch (aspect) {
+  observer_ = form_.addObserver([this](ui::TComponent&, const ui::Change& change) {
+    switch (change.aspect) {
       case ui::Aspect::Bounds: showFrame(); break;
       case ui::Aspect::Text: window_->setWindowTitle(QString::fromLatin1(form_.Caption().c_str())); break;
       case ui::Aspect::Look:
         showLook();
-        for (auto& view : views_) view->refresh(ui::Aspect::Look);
+        for (auto& view : views_) view->refresh({ui::Aspect::Look});
         followVisible();
         break;
       default: break;

@@ -42,33 +42,36 @@ ComponentList::ComponentList(QListWidget* list) : list_(list) {
   list_->setMouseTracking(true);
   list_->setFrameShape(QFrame::Box);
   list_->setLineWidth(1);
+  // The top row is the component's alone: a new current row does not
+  // scroll the list by itself.
+  list_->setAutoScroll(false);
 }
 
 void ComponentList::setRowHeight(int pixels) {
-  rowHeight_ = pixels > 0 ? pixels : 16;
-  sizeRows();
+  pixels = pixels > 0 ? pixels : 16;
+  if (pixels == rowHeight_) return;
+  rowHeight_ = pixels;
+  for (int i = 0; i < list_->count(); ++i) list_->item(i)->setSizeHint(QSize(0, rowHeight_));
   list_->doItemsLayout();
 }
 
-void ComponentList::sizeRows() {
-  for (int i = 0; i < list_->count(); ++i) list_->item(i)->setSizeHint(QSize(0, rowHeight_));
-}
-
-void ComponentList::showState(const QStringList& rows, int itemIndex, int topIndex) {
-  if (rows != shown_) {
-    list_->clear();
-    list_->addItems(rows);
-    sizeRows();
-    shown_ = rows;
-  }
+void ComponentList::showPlace(int itemIndex, int topIndex) {
   const QSignalBlocker block(list_);
-  if (itemIndex >= 0 && itemIndex < list_->count()) {
-    list_->setCurrentRow(itemIndex, QItemSelectionModel::ClearAndSelect);
-  } else {
-    list_->clearSelection();
-    list_->setCurrentRow(-1);
+  if (itemIndex < 0 || itemIndex >= list_->count()) itemIndex = -1;
+  if (list_->currentRow() != itemIndex) {
+    if (itemIndex >= 0) {
+      list_->setCurrentRow(itemIndex, QItemSelectionModel::ClearAndSelect);
+    } else {
+      list_->clearSelection();
+      list_->setCurrentRow(-1);
+    }
   }
-  list_->verticalScrollBar()->setValue(topIndex);
+  // The scroll range follows the rows only once they are laid out, which
+  // the list does later on its own; a top row beyond the range waits for
+  // nothing and lays them out now.
+  QScrollBar* bar = list_->verticalScrollBar();
+  if (topIndex > bar->maximum()) list_->doItemsLayout();
+  if (bar->value() != topIndex) bar->setValue(topIndex);
 }
 
 void ComponentList::watchWith(QObject* filter) {

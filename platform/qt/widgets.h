@@ -41,9 +41,10 @@ class ComponentList {
   QListWidget* list() const { return list_; }
   void setRowHeight(int pixels);
   int rowHeight() const { return rowHeight_; }
-  // Shows rows, selection and top row as the component holds them; a row
-  // set that did not change is left alone.
-  void showState(const QStringList& rows, int itemIndex, int topIndex);
+  // Shows the selected row (-1: none) and the top row, touching only what
+  // differs from what the list shows. The rows themselves are the view's
+  // to keep in step, each change as the component names it.
+  void showPlace(int itemIndex, int topIndex);
 
   // Makes filter the event filter of the list and of its viewport; the
   // filter hands their events to takeInput.
@@ -57,10 +58,8 @@ class ComponentList {
   std::function<bool(int key, const QString& text)> onKey;
 
  private:
-  void sizeRows();
   QListWidget* list_;
   int rowHeight_ = 16;
-  QStringList shown_;
 };
 
 // The percentage gauge as it is painted on its widget: a horizontal bar

@@ -16,9 +16,11 @@ void TComboBox::itemsChanged(const StringsChange& change) {
     text_.clear();
     changed(Aspect::Text);
   }
-  changed(Aspect::Items);
-  if (old != itemIndex_) changed(Aspect::Selection);
+  changed({Aspect::Items, change.kind, change.index, change.to});
+  if (old != itemIndex_) selected();
 }
+
+void TComboBox::selected() { changed({Aspect::Selection, StringsChange::Reset, itemIndex_}); }
 
 void TComboBox::select(int index) {
   if (index >= 0 && index < items_.Count()) {
@@ -29,7 +31,7 @@ void TComboBox::select(int index) {
       text_ = item;
       changed(Aspect::Text);
     }
-    if (moved) changed(Aspect::Selection);
+    if (moved) selected();
     return;
   }
   bool moved = itemIndex_ != -1;
@@ -38,7 +40,7 @@ void TComboBox::select(int index) {
     text_.clear();
     changed(Aspect::Text);
   }
-  if (moved) changed(Aspect::Selection);
+  if (moved) selected();
 }
 
 void TComboBox::setItemIndex(int index) { select(index); }
@@ -111,7 +113,7 @@ void TComboBox::userSetText(const std::string& text) {
     std::string kept = cutAtNul(text);
     if (itemIndex_ >= 0 && items_[itemIndex_] != kept) {
       itemIndex_ = -1;
-      changed(Aspect::Selection);
+      selected();
     }
     assignText(kept);
   });

@@ -32,10 +32,10 @@ void TComponent::removeObserver(int id) {
   std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
 }
 
-void TComponent::changed(Aspect aspect) {
+void TComponent::changed(const Change& change) {
   // Copied: an observer may add or remove observers.
   auto observers = observers_;
-  for (auto& entry : observers) entry.second(*this, aspect);
+  for (auto& entry : observers) entry.second(*this, change);
 }
 
 TControl* TComponent::asControl() {

@@ -7,8 +7,9 @@
 // order a renderer creates widgets in. A control's parent is its form unless
 // set to a panel (setParent), for the nesting of panels.
 //
-// Every state change tells the component's observers synchronously (see
-// Aspect). The renderer observes to refresh its widget; tests may observe too.
+// Every state change tells the component's observers synchronously what
+// changed (see Change): the renderer's view applies just that to its widget;
+// tests may observe too.
 //
 // User entry points (userClick, userSelect, userMouseDown ...) are what a
 // person does to the control; they run through the application's dispatch,
@@ -49,8 +50,8 @@ class TComponent {
   TApplication& application() const;
   dos::Machine& machine() const;
 
-  // Observers: called after every change, with the aspect that changed.
-  using Observer = std::function<void(TComponent& sender, Aspect aspect)>;
+  // Observers: called after every change, with what changed.
+  using Observer = std::function<void(TComponent& sender, const Change& change)>;
   int addObserver(Observer observer);
   void removeObserver(int id);
 
@@ -63,7 +64,8 @@ class TComponent {
   void setTag(int tag) { tag_ = tag; }
 
  protected:
-  void changed(Aspect aspect);
+  void changed(const Change& change);
+  void changed(Aspect aspect) { changed(Change{aspect}); }
   // Runs a user action through the application's dispatch.
   void userAction(Action action);
 

@@ -124,8 +124,8 @@ TEST_F(ControlsTest, ScrollEventSeesTheNewPositionClampedIntoTheRange) {
 TEST_F(ControlsTest, GaugeIgnoresValuesOutsideItsRangeAndEqualValuesAndRepaintsAtOnce) {
   TGauge gauge{&form, "Gauge1"};
   std::vector<int> painted;
-  gauge.addObserver([&](TComponent&, Aspect a) {
-    if (a == Aspect::Value) painted.push_back(gauge.Progress());
+  gauge.addObserver([&](TComponent&, const Change& c) {
+    if (c.aspect == Aspect::Value) painted.push_back(gauge.Progress());
   });
   for (int v : {8, 8, 101, -1, 16, 100, 100, 0}) gauge.setProgress(v);
   EXPECT_EQ(painted, (std::vector<int>{8, 16, 100, 0}));

@@ -14,6 +14,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/machine.h"
+#include "platform/ui/ui_types.h"
 
 namespace ui {
 
@@ -21,13 +22,6 @@ namespace ui {
 class EStringListError : public dos::Exception {
  public:
   EStringListError() : dos::Exception("List index out of bounds") {}
-};
-
-// What changed in a list; index/to are rows (-1 where not meaningful).
-struct StringsChange {
-  enum Kind { Inserted, Deleted, Replaced, Moved, Reset } kind;
-  int index = -1;  // Inserted, Deleted, Replaced: the row; Moved: the old row
-  int to = -1;     // Moved: the new row
 };
 
 // Where a list control's selected row stands after a change of its items:

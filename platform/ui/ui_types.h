@@ -123,6 +123,26 @@ enum class Aspect {
   Modal,      // a form's ModalResult / modal showing
 };
 
+// What changed in an item list; index/to are rows (-1 where not meaningful).
+struct StringsChange {
+  enum Kind { Inserted, Deleted, Replaced, Moved, Reset } kind;
+  int index = -1;  // Inserted, Deleted, Replaced: the row; Moved: the old row
+  int to = -1;     // Moved: the new row
+};
+
+// A change notification names what changed, so that a view applies just
+// that and no more. Aspects other than these three carry only the aspect
+// (the observer reads the new state from the component).
+struct Change {
+  Aspect aspect;
+  // Items: how the rows changed (Reset: all of them may have).
+  StringsChange::Kind kind = StringsChange::Reset;
+  // Items: the row inserted, deleted or replaced, or the old row of a move;
+  // Selection: the selected row (-1: none); Scroll of a list: its top row.
+  int row = -1;
+  int to = -1;  // Items, Moved: the new row
+};
+
 // Event signatures, as the forms' handlers take them.
 using TNotifyEvent = std::function<void(TComponent* Sender)>;
 using TMouseEvent =

@@ -366,16 +366,11 @@ class ComboView : public ControlView {
     if (change.aspect == ui::Aspect::Items) {
       // A replaced or moved row is taken out and put in again.
       const int row = change.kind == ui::StringsChange::Moved ? change.to : change.row;
-      switch (change.kind) {
-        case ui::StringsChange::Reset: w->clear(); break;
-        case ui::StringsChange::Inserted: break;
-        default: w->removeItem(change.row);
-      }
-      if (change.kind != ui::StringsChange::Deleted && change.kind != ui::StringsChange::Reset) {
-        w->insertItem(row, q(items[row]));
-      }
+      const bool whole = change.kind == ui::StringsChange::Reset;
+      if (!whole && change.kind != ui::StringsChange::Inserted) w->removeItem(change.row);
+      if (!whole && change.kind != ui::StringsChange::Deleted) w->insertItem(row, q(items[row]));
       // A reset, and (never expected) rows out of step, build all rows.
-      if (w->count() != items.Count()) {
+      if (whole || w->count() != items.Count()) {
         w->clear();
         for (int i = 0; i < items.Count(); ++i) w->insertItem(i, q(items[i]));
       }
@@ -470,10 +465,10 @@ class ListView : public ControlView {
         break;
       case ui::StringsChange::Deleted: delete w->takeItem(change.row); break;
       case ui::StringsChange::Moved: w->insertItem(change.to, w->takeItem(change.row)); break;
-      default: w->clear();
+      default: break;
     }
     // A reset, and (never expected) rows out of step, build all rows.
-    if (w->count() != count) {
+    if (change.kind == ui::StringsChange::Reset || w->count() != count) {
       w->clear();
       for (int i = 0; i < count; ++i) w->insertItem(i, makeRow(i));
     }

@@ -139,6 +139,101 @@ TEST_F(RendererTest, GaugeShowsEachValueWhileTheHandlerStillRuns) {
   EXPECT_NE(image.pixelColor(180, 12), QColor(0, 0, 128));    // beyond it
 }
 
+// The rows a list widget's model touched: inserted, removed, moved,
+// changed, and every row a reset threw away.
+struct ViewWork {
+  explicit ViewWork(QListWidget* list) {
+    QAbstractItemModel* model = list->model();
+    auto rows = [this](const QModelIndex&, int first, int last) { touched += last - first + 1; };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, rows);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, rows);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, [this] { ++touched; });
+    QObject::connect(model, &QAbstractItemModel::dataChanged,
+                     [this](const QModelIndex& from, const QModelIndex& to) { touched += to.row() - from.row() + 1; });
+    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset,
+                     [this, model] { touched += model->rowCount(); ++resets; });
+  }
+  int touched = 0;
+  int resets = 0;
+};
+
+QStringList shownRows(QListWidget* list) {
+  QStringList rows;
+  for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+  return rows;
+}
+
+// A change touches the rows it names: the widget keeps its other items (the
+// same objects), and shows the list, its selection and its top row as the
+// component holds them after each kind of change.
+TEST_F(RendererTest, ARowChangeTouchesThatRowOnly) {
+  auto& form = app.CreateForm<SampleForm>();
+  Renderer renderer(app);
+  form.setVisible(true);
+  auto* list = static_cast<QListWidget*>(renderer.windowOf(form).widgetOf(form.Right));
+  QListWidgetItem* first = list->item(0);
+  ViewWork work(list);
+  ui::TStrings& items = form.Right.Items();
+  items.setStrings(5, "five");
+  EXPECT_EQ(list->item(0), first);
+  EXPECT_EQ(list->item(5)->text(), "five");
+  EXPECT_EQ(work.touched, 1);
+
+  form.Right.setItemIndex(7);
+  items.Insert(2, "new");   // the selection moves down with its row
+  items.Delete(0);
+  items.Move(7, 1);         // the selected row moves: no row selected
+  items.Add("last");
+  EXPECT_EQ(work.resets, 0);
+  EXPECT_EQ(work.touched, 1 + 1 + 1 + 2 + 1);  // a move takes one item out and puts it in
+  QStringList expected;
+  for (const std::string& item : items.items()) expected << QString::fromStdString(item);
+  EXPECT_EQ(shownRows(list), expected);
+  EXPECT_EQ(list->item(1)->text(), "row 7");
+  EXPECT_EQ(list->currentRow(), -1);
+  EXPECT_TRUE(list->selectedItems().isEmpty());
+
+  form.Right.setItemIndex(9);
+  EXPECT_EQ(list->currentRow(), 9);
+  EXPECT_TRUE(list->item(9)->isSelected());
+  EXPECT_EQ(list->verticalScrollBar()->value(), form.Right.TopIndex());
+  form.Right.setTopIndex(2);
+  EXPECT_EQ(list->verticalScrollBar()->value(), 2);
+  EXPECT_EQ(list->currentRow(), 9);  // scrolling leaves the selection
+  items.Clear();
+  EXPECT_EQ(list->count(), 0);
+  EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+}
+
+// Loading many rows and then rewriting a cell of each (the builder's Load
+// and re-pack) costs the widget work in proportion to the rows changed, not
+// a rebuild of the whole list per change.
+TEST_F(RendererTest, ManyChangedRowsCostTheViewAsManyRowOperations) {
+  auto& form = app.CreateForm<SampleForm>();
+  Renderer renderer(app);
+  form.setVisible(true);
+  auto* list = static_cast<QListWidget*>(renderer.windowOf(form).widgetOf(form.Right));
+  constexpr int kRows = 2000;
+  ui::TStrings loaded;
+  for (int i = 0; i < kRows; ++i) loaded.Add("F" + std::to_string(i));
+  ui::TStrings& items = form.Right.Items();
+
+  ViewWork work(list);
+  items.Assign(loaded);  // all rows new: one reset
+  EXPECT_EQ(work.resets, 1);
+  EXPECT_LE(work.touched, 10 + kRows);
+  const int afterLoad = work.touched;
+  for (int i = 0; i < kRows; ++i) items.setStrings(i, std::to_string(i % 7));
+  for (int i = 0; i < kRows / 2; ++i) items.Add("more");
+  EXPECT_EQ(work.resets, 1);
+  EXPECT_EQ(work.touched - afterLoad, kRows + kRows / 2);
+  EXPECT_EQ(list->count(), items.Count());
+  EXPECT_EQ(list->item(kRows - 1)->text(), QString::number((kRows - 1) % 7));
+  form.Right.setItemIndex(items.Count() - 1);
+  EXPECT_EQ(list->verticalScrollBar()->value(), form.Right.TopIndex());
+  EXPECT_EQ(list->verticalScrollBar()->value(), items.Count() - form.Right.VisibleRows());
+}
+
 // The wheel scrolls a list that shows its own scroll bar; over a covered
 // column (MyScroll's job in the builder) it scrolls nothing.
 TEST_F(RendererTest, WheelScrollsOnlyAListWithItsOwnScrollBar) {

@@ -57,14 +57,12 @@ void ComponentList::setRowHeight(int pixels) {
 
 void ComponentList::showPlace(int itemIndex, int topIndex) {
   const QSignalBlocker block(list_);
-  if (itemIndex < 0 || itemIndex >= list_->count()) itemIndex = -1;
-  if (list_->currentRow() != itemIndex) {
-    if (itemIndex >= 0) {
-      list_->setCurrentRow(itemIndex, QItemSelectionModel::ClearAndSelect);
-    } else {
-      list_->clearSelection();
-      list_->setCurrentRow(-1);
-    }
+  if (itemIndex < 0 || itemIndex >= list_->count()) {
+    // (Both return at once when there is nothing to clear.)
+    list_->clearSelection();
+    list_->setCurrentRow(-1);
+  } else if (list_->currentRow() != itemIndex) {
+    list_->setCurrentRow(itemIndex, QItemSelectionModel::ClearAndSelect);
   }
   // The scroll range follows the rows only once they are laid out, which
   // the list does later on its own; a top row beyond the range waits for

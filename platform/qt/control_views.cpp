@@ -363,17 +363,14 @@ class ComboView : public ControlView {
     auto* w = static_cast<QComboBox*>(widget());
     const QSignalBlocker block(w);
     const ui::TStrings& items = combo_.Items();
+    // A combo holds a handful of rows (drives, formats, groups): any change
+    // of them shows them all again, which takes the installer less code
+    // than a change row by row.
     if (change.aspect == ui::Aspect::Items) {
-      // A replaced or moved row is taken out and put in again.
-      const int row = change.kind == ui::StringsChange::Moved ? change.to : change.row;
-      const bool whole = change.kind == ui::StringsChange::Reset;
-      if (!whole && change.kind != ui::StringsChange::Inserted) w->removeItem(change.row);
-      if (!whole && change.kind != ui::StringsChange::Deleted) w->insertItem(row, q(items[row]));
-      // A reset, and (never expected) rows out of step, build all rows.
-      if (whole || w->count() != items.Count()) {
-        w->clear();
-        for (int i = 0; i < items.Count(); ++i) w->insertItem(i, q(items[i]));
-      }
+      QStringList rows;
+      for (const auto& item : items.items()) rows << q(item);
+      w->clear();
+      w->insertItems(0, rows);
     }
     w->setCurrentIndex(combo_.ItemIndex());
     if (w->isEditable()) {
@@ -442,13 +439,10 @@ class ListView : public ControlView {
   // A row as the list shows it: text, icon, height.
   QListWidgetItem* makeRow(int index) const {
     auto* item = new QListWidgetItem(rowText(index));
-    showIcon(*item, index);
+    QIcon icon = rowIcon(index);
+    if (!icon.isNull()) item->setIcon(icon);
     item->setSizeHint(QSize(0, rows_.rowHeight()));
     return item;
-  }
-  void showIcon(QListWidgetItem& item, int index) const {
-    QIcon icon = rowIcon(index);
-    if (!icon.isNull()) item.setIcon(icon);
   }
   // Each change touches the rows it names: one item made, retexted, taken
   // or moved; only a reset builds them all.
@@ -458,10 +452,10 @@ class ListView : public ControlView {
     switch (change.kind) {
       case ui::StringsChange::Inserted: w->insertItem(change.row, makeRow(change.row)); break;
       case ui::StringsChange::Replaced:
-        if (QListWidgetItem* item = w->item(change.row)) {
-          item->setText(rowText(change.row));
-          showIcon(*item, change.row);
-        }
+        // A new item in the old one's place (less code than setting its
+        // text, icon and height one by one); the other rows stay as they are.
+        delete w->takeItem(change.row);
+        w->insertItem(change.row, makeRow(change.row));
         break;
       case ui::StringsChange::Deleted: delete w->takeItem(change.row); break;
       case ui::StringsChange::Moved: w->insertItem(change.to, w->takeItem(change.row)); break;
@@ -474,24 +468,21 @@ class ListView : public ControlView {
     }
   }
   void showContent(const ui::Change& change) override {
-    showing_ = true;
-    switch (change.aspect) {
-      case ui::Aspect::Items:
-        showRows(change);
-        showPlace();
-        break;
-      case ui::Aspect::Selection:
-      case ui::Aspect::Scroll: showPlace(); break;
-      default: break;
+    if (change.aspect == ui::Aspect::Items) {
+      showing_ = true;
+      showRows(change);
     }
-    showing_ = false;
+    if (change.aspect == ui::Aspect::Items || change.aspect == ui::Aspect::Selection ||
+        change.aspect == ui::Aspect::Scroll) {
+      showPlace();
+    }
   }
-  // The selected row and the top row as the component holds them.
+  // The selected row and the top row as the component holds them (the
+  // list's scroll bar tells the component nothing meanwhile).
   void showPlace() {
-    const bool was = showing_;
     showing_ = true;
     rows_.showPlace(list_.ItemIndex(), list_.TopIndex());
-    showing_ = was;
+    showing_ = false;
   }
 
   ui::TListBox& list_;
@@ -523,11 +514,10 @@ class FileListView : public ListView {
  protected:
   void showLook() override {
     ListView::showLook();
-    // Glyphs turned on or off: every row's icon.
+    // Glyphs turned on or off: every row again.
     if (files_.ShowGlyphs() == glyphs_) return;
     glyphs_ = files_.ShowGlyphs();
-    QListWidget* w = rows_.list();
-    for (int i = 0; i < w->count(); ++i) w->item(i)->setIcon(rowIcon(i));
+    showContent({ui::Aspect::Items});
   }
   QIcon rowIcon(int index) const override {
     if (!files_.ShowGlyphs()) return {};

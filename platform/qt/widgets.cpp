@@ -61,15 +61,19 @@ void ComponentList::showPlace(int itemIndex, int topIndex) {
     // (Both return at once when there is nothing to clear.)
     list_->clearSelection();
     list_->setCurrentRow(-1);
-  } else if (list_->currentRow() != itemIndex) {
+  } else {
+    // Selecting the row that is selected already changes nothing.
     list_->setCurrentRow(itemIndex, QItemSelectionModel::ClearAndSelect);
   }
   // The scroll range follows the rows only once they are laid out, which
-  // the list does later on its own; a top row beyond the range waits for
-  // nothing and lays them out now.
+  // the list does later on its own; a top row beyond the range lays them
+  // out now.
   QScrollBar* bar = list_->verticalScrollBar();
-  if (topIndex > bar->maximum()) list_->doItemsLayout();
-  if (bar->value() != topIndex) bar->setValue(topIndex);
+  bar->setValue(topIndex);
+  if (bar->value() != topIndex) {
+    list_->doItemsLayout();
+    bar->setValue(topIndex);
+  }
 }
 
 void ComponentList::watchWith(QObject* filter) {

@@ -17,10 +17,8 @@ void TComboBox::itemsChanged(const StringsChange& change) {
     changed(Aspect::Text);
   }
   changed({Aspect::Items, change.kind, change.index, change.to});
-  if (old != itemIndex_) selected();
+  if (old != itemIndex_) changedRow(Aspect::Selection, itemIndex_);
 }
-
-void TComboBox::selected() { changed({Aspect::Selection, StringsChange::Reset, itemIndex_}); }
 
 void TComboBox::select(int index) {
   if (index >= 0 && index < items_.Count()) {
@@ -31,7 +29,7 @@ void TComboBox::select(int index) {
       text_ = item;
       changed(Aspect::Text);
     }
-    if (moved) selected();
+    if (moved) changedRow(Aspect::Selection, itemIndex_);
     return;
   }
   bool moved = itemIndex_ != -1;
@@ -40,7 +38,7 @@ void TComboBox::select(int index) {
     text_.clear();
     changed(Aspect::Text);
   }
-  if (moved) selected();
+  if (moved) changedRow(Aspect::Selection, itemIndex_);
 }
 
 void TComboBox::setItemIndex(int index) { select(index); }
@@ -113,7 +111,7 @@ void TComboBox::userSetText(const std::string& text) {
     std::string kept = cutAtNul(text);
     if (itemIndex_ >= 0 && items_[itemIndex_] != kept) {
       itemIndex_ = -1;
-      selected();
+      changedRow(Aspect::Selection, itemIndex_);
     }
     assignText(kept);
   });

@@ -66,7 +66,6 @@ class TComboBox : public TControl {
 
  private:
   void itemsChanged(const StringsChange& change);
-  void selected();  // the notice of a new selected row
 
   TStrings items_;
   std::string text_;

@@ -38,6 +38,10 @@ void TComponent::changed(const Change& change) {
   for (auto& entry : observers) entry.second(*this, change);
 }
 
+void TComponent::changed(Aspect aspect) { changed(Change{aspect}); }
+
+void TComponent::changedRow(Aspect aspect, int row) { changed({aspect, StringsChange::Reset, row}); }
+
 TControl* TComponent::asControl() {
   switch (kind_) {
     case ComponentKind::Timer:

@@ -65,7 +65,9 @@ class TComponent {
 
  protected:
   void changed(const Change& change);
-  void changed(Aspect aspect) { changed(Change{aspect}); }
+  void changed(Aspect aspect);  // a change that names only its aspect
+  // A new selected row (Aspect::Selection) or top row (Aspect::Scroll).
+  void changedRow(Aspect aspect, int row);
   // Runs a user action through the application's dispatch.
   void userAction(Action action);
 

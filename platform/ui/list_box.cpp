@@ -10,10 +10,6 @@ TListBox::TListBox(TForm* owner, std::string_view name, ComponentKind kind)
   items_.setChangeHook([this](const StringsChange& change) { itemsChanged(change); });
 }
 
-void TListBox::selected() { changed({Aspect::Selection, StringsChange::Reset, itemIndex_}); }
-
-void TListBox::scrolled() { changed({Aspect::Scroll, StringsChange::Reset, topIndex_}); }
-
 int TListBox::VisibleRows() const { return std::max(1, Height() / itemHeight_); }
 
 void TListBox::clampTop() {
@@ -21,7 +17,7 @@ void TListBox::clampTop() {
   int top = std::clamp(topIndex_, 0, maxTop);
   if (top != topIndex_) {
     topIndex_ = top;
-    scrolled();
+    changedRow(Aspect::Scroll, topIndex_);
   }
 }
 
@@ -30,10 +26,10 @@ void TListBox::itemsChanged(const StringsChange& change) {
   itemIndex_ = selectionAfter(itemIndex_, change);
   if (change.kind == StringsChange::Reset && topIndex_ != 0) {
     topIndex_ = 0;
-    scrolled();
+    changedRow(Aspect::Scroll, topIndex_);
   }
   changed({Aspect::Items, change.kind, change.index, change.to});
-  if (old != itemIndex_) selected();
+  if (old != itemIndex_) changedRow(Aspect::Selection, itemIndex_);
   clampTop();
 }
 
@@ -41,7 +37,7 @@ void TListBox::setItemIndex(int index) {
   if (index < 0 || index >= items_.Count()) index = -1;
   if (index != itemIndex_) {
     itemIndex_ = index;
-    selected();
+    changedRow(Aspect::Selection, itemIndex_);
   }
   if (index < 0) return;
   // Scroll just far enough to show the row.
@@ -50,7 +46,7 @@ void TListBox::setItemIndex(int index) {
   else if (index >= top + VisibleRows()) top = index - VisibleRows() + 1;
   if (top != topIndex_) {
     topIndex_ = top;
-    scrolled();
+    changedRow(Aspect::Scroll, topIndex_);
   }
   clampTop();
 }
@@ -60,7 +56,7 @@ void TListBox::setTopIndex(int index) {
   int top = std::clamp(index, 0, maxTop);
   if (top == topIndex_) return;
   topIndex_ = top;
-  scrolled();
+  changedRow(Aspect::Scroll, topIndex_);
 }
 
 void TListBox::setItemHeight(int height) {

@@ -78,9 +78,6 @@ class TListBox : public TControl {
 
  private:
   void itemsChanged(const StringsChange& change);
-  // The notices of a new selected row and of a new top row.
-  void selected();
-  void scrolled();
 
   TStrings items_;
   int itemIndex_ = -1;

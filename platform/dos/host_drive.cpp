@@ -1,5 +1,6 @@
 #include "platform/dos/host_drive.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,12 +47,6 @@ std::uint32_t dosTime(std::time_t t) {
   return static_cast<std::uint32_t>(tm.tm_year - 80) << 25 | static_cast<std::uint32_t>(tm.tm_mon + 1) << 21 |
          static_cast<std::uint32_t>(tm.tm_mday) << 16 | static_cast<std::uint32_t>(tm.tm_hour) << 11 |
          static_cast<std::uint32_t>(tm.tm_min) << 5 | static_cast<std::uint32_t>(tm.tm_sec / 2);
-}
-
-bool ownerMayWrite(const fs::path& p) {
-  struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) return false;
-  return (st.st_mode & S_IWUSR) != 0;
 }
 
 // An open host file. Reads and writes loop until the count is moved; a write
@@ -149,45 +144,92 @@ std::optional<HostDrive::HostEntry> HostDrive::entry(const fs::path& link, const
   HostEntry e;
   e.name = dosName;
   e.link = link;
-  std::error_code ec;
-  auto st = fs::symlink_status(link, ec);
-  if (ec || !fs::exists(st)) return std::nullopt;
-  if (fs::is_symlink(st)) {
+  if (::lstat(link.c_str(), &e.status) != 0) return std::nullopt;
+  if (S_ISLNK(e.status.st_mode)) {
+    std::error_code ec;
     e.target = fs::canonical(link, ec);
     if (ec || !inside(e.target)) return std::nullopt;
-    st = fs::status(e.target, ec);
-    if (ec) return std::nullopt;
+    if (::stat(e.target.c_str(), &e.status) != 0) return std::nullopt;
   } else {
     e.target = link;
   }
-  if (fs::is_directory(st)) {
+  if (S_ISDIR(e.status.st_mode)) {
     e.isDir = true;
-  } else if (!fs::is_regular_file(st)) {
+  } else if (!S_ISREG(e.status.st_mode)) {
     return std::nullopt;
   }
   return e;
 }
 
-std::vector<HostDrive::HostEntry> HostDrive::entries(const fs::path& hostDir) const {
-  // Host names are unique within their directory, so the names alone give
-  // the byte order in which case variants are met.
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(hostDir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (isValid83Name(name)) names.push_back(std::move(name));
+namespace {
+
+// True when a listing read at `readAt` (the coarse clock that stamps files)
+// cannot have missed a change that left the directory's change time as it
+// was: the change time lies before the tick in which the names were read.
+// A change time without nanoseconds may come from a file system that counts
+// whole seconds (or two, as FAT does), so it must lie two seconds back.
+bool settled(const struct timespec& changed, const struct timespec& readAt) {
+  if (changed.tv_nsec == 0) return changed.tv_sec + 2 <= readAt.tv_sec;
+  return changed.tv_sec < readAt.tv_sec || (changed.tv_sec == readAt.tv_sec && changed.tv_nsec < readAt.tv_nsec);
+}
+
+constexpr std::size_t kMaxListings = 16;
+
+}  // namespace
+
+const HostDrive::Listing* HostDrive::listing(const fs::path& hostDir) const {
+  struct stat st {};
+  if (::stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  auto kept = std::find_if(listings_.begin(), listings_.end(),
+                           [&](const Listing& l) { return l.hostDir == hostDir.native(); });
+  if (kept != listings_.end()) {
+    if (kept->device == st.st_dev && kept->inode == st.st_ino && kept->changed.tv_sec == st.st_ctim.tv_sec &&
+        kept->changed.tv_nsec == st.st_ctim.tv_nsec) {
+      return &*kept;
+    }
+    listings_.erase(kept);
   }
-  std::sort(names.begin(), names.end());
-  // Kept in DOS name order as it grows; the first case variant of a name wins.
-  std::vector<HostEntry> out;
-  for (const auto& name : names) {
-    std::string dosName = upperCase(name);
-    auto at = out.begin();
-    while (at != out.end() && at->name < dosName) ++at;
-    if (at != out.end() && at->name == dosName) continue;
-    if (auto e = entry(hostDir / name, dosName)) out.insert(at, std::move(*e));
+  struct timespec readAt {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &readAt);
+  DIR* d = ::opendir(hostDir.c_str());
+  if (!d) return nullptr;
+  Listing l;
+  l.hostDir = hostDir.native();
+  l.device = st.st_dev;
+  l.inode = st.st_ino;
+  l.changed = st.st_ctim;
+  while (const dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (isValid83Name(name)) l.names.push_back(upperCase(name) + '\0' + name);
   }
-  return out;
+  ::closedir(d);
+  std::sort(l.names.begin(), l.names.end());
+  // Used for this lookup in any case, kept only when no change can have gone unseen.
+  if (!settled(l.changed, readAt)) {
+    unkept_ = std::move(l);
+    return &unkept_;
+  }
+  if (listings_.size() >= kMaxListings) listings_.erase(listings_.begin());
+  listings_.push_back(std::move(l));
+  return &listings_.back();
+}
+
+std::optional<HostDrive::HostEntry> HostDrive::child(const fs::path& hostDir, const std::string& dosName) const {
+  // The upper-case spelling, where the host has it, is the first of its case
+  // variants in byte order and so the one seen: no need to read the directory.
+  if (std::none_of(listings_.begin(), listings_.end(),
+                   [&](const Listing& l) { return l.hostDir == hostDir.native(); })) {
+    if (auto direct = entry(hostDir / dosName, dosName)) return direct;
+  }
+  const Listing* l = listing(hostDir);
+  if (!l) return std::nullopt;
+  const std::string prefix = dosName + '\0';
+  // The first case variant that is a usable entry.
+  for (auto at = std::lower_bound(l->names.begin(), l->names.end(), prefix);
+       at != l->names.end() && at->compare(0, prefix.size(), prefix) == 0; ++at) {
+    if (auto e = entry(hostDir / at->substr(prefix.size()), dosName)) return e;
+  }
+  return std::nullopt;
 }
 
 std::optional<HostDrive::HostEntry> HostDrive::find(const DrivePath& path) const {
@@ -196,30 +238,9 @@ std::optional<HostDrive::HostEntry> HostDrive::find(const DrivePath& path) const
   current.isDir = true;
   for (const auto& component : path) {
     if (!current.isDir || !isValid83Name(component)) return std::nullopt;
-    std::string wanted = upperCase(component);
-    // The upper-case spelling, where the host has it, is the first of its
-    // case variants in byte order and so the one seen: no need to read the
-    // whole directory.
-    if (auto direct = entry(current.target / wanted, wanted)) {
-      current = *direct;
-      continue;
-    }
-    // Otherwise the first case variant in byte order that is a usable entry,
-    // as entries() would see it; only the variants are looked at, so a
-    // lookup does not cost a status call for every entry of the directory.
-    std::vector<std::string> variants;
-    std::error_code ec;
-    for (fs::directory_iterator it(current.target, ec), end; !ec && it != end; it.increment(ec)) {
-      std::string name = it->path().filename().string();
-      if (upperCase(name) == wanted && isValid83Name(name)) variants.push_back(std::move(name));
-    }
-    std::sort(variants.begin(), variants.end());
-    std::optional<HostEntry> found;
-    for (const auto& name : variants) {
-      if ((found = entry(current.target / name, wanted))) break;
-    }
-    if (!found) return std::nullopt;
-    current = *found;
+    auto next = child(current.target, upperCase(component));
+    if (!next) return std::nullopt;
+    current = std::move(*next);
   }
   return current;
 }
@@ -227,17 +248,16 @@ std::optional<HostDrive::HostEntry> HostDrive::find(const DrivePath& path) const
 DirEntry HostDrive::describe(const HostEntry& e, const DrivePath& path) const {
   DirEntry out;
   out.name = e.name;
-  struct stat st {};
-  bool ok = ::stat(e.target.c_str(), &st) == 0;
+  const struct stat& st = e.status;
   auto extra = extraAttr_.find(key(path));
   if (e.isDir) {
     out.attr = faDirectory | (extra != extraAttr_.end() ? extra->second & (faHidden | faSysFile) : 0);
   } else {
     out.attr = extra != extraAttr_.end() ? extra->second : std::uint8_t{faArchive};
-    if (!ok || !(st.st_mode & S_IWUSR)) out.attr |= faReadOnly;
-    if (ok) out.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(st.st_size, 0xFFFFFFFFull));
+    if (!(st.st_mode & S_IWUSR)) out.attr |= faReadOnly;
+    out.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(st.st_size, 0xFFFFFFFFull));
   }
-  if (ok) out.time = dosTime(st.st_mtime);
+  out.time = dosTime(st.st_mtime);
   return out;
 }
 
@@ -251,10 +271,19 @@ std::vector<DirEntry> HostDrive::list(const DrivePath& dir) {
     l.attr = faVolumeID;
     out.push_back(l);
   }
-  for (const auto& e : entries(d->target)) {
-    DrivePath p = dir;
-    p.push_back(e.name);
-    out.push_back(describe(e, p));
+  const Listing* names = listing(d->target);
+  if (!names) return out;
+  DrivePath p = dir;
+  p.emplace_back();
+  for (const std::string& both : names->names) {
+    std::size_t nul = both.find('\0');
+    std::string dosName = both.substr(0, nul);
+    // Of the case variants of one name, the first that is a usable entry.
+    if (p.back() == dosName) continue;
+    if (auto e = entry(d->target / both.substr(nul + 1), dosName)) {
+      p.back() = dosName;
+      out.push_back(describe(*e, p));
+    }
   }
   return out;
 }
@@ -305,9 +334,7 @@ void HostDrive::setAttr(const DrivePath& path, std::uint8_t attr) {
     if (bits) extraAttr_[k] = bits; else extraAttr_.erase(k);
     return;
   }
-  struct stat st {};
-  if (::stat(e->target.c_str(), &st) != 0) fail(kFileNotFound);
-  mode_t mode = st.st_mode & 07777;
+  mode_t mode = e->status.st_mode & 07777;
   mode_t wanted = (attr & faReadOnly) ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
   if (wanted != mode && ::chmod(e->target.c_str(), wanted) != 0) fail(codeOf(errno, kAccessDenied));
   std::uint8_t bits = attr & (faHidden | faSysFile | faArchive);
@@ -318,7 +345,7 @@ std::unique_ptr<DriveFile> HostDrive::open(const DrivePath& path, OpenAccess acc
   auto e = find(path);
   if (!e) fail(kFileNotFound);
   if (e->isDir) fail(kAccessDenied);
-  if (access != OpenAccess::Read && !ownerMayWrite(e->target)) fail(kAccessDenied);
+  if (access != OpenAccess::Read && !(e->status.st_mode & S_IWUSR)) fail(kAccessDenied);
   int flags = access == OpenAccess::Read ? O_RDONLY : access == OpenAccess::Write ? O_WRONLY : O_RDWR;
   int fd = ::open(e->target.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) fail(codeOf(errno, kAccessDenied));
@@ -333,7 +360,7 @@ std::unique_ptr<DriveFile> HostDrive::create(const DrivePath& path) {
   int fd;
   if (auto e = find(path)) {
     if (e->isDir) fail(kAccessDenied);
-    if (!ownerMayWrite(e->target)) fail(kAccessDenied);
+    if (!(e->status.st_mode & S_IWUSR)) fail(kAccessDenied);
     fd = ::open(e->target.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
   } else {
     // O_EXCL and O_NOFOLLOW: a host entry DOS does not see (a link leading

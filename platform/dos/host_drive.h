@@ -18,10 +18,21 @@
 // - The volume label is held in memory: it comes from the machine profile and
 //   may be changed while the machine runs.
 // New files and directories get the DOS name (upper case) as their host name.
+//
+// Lookups: a name is found without reading its directory when the host has
+// it in upper case. Otherwise the drive reads the directory's names once and
+// keeps them, in DOS order, for as long as the directory is unchanged (its
+// change time and identity, checked by one status call per lookup). A
+// listing read within the clock tick of the directory's last change is not
+// kept: a change in that same tick would leave the change time as it was.
+// An entry's status is taken once per lookup.
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/dos/drive.h"
 
@@ -54,9 +65,25 @@ class HostDrive : public Drive {
     std::filesystem::path link;     // the entry in its host directory
     std::filesystem::path target;   // what it resolves to, inside the root
     bool isDir = false;
+    struct stat status {};          // of the target, taken when the entry was found
   };
 
-  std::vector<HostEntry> entries(const std::filesystem::path& hostDir) const;
+  // The names of one host directory that DOS may see (valid 8.3 names),
+  // each as its DOS name, a NUL and its host name, sorted: by DOS name and,
+  // among the case variants of one DOS name, by host name in byte order.
+  struct Listing {
+    std::string hostDir;
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec changed {};
+    std::vector<std::string> names;
+  };
+
+  // The directory's names, read anew unless a kept listing is still valid;
+  // nullptr when the directory cannot be read. Valid until the next call.
+  const Listing* listing(const std::filesystem::path& hostDir) const;
+  // The entry DOS sees under a DOS name in a host directory.
+  std::optional<HostEntry> child(const std::filesystem::path& hostDir, const std::string& dosName) const;
   // The entry a host name stands for, or nothing when DOS does not see it.
   std::optional<HostEntry> entry(const std::filesystem::path& link, const std::string& dosName) const;
   std::optional<HostEntry> find(const DrivePath& path) const;
@@ -69,6 +96,11 @@ class HostDrive : public Drive {
   // Attribute bits besides read-only (hidden, system, archive) where they
   // differ from the default: archive for files, nothing for directories.
   std::map<std::string, std::uint8_t> extraAttr_;
+  // Kept listings, the latest last; a cache only, so lookups stay const.
+  mutable std::vector<Listing> listings_;
+  // The last listing read within the tick of its directory's change, which
+  // is used once and not kept.
+  mutable Listing unkept_;
 };
 
 }  // namespace dos

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,31 @@ TEST_F(HostDriveTest, OfTwoCaseVariantsTheFirstInByteOrderIsSeenEverywhere) {
   hostWrite(root() / "data.txt", "inside");
   fs::create_symlink(top / "secret.txt", root() / "DATA.TXT");
   EXPECT_EQ(readWholeFile(machine, "C:\\DATA.TXT"), "inside");
+}
+
+TEST_F(HostDriveTest, ChangesBehindTheDrivesBackAreSeenAtTheNextLookup) {
+  fs::create_directories(root() / "sub");
+  for (int i = 0; i < 40; ++i) hostWrite(root() / "sub" / ("f" + std::to_string(i) + ".txt"), std::to_string(i));
+  // Past the clock tick of the last change, so that the listing read now is kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(readWholeFile(machine, "C:\\SUB\\F7.TXT"), "7");
+  EXPECT_EQ(drive->list({"SUB"}).size(), 40u);
+  hostWrite(root() / "sub" / "F7.txt", "variant");  // sorts before f7.txt
+  EXPECT_EQ(readWholeFile(machine, "C:\\SUB\\F7.TXT"), "variant");
+  fs::remove(root() / "sub" / "F7.txt");
+  fs::remove(root() / "sub" / "f7.txt");
+  EXPECT_FALSE(machine.fileExists("C:\\SUB\\F7.TXT"));
+  hostWrite(root() / "sub" / "new.txt", "new");
+  EXPECT_EQ(readWholeFile(machine, "C:\\SUB\\NEW.TXT"), "new");
+  EXPECT_EQ(drive->list({"SUB"}).size(), 40u);
+  // A folder put in the place of another is read anew.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_TRUE(machine.fileExists("C:\\SUB\\F8.TXT"));
+  fs::rename(root() / "sub", root() / "old");
+  fs::create_directories(root() / "sub");
+  hostWrite(root() / "sub" / "f9.txt", "other");
+  EXPECT_FALSE(machine.fileExists("C:\\SUB\\F8.TXT"));
+  EXPECT_EQ(readWholeFile(machine, "C:\\SUB\\F9.TXT"), "other");
 }
 
 TEST_F(HostDriveTest, LabelChangesWhileRunning) {

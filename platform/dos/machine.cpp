@@ -354,7 +354,16 @@ int Machine::findFirst(const std::string& path, int attr, SearchRec& rec) {
     Drive& d = impl_->ready(dir.letter);
     auto entry = d.stat(dir.path);
     if (!entry || !(entry->attr & faDirectory)) return -kPathNotFound;
-    for (DirEntry e : d.list(dir.path)) {
+    std::vector<DirEntry> entries;
+    if (normalised.find_first_of("*?") == std::string::npos && !(attr & faVolumeID)) {
+      // A plain name is one lookup, not a reading of the whole directory.
+      DrivePath path = dir.path;
+      path.push_back(normalised);
+      if (auto found = d.stat(path)) entries.push_back(std::move(*found));
+    } else {
+      entries = d.list(dir.path);
+    }
+    for (DirEntry e : entries) {
       if (e.attr & faVolumeID) {
         // DOS's directory search reports a label in 8.3 form.
         if (!(attr & faVolumeID) || !dir.path.empty()) continue;
@@ -435,15 +444,21 @@ std::unique_ptr<File> Machine::fileOpen(const std::string& name, int mode) {
   if (p.trailingSeparator) fail(kPathNotFound);
   if (p.path.empty()) fail(kAccessDenied);
   if (isNulDevice(p.path)) return std::unique_ptr<File>(new File(*this, std::make_unique<NulFile>(), "NUL", mode));
-  auto entry = d.stat(p.path);
-  if (!entry) Impl::missing(d, p.path);
-  if (entry->attr & (faDirectory | faVolumeID)) fail(kAccessDenied);
   std::string key = joinPath(p.letter, p.path);
   impl_->checkSharing(key, mode);
   OpenAccess access = (mode & 0x03) == fmOpenRead    ? OpenAccess::Read
                       : (mode & 0x03) == fmOpenWrite ? OpenAccess::Write
                                                      : OpenAccess::ReadWrite;
-  std::unique_ptr<File> file(new File(*this, d.open(p.path, access), key, mode));
+  // The backend looks the name up once and refuses a directory; only a
+  // missing file costs a second look, for the error that names what is missing.
+  std::unique_ptr<DriveFile> opened;
+  try {
+    opened = d.open(p.path, access);
+  } catch (const EInOutError& e) {
+    if (e.errorCode == kFileNotFound) Impl::missing(d, p.path);
+    throw;
+  }
+  std::unique_ptr<File> file(new File(*this, std::move(opened), key, mode));
   impl_->openFiles.push_back({file.get(), key, mode});
   return file;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos/dos_path.h"
 #include "platform/dos/host_drive.h"
 #include "platform/dos/temp_folder.h"
 #include "platform/dos/text_file.h"
@@ -144,6 +145,24 @@ TEST_F(SearchTest, AttributeMaskFollowsDos) {
   EXPECT_EQ(names("D:\\*.TXT", 0x20), (Names{"PLAIN.TXT", "RO.TXT"}));
   EXPECT_EQ(names("D:\\*", 0x10), (Names{"NOEXT", "SUB"}));
   EXPECT_EQ(names("D:\\r?.*", 0x20), (Names{"RO.TXT"}));
+}
+
+TEST_F(SearchTest, APlainNameFindsWhatTheWholeDirectoryWouldGiveForIt) {
+  hostWrite(d / "lower.txt", "lower");
+  for (int mask : {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x3F}) {
+    Names all = names("D:\\*.*", mask);
+    for (std::string name : {"PLAIN.TXT", "plain.txt", "RO.TXT", "HID.TXT", "SYS.TXT", "NOEXT", "NOEXT.", "SUB",
+                             "LOWER.TXT", "NONE.TXT", "16384000.12"}) {
+      Names wanted;
+      for (const auto& n : all) {
+        if (n == upperCase(name) || n + "." == upperCase(name)) wanted.push_back(n);
+      }
+      EXPECT_EQ(names("D:\\" + name, mask), wanted) << name << " with mask " << mask;
+    }
+  }
+  SearchRec rec;
+  EXPECT_EQ(machine.findFirst("D:\\NONE\\PLAIN.TXT", 0x20, rec), -3);
+  EXPECT_EQ(machine.findFirst("D:\\PLAIN.TXT\\X.TXT", 0x20, rec), -3);
 }
 
 TEST_F(SearchTest, EntriesCarryAttributesAndSizes) {

@@ -179,7 +179,7 @@ double oursSet(const DiskSet& set) {
   auto start = std::chrono::steady_clock::now();
   int status = run({DOSBATCH_EXE, "--profile", set.profile.string(), "C:\\DIST\\SET.BAT"}, set.batchKeys.string());
   double t = seconds(start);
-  expectStatus(status, 2, "dosbatch (the set)");  // the errorlevel of the N answer
+  expectStatus(status, 0, "dosbatch (the set)");
   int images = 0;
   for (const auto& e : fs::directory_iterator(set.floppies)) images += e.path().extension() == ".IMG";
   if (images != kDisks) throw std::runtime_error("dosbatch wrote " + std::to_string(images) + " images");

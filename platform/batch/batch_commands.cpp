@@ -32,6 +32,17 @@ struct Found {
 std::vector<Found> search(dos::Machine& m, const std::string& searchPath, int mask) {
   std::vector<Found> out;
   std::string full = m.expandFileName(searchPath);
+  if (!hasWildcard(full)) {
+    // A plain name is one lookup, not a search through its whole directory.
+    // The mask rules, and failures that find nothing, are the directory search's.
+    try {
+      int attr = m.fileGetAttr(full);
+      if (!(attr & (dos::faDirectory | dos::faVolumeID)) && !(attr & (dos::faHidden | dos::faSysFile) & ~mask))
+        out.push_back({full, static_cast<std::uint8_t>(attr)});
+    } catch (const dos::EInOutError&) {
+    }
+    return out;
+  }
   std::string dir = dos::extractFilePath(full);
   dos::SearchRec rec;
   for (int r = m.findFirst(full, mask, rec); r == 0; r = m.findNext(rec))

@@ -249,6 +249,28 @@ TEST_F(BatchTest, CopyWithWildcardsCopiesEveryMatch) {
   EXPECT_EQ(readAll(*floppy, "VIEWER.HLP"), "help");
 }
 
+TEST_F(BatchTest, PlainNamesFollowTheDirectorySearchsRules) {
+  putHost(tmp / "c" / "dist" / "hidden.txt", "h");
+  machine.fileSetAttr("C:\\DIST\\HIDDEN.TXT", dos::faHidden | dos::faArchive);
+  std::filesystem::create_directories(tmp / "c" / "dist" / "sub");
+  putHost(tmp / "c" / "dist" / "sub" / "inner.txt", "i");
+  run({"@Echo Off", "Copy C:\\DIST\\hidden.txt C:\\ > Nul", "Attrib C:\\DIST\\hidden.txt",
+       "Copy C:\\DIST\\sub C:\\ > Nul", "Attrib C:\\DIST\\SUB", "Copy Q:\\none.txt C:\\ > Nul",
+       "Copy A:\\none.txt C:\\ > Nul", "Copy C:\\DIST\\viewer.hlp\\ C:\\ > Nul", "Copy C:\\dist\\VIEWER.HLPX C:\\"},
+      false);
+  EXPECT_EQ(console.transcript,
+            "File not found - C:\\DIST\\hidden.txt\n"
+            "  A   H    C:\\DIST\\HIDDEN.TXT\n"
+            "File not found - C:\\DIST\\SUB\n"
+            "File not found - Q:\\none.txt\n"
+            "File not found - A:\\none.txt\n"
+            "File not found - C:\\DIST\\viewer.hlp\\\n"
+            "        1 file(s) copied\n");
+  EXPECT_EQ(readAll(machine.drive('C'), "INNER.TXT"), "i");
+  EXPECT_EQ(readAll(machine.drive('C'), "VIEWER.HLP"), "help");
+  EXPECT_FALSE(machine.fileExists("C:\\HIDDEN.TXT"));
+}
+
 TEST_F(BatchTest, GotoMissingLabelEndsTheBatch) {
   run({"@Echo Off", "Goto Nowhere", "Echo never"});
   EXPECT_EQ(console.transcript, "Label not found\n");

@@ -173,52 +173,55 @@ bool settled(const struct timespec& changed, const struct timespec& readAt) {
   return changed.tv_sec < readAt.tv_sec || (changed.tv_sec == readAt.tv_sec && changed.tv_nsec < readAt.tv_nsec);
 }
 
-constexpr std::size_t kMaxListings = 16;
-
 }  // namespace
 
 const HostDrive::Listing* HostDrive::listing(const fs::path& hostDir) const {
   struct stat st {};
   if (::stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-  auto kept = std::find_if(listings_.begin(), listings_.end(),
-                           [&](const Listing& l) { return l.hostDir == hostDir.native(); });
-  if (kept != listings_.end()) {
-    if (kept->device == st.st_dev && kept->inode == st.st_ino && kept->changed.tv_sec == st.st_ctim.tv_sec &&
-        kept->changed.tv_nsec == st.st_ctim.tv_nsec) {
-      return &*kept;
+  Listing* l = nullptr;
+  for (Listing& kept : listings_) {
+    if (kept.kept && kept.hostDir == hostDir.native()) l = &kept;
+  }
+  if (l && l->device == st.st_dev && l->inode == st.st_ino && l->changed.tv_sec == st.st_ctim.tv_sec &&
+      l->changed.tv_nsec == st.st_ctim.tv_nsec) {
+    return l;
+  }
+  if (!l) {
+    // A slot not kept, else the next in turn.
+    auto unkept = std::find_if(std::begin(listings_), std::end(listings_), [](const Listing& s) { return !s.kept; });
+    if (unkept != std::end(listings_)) {
+      l = &*unkept;
+    } else {
+      l = &listings_[nextListing_];
+      nextListing_ = (nextListing_ + 1) % kListings;
     }
-    listings_.erase(kept);
   }
   struct timespec readAt {};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &readAt);
+  l->kept = false;
   DIR* d = ::opendir(hostDir.c_str());
   if (!d) return nullptr;
-  Listing l;
-  l.hostDir = hostDir.native();
-  l.device = st.st_dev;
-  l.inode = st.st_ino;
-  l.changed = st.st_ctim;
+  l->hostDir = hostDir.native();
+  l->device = st.st_dev;
+  l->inode = st.st_ino;
+  l->changed = st.st_ctim;
+  l->names.clear();
   while (const dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
-    if (isValid83Name(name)) l.names.push_back(upperCase(name) + '\0' + name);
+    if (isValid83Name(name)) l->names.push_back(upperCase(name) + '\0' + name);
   }
   ::closedir(d);
-  std::sort(l.names.begin(), l.names.end());
+  std::sort(l->names.begin(), l->names.end());
   // Used for this lookup in any case, kept only when no change can have gone unseen.
-  if (!settled(l.changed, readAt)) {
-    unkept_ = std::move(l);
-    return &unkept_;
-  }
-  if (listings_.size() >= kMaxListings) listings_.erase(listings_.begin());
-  listings_.push_back(std::move(l));
-  return &listings_.back();
+  l->kept = settled(l->changed, readAt);
+  return l;
 }
 
 std::optional<HostDrive::HostEntry> HostDrive::child(const fs::path& hostDir, const std::string& dosName) const {
   // The upper-case spelling, where the host has it, is the first of its case
   // variants in byte order and so the one seen: no need to read the directory.
-  if (std::none_of(listings_.begin(), listings_.end(),
-                   [&](const Listing& l) { return l.hostDir == hostDir.native(); })) {
+  if (std::none_of(std::begin(listings_), std::end(listings_),
+                   [&](const Listing& l) { return l.kept && l.hostDir == hostDir.native(); })) {
     if (auto direct = entry(hostDir / dosName, dosName)) return direct;
   }
   const Listing* l = listing(hostDir);

@@ -73,6 +73,7 @@ class HostDrive : public Drive {
   // among the case variants of one DOS name, by host name in byte order.
   struct Listing {
     std::string hostDir;
+    bool kept = false;  // false: free, or read within the tick of a change and used once
     dev_t device = 0;
     ino_t inode = 0;
     struct timespec changed {};
@@ -96,11 +97,10 @@ class HostDrive : public Drive {
   // Attribute bits besides read-only (hidden, system, archive) where they
   // differ from the default: archive for files, nothing for directories.
   std::map<std::string, std::uint8_t> extraAttr_;
-  // Kept listings, the latest last; a cache only, so lookups stay const.
-  mutable std::vector<Listing> listings_;
-  // The last listing read within the tick of its directory's change, which
-  // is used once and not kept.
-  mutable Listing unkept_;
+  // Kept listings, replaced in turn; a cache only, so lookups stay const.
+  static constexpr unsigned kListings = 8;
+  mutable Listing listings_[kListings];
+  mutable unsigned nextListing_ = 0;
 };
 
 }  // namespace dos

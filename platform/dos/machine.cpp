@@ -354,16 +354,7 @@ int Machine::findFirst(const std::string& path, int attr, SearchRec& rec) {
     Drive& d = impl_->ready(dir.letter);
     auto entry = d.stat(dir.path);
     if (!entry || !(entry->attr & faDirectory)) return -kPathNotFound;
-    std::vector<DirEntry> entries;
-    if (normalised.find_first_of("*?") == std::string::npos && !(attr & faVolumeID)) {
-      // A plain name is one lookup, not a reading of the whole directory.
-      DrivePath path = dir.path;
-      path.push_back(normalised);
-      if (auto found = d.stat(path)) entries.push_back(std::move(*found));
-    } else {
-      entries = d.list(dir.path);
-    }
-    for (DirEntry e : entries) {
+    for (DirEntry e : d.list(dir.path)) {
       if (e.attr & faVolumeID) {
         // DOS's directory search reports a label in 8.3 form.
         if (!(attr & faVolumeID) || !dir.path.empty()) continue;

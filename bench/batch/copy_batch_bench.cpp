@@ -133,6 +133,7 @@ DiskSet makeSet(const fs::path& root) {
   const char* exts[] = {"dat", "exe", "dll", "hlp", "bmp", "txt"};
   unsigned seed = 7;
   diskpack::BatchProject project;
+  diskpack::BatchFiles sizes;
   std::int64_t total = 0;
   for (int d = 1; d <= kDisks; ++d) {
     std::vector<int> weights;
@@ -153,7 +154,9 @@ DiskSet makeSet(const fs::path& root) {
       f.disk = d;
       f.installable = n % 7 == 3;
       // s div 512 + 1 blocks, and as many clusters: the last block is partly used.
-      writeFile(f.host, static_cast<std::size_t>(blocks - 1) * 512 + 1 + next(seed) % 511, static_cast<unsigned>(n));
+      std::size_t bytes = static_cast<std::size_t>(blocks - 1) * 512 + 1 + next(seed) % 511;
+      writeFile(f.host, bytes, static_cast<unsigned>(n));
+      sizes.bytes.push_back(static_cast<std::int64_t>(bytes));
       total += blocks;
       project.disks.push_back(std::to_string(d));
       project.paths.push_back(f.dosPath);
@@ -165,7 +168,7 @@ DiskSet makeSet(const fs::path& root) {
   project.diskCountText = std::to_string(kDisks);
   project.totalBlocksText = std::to_string(total);
   diskpack::BatchPlan plan = diskpack::planBatch(project);
-  if (auto refusal = diskpack::checkBatch(project, plan)) throw std::runtime_error("set refused: " + refusal->text);
+  if (auto refusal = diskpack::checkBatch(project, plan, sizes)) throw std::runtime_error("set refused: " + refusal->text);
   set.firstLabel = plan.label;
   writeText(c / "DIST" / "SET.BAT", diskpack::batchText(project, plan, true));
   // A key for every PAUSE, then N at "Make more disks".

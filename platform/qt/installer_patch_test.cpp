@@ -57,7 +57,9 @@ class InstallerPatchTest : public ::testing::Test {
     // A program that waits for a user never ends: the timeout fails it.
     command += " timeout 60 '" + exe.string() + "' 2>/dev/null";
     status = std::system(command.c_str());
-    if (expectSuccess) EXPECT_EQ(status, 0) << command;
+    if (expectSuccess) {
+      EXPECT_EQ(status, 0) << command;
+    }
     std::map<std::string, std::string> lines;
     std::istringstream in(readFile(dump));
     for (std::string line; std::getline(in, line);) {

@@ -116,11 +116,13 @@ TEST(RoadTest, SampleProductGoesFromBuilderThroughFloppyImagesIntoTheInstalledFo
   EXPECT_EQ(console.transcript.find("not found"), std::string::npos) << console.transcript;
   ASSERT_EQ(floppy->images(), (std::vector<std::string>{"DISK01.IMG", "DISK02.IMG"}));
 
-  // Each image is a sound 1.44M disk to the ordinary tools as well.
+  // Each image is a sound 1.44M disk to the ordinary tools as well; without
+  // the tool that says so the test cannot pass (scripts/setup.sh installs it).
+  EXPECT_EQ(shell("command -v fsck.fat"), 0) << "fsck.fat (dosfstools) is missing";
   std::int64_t bytesOnDisks = 0;
   for (const std::string& image : floppy->images()) {
     auto path = floppy->folder() / image;
-    if (shell("command -v fsck.fat") == 0) EXPECT_EQ(shell("fsck.fat -n '" + path.string() + "'"), 0) << image;
+    EXPECT_EQ(shell("fsck.fat -n '" + path.string() + "'"), 0) << image;
     dos::Fat12ImageDrive disk(path);
     for (const auto& e : disk.list({}))
       if (!(e.attr & dos::faVolumeID) && e.name != "INSTALL.EXE") bytesOnDisks += (e.size / 512 + 1) * 512;

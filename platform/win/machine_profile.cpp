@@ -46,6 +46,23 @@ std::string envOrEmpty(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
+// A value of the profile without its comment: a ";" at its start or after a
+// blank or tab starts one; a ";" inside a value (a path may hold one) does
+// not. (The Windows INI files keep such text: this is the profile's rule.)
+std::optional<std::string> profileValue(const std::string& text, const std::string& section, const char* key) {
+  std::optional<std::string> value = iniLookup(text, section, key);
+  if (value) {
+    const std::string& v = *value;
+    std::size_t end = 0;  // one past the value's last character that is not blank
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (v[i] == ';' && (i == 0 || v[i - 1] == ' ' || v[i - 1] == '\t')) break;
+      if (v[i] != ' ' && v[i] != '\t') end = i + 1;
+    }
+    value->resize(end);
+  }
+  return value;
+}
+
 fs::path resolveHostPath(const std::string& text, const fs::path& profileDir) {
   if (text.rfind("~/", 0) == 0) {
     std::string home = envOrEmpty("HOME");
@@ -143,8 +160,8 @@ MachineSetup loadMachine(const DriveKinds& kinds, const fs::path& installerHostP
                                 const fs::path& installerHostPath) {
   std::string text = readHostFile(profile);
   fs::path profileDir = fs::absolute(profile).parent_path();
-  auto get = [&](const std::string& section, const char* key) { return iniLookup(text, section, key); };
-  auto machineKey = [&](const char* key) { return iniLookup(text, "Machine", key); };
+  auto get = [&](const std::string& section, const char* key) { return profileValue(text, section, key); };
+  auto machineKey = [&](const char* key) { return profileValue(text, "Machine", key); };
 
   MachineSetup setup;
   setup.profilePath = profile;

@@ -8,8 +8,10 @@
 // set up beside it (default_machine.h) and the profile written, so a new user
 // starts with a working machine.
 //
-// Format: a host text file in INI form (";" starts a comment line; sections
-// and keys without regard to case):
+// Format: a host text file in INI form, sections and keys without regard to
+// case. ";" starts a comment at the start of a line, and after a value when
+// a blank or tab stands before it ("Kind=folder  ; a folder"); a ";" inside
+// a value, as in "Path=a;b", is part of it:
 //
 //   [Machine]
 //   WindowsDir=C:\WINDOWS        ; the Windows directory, a DOS path (required)

@@ -10,6 +10,7 @@
 #include "platform/dos/text_file.h"
 #include "platform/win/default_machine.h"
 #include "platform/win/ini_file.h"
+#include "platform/win/ini_text.h"
 
 namespace win {
 namespace {
@@ -178,6 +179,50 @@ TEST_F(ProfileFileTest, NamedDrivesKindsAndSettings) {
   EXPECT_EQ(s.machine->volumeLabel('A'), "FLOPPY");
   EXPECT_EQ(s.machine->volumeLabel('C'), "SYSTEM");
   EXPECT_EQ(s.hostPaths['C'], top / "c");
+}
+
+TEST_F(ProfileFileTest, CommentsAfterAValueAreDroppedAndASemicolonInsideItKept) {
+  fs::create_directories(top / "c;d" / "WIN");
+  const std::pair<const char*, const char*> cases[] = {
+      {"Path=c;d", "c;d"}, {"Path=c ;d", "c"}, {"Path=c\t; a comment", "c"}, {"Path=c;d   ; the folder c;d", "c;d"}};
+  for (const auto& [line, folder] : cases) {
+    MachineSetup s = load(std::string("[Machine]\r\nWindowsDir=C:\\WIN   ; here\r\n[Drive C]\r\n") + line + "\r\n");
+    EXPECT_EQ(s.hostPaths['C'], top / folder) << line;
+    EXPECT_EQ(s.windowsDir, "C:\\WIN") << line;
+  }
+  // The Windows INI files keep such text in their values, as their API does.
+  EXPECT_EQ(iniLookup("[Drive C]\r\nPath=c ;d\r\n", "Drive C", "Path"), "c ;d");
+}
+
+// The sample profile of the README, as a user copies it.
+std::string readmeSampleProfile() {
+  const char* source = std::getenv("VELA_SOURCE_DIR");
+  std::ifstream in(fs::path(source ? source : ".") / "README.md", std::ios::binary);
+  const std::string readme(std::istreambuf_iterator<char>(in), {});
+  const std::size_t intro = readme.find("To use your own folders");
+  const std::size_t start = readme.find("```ini\n", intro);
+  const std::size_t end = readme.find("```", start + 7);
+  if (intro == std::string::npos || start == std::string::npos || end == std::string::npos) return {};
+  return readme.substr(start + 7, end - start - 7);
+}
+
+TEST_F(ProfileFileTest, TheReadmesSampleProfileWorksAsWritten) {
+  const std::string sample = readmeSampleProfile();
+  ASSERT_NE(sample.find("[Drive C]"), std::string::npos) << "no sample profile in README.md";
+  EnvVar home("HOME", top.path().c_str());
+  fs::create_directories(top / "dosc" / "WINDOWS");
+  fs::create_directories(top / "products");
+  fs::create_directories(top / "floppies");
+  MachineSetup s = load(sample);
+  EXPECT_EQ(s.windowsDir, "C:\\WINDOWS");
+  EXPECT_EQ(s.dosVersion, 0x0616);
+  EXPECT_TRUE(s.programManager);
+  EXPECT_EQ(s.machine->driveLetters(), (std::vector<char>{'A', 'C', 'D'}));
+  EXPECT_EQ(s.hostPaths['C'], top / "dosc");
+  EXPECT_EQ(s.hostPaths['D'], top / "products");
+  EXPECT_EQ(s.hostPaths['A'], top / "floppies");
+  EXPECT_EQ(s.kinds['C'], "folder");
+  EXPECT_EQ(s.machine->volumeLabel('C'), "VELA");
 }
 
 TEST_F(ProfileFileTest, FaultsNameTheDriveOrKey) {

@@ -36,7 +36,7 @@ TEST(DiskSet, FirstDiskLabels) {
       {32100, 100, "12", "1638400012"},    // twelve disks
       {100, 100, "1", "001"},              // only the installer
       {1200, std::nullopt, "3", "61440003"},  // no installer row: every block counts
-      {41943 + 1, 1, "15", "2147481615"},  // the largest byte total that reads back
+      {41943 + 1, 1, "15", "2147481615"},  // the largest byte total a 32-bit reading reads back
       {2000000, 0, "99", "10240000009"},   // cut to 11 characters after the count is added
       {4194304 + 1, 1, "9", "-2147483648"},  // 32-bit wrap-around of the byte total, cut to 11
       {100, 100, "10", "010"},

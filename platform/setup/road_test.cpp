@@ -120,6 +120,7 @@ TEST(RoadTest, SampleProductGoesFromBuilderThroughFloppyImagesIntoTheInstalledFo
   // the tool that says so the test cannot pass (scripts/setup.sh installs it).
   EXPECT_EQ(shell("command -v fsck.fat"), 0) << "fsck.fat (dosfstools) is missing";
   std::int64_t bytesOnDisks = 0;
+  ASSERT_EQ(shell("command -v fsck.fat"), 0) << "fsck.fat is needed (dosfstools): scripts/setup.sh installs it";
   for (const std::string& image : floppy->images()) {
     auto path = floppy->folder() / image;
     EXPECT_EQ(shell("fsck.fat -n '" + path.string() + "'"), 0) << image;

@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "diskpack/form1.h"
+#include "diskset/disk_set.h"
 #include "install/installer_start.h"
 #include "install/settings_block.h"
 #include "platform/progman/program_manager.h"
 #include "platform/qt/desktop_starter.h"
 #include "platform/qt/dos_file_dialog.h"
 #include "platform/qt/program_test_support.h"
+#include "platform/win/default_machine.h"
 
 namespace vqt {
 namespace {
@@ -184,7 +186,11 @@ TEST(RoadTest, SixteenDisksGoTheWholeRoadThroughTheWindows) {
     std::ifstream in(INSTALL_EXE, std::ios::binary);
     installer.assign(std::istreambuf_iterator<char>(in), {});
   }
-  ASSERT_GT(installer.size(), 10000u);
+  ASSERT_NE(installer.find(diskset::kLongLabelMarker), std::string::npos) << INSTALL_EXE;
+  // A sanitizer build's installer is many times the shipped size: a DOS
+  // program of that size with the same marker stands in for it on disk 1.
+  if (installer.size() > 256 * 1024)
+    installer = win::sampleExecutable("Vela Install", 256 * 1024 - 100) + diskset::kLongLabelMarker;
   std::filesystem::create_directories(desk.folder / "c" / "PROD");
   std::ofstream(desk.folder / "c" / "PROD" / "INSTALL.EXE", std::ios::binary) << installer;
   // Every disk filled to its last block: disk 1 the installer and M01.DAT,

@@ -93,10 +93,16 @@ void makeSparseFile(const std::filesystem::path& path, const std::string& name, 
   out << tail;
 }
 
-// The installer that travels on disk 1: the one built with this tree.
+// The installer that travels on disk 1: the one built with this tree. A
+// sanitizer build's installer is many times the size that ships and would
+// not leave disk 1 room for anything; it is then stood in for by a DOS
+// program of the shipped size that carries the same long-label marker,
+// taken from the built installer's image.
 std::string builtInstaller() {
   std::ifstream in(INSTALL_EXE, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string image(std::istreambuf_iterator<char>(in), {});
+  if (image.size() <= 256 * 1024 || image.find(diskset::kLongLabelMarker) == std::string::npos) return image;
+  return win::sampleExecutable("Vela Install", 256 * 1024 - 100) + diskset::kLongLabelMarker;
 }
 
 std::int64_t blocksOf(std::int64_t bytes) { return bytes / 512 + 1; }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# install_layout_test.sh BUILD_DIR: installs the build into a scratch prefix
+# install_layout_test.sh BUILD_DIR COMMAND...: installs the build into a scratch prefix
 # with `cmake --install` and checks what a user gets there: the commands in
 # bin/ and nothing else beside them, the installer under lib/vela/, the
 # builder's desktop entry (valid by desktop-file-validate) and its icon; the
@@ -8,6 +8,8 @@
 set -euo pipefail
 
 build=$1
+shift
+commands=("$@")  # what bin/ must hold: the builder and the tools
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -24,12 +26,12 @@ if ! cmake --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1; the
 fi
 
 # The whole layout, file by file.
-expected="bin/diskpack
-bin/dosbatch
-bin/vela-settings
-lib/vela/install
-share/applications/vela-diskpack.desktop
-share/icons/hicolor/scalable/apps/vela-diskpack.svg"
+expected=$({
+  printf 'bin/%s\n' "${commands[@]}"
+  echo lib/vela/install
+  echo share/applications/vela-diskpack.desktop
+  echo share/icons/hicolor/scalable/apps/vela-diskpack.svg
+} | LC_ALL=C sort)
 actual=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$actual" != "$expected" ]; then
   fail "installed files differ from the layout:"
@@ -41,7 +43,8 @@ for command in "$prefix"/bin/* "$prefix/lib/vela/install"; do
 done
 
 # The tools answer as a script calls them.
-for tool in dosbatch vela-settings; do
+for tool in "${commands[@]}"; do
+  [ "$tool" = diskpack ] && continue  # the builder reads no command line
   version=$("$prefix/bin/$tool" --version) || fail "$tool --version exits $?"
   [[ "$version" == "$tool (Vela Diskpack) "* ]] || fail "$tool --version printed '$version'"
 done

@@ -24,7 +24,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The harnesses' scratch folders go to memory where there is some.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 # name:max input length:executions of the fixed-seed run (each under a minute)
-HARNESSES=(image_drive:4096:2000 project_file:2048:10000 ini:4096:10000 batch:2048:1200 settings_block:1024:200000)
+HARNESSES=(image_drive:4096:2000 project_file:2048:10000 ini:4096:10000 batch:2048:1200 settings_block:1024:200000 settings_edit:1024:100000)
 for h in "${HARNESSES[@]}"; do
   IFS=: read -r name maxlen runs <<<"$h"
   bin="$BUILD_DIR/fuzz/fuzz_$name"

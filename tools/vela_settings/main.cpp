@@ -40,6 +40,7 @@ void usage(std::FILE* to) {
       "  --tiling true|false       the tiling field (stored; the installer does not read it)\n"
       "  --delay SECONDS           the screen-saver delay, 0 to 65535\n"
       "  --colour R,G,B            the window colour; each component 1, 128 or 255\n"
+      "                            (also --color)\n"
       "  --out FILE                write the adjusted copy to FILE (replacing it)\n"
       "  --in-place                replace INSTALL.EXE itself: a new file in the same\n"
       "                            folder, renamed over it, with its mode\n"

@@ -693,7 +693,7 @@ QPixmap pictureFor(const std::string& id) {
   return pixmap;
 }
 
-std::unique_ptr<ControlView> makeControlView(ui::TControl& control, QWidget* parent) {
+std::unique_ptr<ControlView> makeBasicControlView(ui::TControl& control, QWidget* parent) {
   using K = ui::ComponentKind;
   switch (control.kind()) {
     case K::Label: return std::make_unique<LabelView>(static_cast<ui::TLabel&>(control), parent);
@@ -707,14 +707,21 @@ std::unique_ptr<ControlView> makeControlView(ui::TControl& control, QWidget* par
     case K::DriveComboBox:
     case K::FilterComboBox:
       return std::make_unique<ComboView>(static_cast<ui::TComboBox&>(control), parent);
-    case K::ListBox: return std::make_unique<ListView>(static_cast<ui::TListBox&>(control), parent);
     case K::DirectoryListBox:
       return std::make_unique<DirectoryListView>(static_cast<ui::TDirectoryListBox&>(control), parent);
+    case K::Gauge: return std::make_unique<GaugeControlView>(static_cast<ui::TGauge&>(control), parent);
+    default: return nullptr;
+  }
+}
+
+std::unique_ptr<ControlView> makeControlView(ui::TControl& control, QWidget* parent) {
+  using K = ui::ComponentKind;
+  switch (control.kind()) {
+    case K::ListBox: return std::make_unique<ListView>(static_cast<ui::TListBox&>(control), parent);
     case K::FileListBox:
       return std::make_unique<FileListView>(static_cast<ui::TFileListBox&>(control), parent);
     case K::ScrollBar: return std::make_unique<ScrollBarView>(static_cast<ui::TScrollBar&>(control), parent);
-    case K::Gauge: return std::make_unique<GaugeControlView>(static_cast<ui::TGauge&>(control), parent);
-    default: return nullptr;
+    default: return makeBasicControlView(control, parent);
   }
 }
 

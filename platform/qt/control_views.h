@@ -50,9 +50,15 @@ class ControlView {
   int observer_ = 0;
 };
 
-// Makes the view of a control, its widget a child of parent. nullptr for
-// components without a window (none of the controls).
+// Makes the view of a control, its widget a child of parent; nullptr for a
+// kind the maker has no view for. A program's renderer takes one maker:
+// makeControlView knows every control of the component layer;
+// makeBasicControlView all but plain list boxes, file lists and scroll
+// bars, which only the builder's forms have, so that the installer, which
+// takes the basic one, carries no code for them.
+using ViewMaker = std::unique_ptr<ControlView> (*)(ui::TControl& control, QWidget* parent);
 std::unique_ptr<ControlView> makeControlView(ui::TControl& control, QWidget* parent);
+std::unique_ptr<ControlView> makeBasicControlView(ui::TControl& control, QWidget* parent);
 
 // The QFont for a font of the component layer.
 QFont qtFont(const ui::TFont& font);

@@ -287,7 +287,7 @@ int DesktopProgram::run(const std::function<void(DesktopProgram&)>& start) {
   app_->setTitle(title_);
   app_->onTerminate = [] { QCoreApplication::exit(0); };
   start(*this);
-  renderer_ = std::make_unique<Renderer>(*app_);
+  renderer_ = std::make_unique<Renderer>(*app_, makeView_);
   ui::TForm* main = app_->MainForm();
   if (!main || app_->Terminated()) return 0;
 

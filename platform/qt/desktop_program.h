@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/qt/control_views.h"
 #include "platform/ui/ui.h"
 #include "platform/win/machine_profile.h"
 #include "platform/win/win_system.h"
@@ -64,6 +65,11 @@ class DesktopProgram {
     fileDialogs_ = std::move(fileDialogs);
   }
 
+  // The views of the controls its forms have (makeBasicControlView unless
+  // given: a program with lists, file lists or scroll bars gives
+  // makeControlView).
+  void setControlViews(ViewMaker makeView) { makeView_ = makeView; }
+
   ui::TApplication& app() { return *app_; }
   win::WinSystem& win() { return *win_; }
   win::MachineSetup& machineSetup() { return setup_; }
@@ -82,6 +88,7 @@ class DesktopProgram {
   win::MachineSetup setup_;
   StarterFactory makeStarter_;
   std::function<bool(dos::Machine&, ui::TOpenDialog&, bool, QWidget*)> fileDialogs_;
+  ViewMaker makeView_ = makeBasicControlView;
   std::unique_ptr<win::ProgramStarter> starter_;
   std::unique_ptr<win::WinSystem> win_;
   std::unique_ptr<QtClock> clock_;

@@ -23,7 +23,7 @@ class InstallWindowTest : public ::testing::Test {
  protected:
   void start() {
     windows = std::make_unique<install::InstallerWindows>(install::startInstaller(desk.app, context));
-    desk.renderer = std::make_unique<Renderer>(desk.app);
+    desk.renderer = std::make_unique<Renderer>(desk.app, makeBasicControlView);
     window = &desk.renderer->windowOf(windows->form);
     windows->form.setVisible(true);
   }

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <stdexcept>
 
 #include "platform/qt/control_views.h"
 #include "platform/qt/qt_look.h"
@@ -42,10 +43,10 @@ bool isList(const ui::TComponent& c) {
 
 }  // namespace
 
-FormWindow::FormWindow(ui::TForm& form) : form_(form), window_(std::make_unique<QWidget>()) {
+FormWindow::FormWindow(ui::TForm& form, ViewMaker makeView) : form_(form), window_(std::make_unique<QWidget>()) {
   window_->setObjectName(QString::fromLatin1(form.Name().c_str()));
   window_->setAttribute(Qt::WA_QuitOnClose, false);
-  build();
+  build(makeView);
   window_->installEventFilter(this);
   observer_ = form_.addObserver([this](ui::TComponent&, const ui::Change& change) {
     switch (change.aspect) {
@@ -96,7 +97,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
 
 // Kept out of line: inlined into the constructor (and so into the renderer's
 // windowOf) its loops and clean-ups took more room in the installer.
-[[gnu::noinline]] void FormWindow::build() {
+[[gnu::noinline]] void FormWindow::build(ViewMaker makeView) {
   for (ui::TComponent* component : form_.Components()) {
     if (!isControl(*component) || component == &form_) continue;
     auto& control = static_cast<ui::TControl&>(*component);
@@ -104,8 +105,8 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     if (control.Parent() && control.Parent() != &form_) {
       if (QWidget* p = widgetOf(*control.Parent())) parent = p;
     }
-    auto view = makeControlView(control, parent);
-    if (!view) continue;
+    auto view = makeView(control, parent);
+    if (!view) throw std::logic_error("no view for the control " + control.Name());
     views_.push_back(std::move(view));
   }
   // A later sibling over a list's right-hand 17 pixels hides its scroll bar.
@@ -244,7 +245,7 @@ bool FormWindow::keyPress(QKeyEvent* event) {
   return false;
 }
 
-Renderer::Renderer(ui::TApplication& app) : app_(app) { renderAll(); }
+Renderer::Renderer(ui::TApplication& app, ViewMaker makeView) : app_(app), makeView_(makeView) { renderAll(); }
 
 Renderer::~Renderer() { windows_.clear(); }
 
@@ -252,7 +253,7 @@ FormWindow& Renderer::windowOf(ui::TForm& form) {
   for (auto& [shown, window] : windows_) {
     if (shown == &form) return *window;
   }
-  auto window = std::make_unique<FormWindow>(form);
+  auto window = std::make_unique<FormWindow>(form, makeView_);
   windows_.emplace_back(&form, std::move(window));
   return *windows_.back().second;
 }

@@ -25,11 +25,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qt/control_views.h"
 #include "platform/ui/ui.h"
 
 namespace vqt {
-
-class ControlView;
 
 // The window of a form. The window itself is a plain QWidget, as are its
 // controls' widgets: this object is the event filter of all of them and
@@ -39,7 +38,9 @@ class ControlView;
 // travels on the first disk, carries as little as it can.
 class FormWindow : public QObject {
  public:
-  explicit FormWindow(ui::TForm& form);
+  // makeView makes the view of each control; a control it has no view for
+  // is a fault of the program (std::logic_error).
+  FormWindow(ui::TForm& form, ViewMaker makeView);
   ~FormWindow() override;
 
   ui::TForm& form() const { return form_; }
@@ -54,7 +55,7 @@ class FormWindow : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void build();
+  void build(ViewMaker makeView);
   void showFrame();
   void showLook();
   void followVisible();
@@ -72,9 +73,10 @@ class FormWindow : public QObject {
 class Renderer {
  public:
   // Makes the windows of the forms the application has, and of every form
-  // it makes later when render() is called for it. Keep the renderer alive
-  // shorter than the application (declare it after).
-  explicit Renderer(ui::TApplication& app);
+  // it makes later when render() is called for it, their controls' views
+  // made by makeView. Keep the renderer alive shorter than the application
+  // (declare it after).
+  explicit Renderer(ui::TApplication& app, ViewMaker makeView = makeControlView);
   ~Renderer();
 
   // The window of a form, made on first use.
@@ -85,6 +87,7 @@ class Renderer {
 
  private:
   ui::TApplication& app_;
+  ViewMaker makeView_;
   // Each form's window, in the order made (a program has a few forms).
   std::vector<std::pair<ui::TForm*, std::unique_ptr<FormWindow>>> windows_;
 };

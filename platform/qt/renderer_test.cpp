@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <initializer_list>
+#include <stdexcept>
 
 #include "platform/dos/host_drive.h"
 #include "platform/dos/temp_folder.h"
@@ -95,6 +97,24 @@ TEST_F(RendererTest, WidgetsStandAtTheControlsPlacesAndHiddenOnesStayHidden) {
   EXPECT_TRUE(alone->verticalScrollBar()->isVisible());
   form.Hidden.setVisible(true);
   EXPECT_TRUE(window.widgetOf(form.Hidden)->isVisible());
+}
+
+// The basic views, the installer's, have none for a plain list box: a form
+// with one is refused by name rather than shown without it.
+TEST_F(RendererTest, AControlWithoutAViewOfTheProgramsViewsIsRefusedByName) {
+  auto& form = app.CreateForm<SampleForm>();
+  try {
+    Renderer renderer(app, makeBasicControlView);
+    FAIL() << "rendered without a view for the list";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "no view for the control Left");
+  }
+  for (ui::TControl* control : std::initializer_list<ui::TControl*>{&form.Left, &form.Gauge1, &form.Go, &form.Hidden}) {
+    QWidget parent;
+    const bool basic = control->kind() != ui::ComponentKind::ListBox;
+    EXPECT_EQ(makeBasicControlView(*control, &parent) != nullptr, basic) << control->Name();
+    EXPECT_NE(makeControlView(*control, &parent), nullptr) << control->Name();
+  }
 }
 
 TEST_F(RendererTest, ListSelectionFollowsThePressedAndDraggedPointerBeforeTheHandlers) {

@@ -100,7 +100,7 @@ TEST(RoadTest, BuilderWritesTheSetThroughTheConsoleAndTheInstallerInstallsIt) {
   progman::ProgramManager programManager{desk.machine, "C:\\WINDOWS", true};
   install::InstallerContext context{desk.win, &programManager, install::storedSettingsBlock()};
   auto windows = install::startInstaller(installerApp, context);
-  Renderer installerRenderer(installerApp);
+  Renderer installerRenderer(installerApp, makeBasicControlView);
   FormWindow& installer = installerRenderer.windowOf(windows.form);
   windows.form.setVisible(true);
   desk.floppy->insert("DISK01.IMG");
@@ -257,7 +257,7 @@ TEST(RoadTest, SixteenDisksGoTheWholeRoadThroughTheWindows) {
   progman::ProgramManager programManager{desk.machine, "C:\\WINDOWS", true};
   install::InstallerContext context{desk.win, &programManager, install::storedSettingsBlock()};
   auto windows = install::startInstaller(installerApp, context);
-  Renderer installerRenderer(installerApp);
+  Renderer installerRenderer(installerApp, makeBasicControlView);
   FormWindow& installerWindow = installerRenderer.windowOf(windows.form);
   windows.form.setVisible(true);
   desk.floppy->insert("DISK01.IMG");

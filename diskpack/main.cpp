@@ -5,6 +5,7 @@
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/desktop_starter.h"
 #include "platform/qt/focus_caret.h"
+#include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_dialogs.h"
 
 #ifndef VELA_BUILT_INSTALLER
@@ -18,6 +19,7 @@ int main() {
                               [](dos::Machine& machine) { return std::make_unique<vqt::DesktopStarter>(machine); });
   program.setFileDialogs(vqt::dosFileDialogs());
   program.setControlViews(vqt::makeControlView);
+  program.setTimerClock(vqt::makeQtClock);
   // Its lists often have no selected row: the focus shows all the same.
   vqt::FocusCaret focusCaret;
   return program.run([](vqt::DesktopProgram& p) {

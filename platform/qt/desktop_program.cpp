@@ -11,7 +11,6 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_look.h"
 #include "platform/qt/renderer.h"
@@ -275,7 +274,11 @@ int DesktopProgram::run(const std::function<void(DesktopProgram&)>& start) {
     starter_ = std::make_unique<NoStarter>();
   }
   win_ = std::make_unique<win::WinSystem>(machine(), setup_.windowsDir, setup_.dosVersion, *starter_);
-  clock_ = std::make_unique<QtClock>();
+  if (makeClock_) {
+    clock_ = makeClock_();
+  } else {
+    clock_ = std::make_unique<ui::NoTimerClock>();
+  }
   if (unattended_) {
     dialogs_ = std::make_unique<UnattendedDialogs>();
   } else {

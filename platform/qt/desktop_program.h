@@ -2,8 +2,9 @@
 // What both desktop programs' mains share: the Qt application (given the
 // program's name only: the programs never read their command line), the
 // DOS machine of the machine profile (setup::openStandardMachine), the
-// Windows services with the desktop program starter, the Qt dialogs and
-// clock, the application object, and the renderer. A main creates its forms
+// Windows services with the desktop program starter, the Qt dialogs, the
+// clock of the timers (for a program that has them), the application object,
+// and the renderer. A main creates its forms
 // in the start function; run() then shows the main window and runs the
 // message loop until the application terminates.
 //
@@ -37,7 +38,6 @@
 
 namespace vqt {
 
-class QtClock;
 class Renderer;
 
 class DesktopProgram {
@@ -70,6 +70,12 @@ class DesktopProgram {
   // makeControlView).
   void setControlViews(ViewMaker makeView) { makeView_ = makeView; }
 
+  // The clock of the forms' timers. Without one the program has no timers:
+  // a form that makes a timer all the same fails (std::logic_error). A
+  // program with timers gives makeQtClock (qt_clock.h).
+  using ClockMaker = std::unique_ptr<ui::Clock> (*)();
+  void setTimerClock(ClockMaker makeClock) { makeClock_ = makeClock; }
+
   ui::TApplication& app() { return *app_; }
   win::WinSystem& win() { return *win_; }
   win::MachineSetup& machineSetup() { return setup_; }
@@ -91,7 +97,8 @@ class DesktopProgram {
   ViewMaker makeView_ = makeBasicControlView;
   std::unique_ptr<win::ProgramStarter> starter_;
   std::unique_ptr<win::WinSystem> win_;
-  std::unique_ptr<QtClock> clock_;
+  ClockMaker makeClock_ = nullptr;
+  std::unique_ptr<ui::Clock> clock_;
   std::unique_ptr<ui::IDialogs> dialogs_;
   bool unattended_ = false;  // dialogs_ answers unattended (the hooks' dialogs)
   std::unique_ptr<ui::TApplication> app_;

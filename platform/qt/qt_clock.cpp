@@ -47,4 +47,6 @@ bool QtClock::running(const ui::TTimer& timer) const {
   return i < timers_.size() && timers_[i].second->isActive();
 }
 
+std::unique_ptr<ui::Clock> makeQtClock() { return std::make_unique<QtClock>(); }
+
 }  // namespace vqt

@@ -4,6 +4,7 @@
 // between user events and never inside a handler.
 
 #include <QObject>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -29,5 +30,8 @@ class QtClock : public ui::Clock {
   // The Qt timer of each TTimer that has one (a form has a few: searched).
   std::vector<std::pair<const ui::TTimer*, QTimer*>> timers_;
 };
+
+// A QtClock, for a desktop program whose forms have timers.
+std::unique_ptr<ui::Clock> makeQtClock();
 
 }  // namespace vqt

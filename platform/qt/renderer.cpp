@@ -4,10 +4,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
-#include <stdexcept>
 
 #include "platform/qt/control_views.h"
 #include "platform/qt/qt_look.h"
+#include "platform/ui/program_fault.h"
 
 namespace vqt {
 
@@ -106,7 +106,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
       if (QWidget* p = widgetOf(*control.Parent())) parent = p;
     }
     auto view = makeView(control, parent);
-    if (!view) throw std::logic_error("no view for the control " + control.Name());
+    if (!view) ui::throwProgramFault("no view for the control ", control.Name());
     views_.push_back(std::move(view));
   }
   // A later sibling over a list's right-hand 17 pixels hides its scroll bar.

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/ui/program_fault.h"
 #include "platform/ui/timer.h"
 
 namespace ui {
+
+void NoTimerClock::timerChanged(TTimer&) { throwProgramFault("the program has no timers"); }
+
+void NoTimerClock::timerGone(TTimer&) {}
 
 void TestClock::timerChanged(TTimer& timer) {
   std::erase_if(entries_, [&](const Entry& e) { return e.timer == &timer; });

@@ -22,6 +22,15 @@ class Clock {
   virtual void timerGone(TTimer& timer) = 0;
 };
 
+// The clock of a program without timers (the installer's forms have none,
+// and it carries no timer code): making a timer is a fault of the program
+// and throws std::logic_error.
+class NoTimerClock : public Clock {
+ public:
+  void timerChanged(TTimer& timer) override;
+  void timerGone(TTimer& timer) override;
+};
+
 // Time that moves only when a test says so.
 class TestClock : public Clock {
  public:

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/ui/ui_test_support.h"
 
 namespace ui {
@@ -169,6 +171,18 @@ TEST_F(ControlsTest, TimerTicksAfterItsIntervalAndANewIntervalCountsFromTheTick)
   timer.setEnabled(false);
   clock.advance(1000);
   EXPECT_EQ(ticks.size(), 4u);
+}
+
+// A program without timers refuses a timer when it is made, rather than
+// leaving it silent.
+TEST_F(ControlsTest, ATimerInAProgramWithoutTimersIsRefused) {
+  NoTimerClock none;
+  TApplication timerless{machine, dialogs, none};
+  TForm& other = timerless.CreateForm<TForm>();
+  EXPECT_THROW(TTimer(&other, "Timer1"), std::logic_error);
+  EXPECT_EQ(other.FindComponent("Timer1"), nullptr);
+  TButton button{&other, "Button1"};  // the form goes on
+  EXPECT_EQ(other.FindComponent("Button1"), &button);
 }
 
 TEST_F(ControlsTest, ControlsTakeTheirParentsColourAndFontUntilGivenTheirOwn) {

@@ -1,13 +1,13 @@
 #include "platform/ui/form.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/list_box.h"
+#include "platform/ui/program_fault.h"
 #include "platform/ui/static_controls.h"
 
 namespace ui {
@@ -89,15 +89,15 @@ void TForm::setActiveControl(TControl* control) {
 void TForm::applyLayout(std::span<const LayoutRow> rows) {
   for (const LayoutRow& row : rows) {
     TComponent* c = FindComponent(row.name);
-    if (!c) throw std::logic_error(std::string("layout names no component: ") + row.name);
-    if (c->kind() != row.kind) throw std::logic_error(std::string("layout kind differs: ") + row.name);
+    if (!c) throwProgramFault("layout names no component: ", row.name);
+    if (c->kind() != row.kind) throwProgramFault("layout kind differs: ", row.name);
     TControl* control = c->asControl();
     if (!control) continue;  // timers and dialogs have no place
 
     if (row.parent) {
       TComponent* named = FindComponent(row.parent);
       TControl* parent = named ? named->asControl() : nullptr;
-      if (!parent) throw std::logic_error(std::string("layout names no parent: ") + row.parent);
+      if (!parent) throwProgramFault("layout names no parent: ", row.parent);
       control->setParent(parent);
     }
     control->setBounds(row.left, row.top, row.width > 0 ? row.width : control->Width(),

@@ -226,9 +226,7 @@ std::filesystem::path installerBesideProgram(const char* compiledInPath) {
   return compiledInPath ? std::filesystem::path(compiledInPath) : std::filesystem::path();
 }
 
-DesktopProgram::DesktopProgram(const char* programName, const char* title, std::filesystem::path installerHostPath,
-                               StarterFactory makeStarter)
-    : name_(programName), title_(title), installer_(std::move(installerHostPath)), makeStarter_(std::move(makeStarter)) {
+DesktopProgram::DesktopProgram(const char* programName, const char* title) : name_(programName), title_(title) {
   argv_[0] = name_.data();
   argv_[1] = nullptr;
   qt_ = std::make_unique<QApplication>(argc_, argv_);
@@ -251,10 +249,10 @@ DesktopProgram::~DesktopProgram() {
 }
 
 int DesktopProgram::run(const std::function<void(DesktopProgram&)>& start) {
-  if (installer_.empty() == false && !std::filesystem::exists(installer_)) installer_.clear();
   unattended_ = !env("VELA_UI_DUMP").empty() || !env("VELA_UI_SCREENSHOT").empty();
   try {
-    setup_ = setup::openStandardMachine(installer_);
+    setup_ = setup::openStandardMachine();
+    if (refreshInstaller_) refreshInstaller_(setup_, installer_);
   } catch (const std::exception&) {
     // Shown before any form exists, under the application's title; the
     // hooks record it and write what they have instead of waiting for a user.

@@ -47,12 +47,20 @@ class DesktopProgram {
 
   // programName: argv[0] of the Qt application. title: the application's
   // title, the caption of every box, also of one shown before the forms
-  // exist (a machine that cannot be opened). installerHostPath: the
-  // built installer, for the sample product of the default machine.
-  // makeStarter: WinExec's program starter; none: every start fails with
-  // WinExec's "file not found" (the installer starts nothing).
-  DesktopProgram(const char* programName, const char* title, std::filesystem::path installerHostPath = {},
-                          StarterFactory makeStarter = {});
+  // exist (a machine that cannot be opened). Every start of a program fails
+  // with WinExec's "file not found" (the installer starts nothing).
+  DesktopProgram(const char* programName, const char* title);
+  // The same for the builder: installerHostPath is the built installer, for
+  // the sample product (win::refreshSampleInstaller, once the machine is
+  // open); makeStarter makes WinExec's program starter. Inline, so that only
+  // a program made with it carries the copying of the installer.
+  DesktopProgram(const char* programName, const char* title, std::filesystem::path installerHostPath,
+                 StarterFactory makeStarter)
+      : DesktopProgram(programName, title) {
+    installer_ = std::move(installerHostPath);
+    refreshInstaller_ = win::refreshSampleInstaller;
+    makeStarter_ = std::move(makeStarter);
+  }
   ~DesktopProgram();
 
   // Opens the machine, makes the application, calls start to create the
@@ -91,6 +99,7 @@ class DesktopProgram {
   char* argv_[2];
   std::unique_ptr<QApplication> qt_;
   std::filesystem::path installer_;
+  void (*refreshInstaller_)(win::MachineSetup&, const std::filesystem::path&) = nullptr;
   win::MachineSetup setup_;
   StarterFactory makeStarter_;
   std::function<bool(dos::Machine&, ui::TOpenDialog&, bool, QWidget*)> fileDialogs_;

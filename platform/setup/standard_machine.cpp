@@ -7,8 +7,14 @@ namespace setup {
 
 win::DriveKinds standardDriveKinds() { return dos::floppyDriveKinds(); }
 
+win::MachineSetup openStandardMachine() { return win::loadMachine(standardDriveKinds()); }
+
 win::MachineSetup openStandardMachine(const std::filesystem::path& installerHostPath) {
   return win::loadMachine(standardDriveKinds(), installerHostPath);
+}
+
+win::MachineSetup openMachineProfile(const std::filesystem::path& profile) {
+  return win::loadMachineProfile(profile, standardDriveKinds());
 }
 
 win::MachineSetup openMachineProfile(const std::filesystem::path& profile,

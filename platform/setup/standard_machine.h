@@ -16,13 +16,15 @@ namespace setup {
 // The profile at win::defaultProfilePath() (VELA_MACHINE, else the XDG data
 // location), the default machine set up first when there is none.
 // installerHostPath: the built installer, copied into the sample product as
-// the profile says (see win::loadMachine). Faults of the profile throw
-// dos::EMachineError.
-win::MachineSetup openStandardMachine(const std::filesystem::path& installerHostPath = {});
+// the profile says (see win::refreshSampleInstaller). Faults of the profile
+// throw dos::EMachineError.
+win::MachineSetup openStandardMachine();
+win::MachineSetup openStandardMachine(const std::filesystem::path& installerHostPath);
 
 // The same for a named profile file.
+win::MachineSetup openMachineProfile(const std::filesystem::path& profile);
 win::MachineSetup openMachineProfile(const std::filesystem::path& profile,
-                                     const std::filesystem::path& installerHostPath = {});
+                                     const std::filesystem::path& installerHostPath);
 
 // The kinds the loader is given: the floppy image kinds.
 win::DriveKinds standardDriveKinds();

@@ -144,20 +144,40 @@ fs::path defaultProfilePath() {
   return fs::path(data) / "vela" / "machine.ini";
 }
 
-MachineSetup loadMachine(const DriveKinds& kinds, const fs::path& installerHostPath) {
+MachineSetup loadMachine(const DriveKinds& kinds) {
   fs::path profile = defaultProfilePath();
   std::error_code ec;
   if (!fs::exists(profile, ec)) {
     fs::path folder = profile.parent_path().empty() ? fs::path(".") : profile.parent_path();
     createDefaultMachine(folder, profile);
   }
-  return loadMachineProfile(profile, kinds, installerHostPath);
+  return loadMachineProfile(profile, kinds);
+}
+
+MachineSetup loadMachine(const DriveKinds& kinds, const fs::path& installerHostPath) {
+  MachineSetup setup = loadMachine(kinds);
+  refreshSampleInstaller(setup, installerHostPath);
+  return setup;
+}
+
+MachineSetup loadMachineProfile(const fs::path& profile, const DriveKinds& kinds, const fs::path& installerHostPath) {
+  MachineSetup setup = loadMachineProfile(profile, kinds);
+  refreshSampleInstaller(setup, installerHostPath);
+  return setup;
+}
+
+void refreshSampleInstaller(MachineSetup& setup, const fs::path& installerHostPath) {
+  if (setup.sampleInstaller.empty()) return;
+  try {
+    refreshInstaller(*setup.machine, setup.sampleInstaller, installerHostPath, setup.hostPaths);
+  } catch (const dos::Exception& e) {
+    fail({"SampleInstaller ", setup.sampleInstaller, ": ", e.what()});
+  }
 }
 
 // Kept out of line: inlined into its one caller in the installer, its
 // clean-ups and the caller's together take more room.
-[[gnu::noinline]] MachineSetup loadMachineProfile(const fs::path& profile, const DriveKinds& kinds,
-                                const fs::path& installerHostPath) {
+[[gnu::noinline]] MachineSetup loadMachineProfile(const fs::path& profile, const DriveKinds& kinds) {
   std::string text = readHostFile(profile);
   fs::path profileDir = fs::absolute(profile).parent_path();
   auto get = [&](const std::string& section, const char* key) { return profileValue(text, section, key); };
@@ -236,14 +256,7 @@ MachineSetup loadMachine(const DriveKinds& kinds, const fs::path& installerHostP
   }
   setup.windowsDir = windowsDir;
 
-  auto sample = machineKey("SampleInstaller");
-  if (sample && !sample->empty()) {
-    try {
-      refreshInstaller(*setup.machine, *sample, installerHostPath, setup.hostPaths);
-    } catch (const dos::Exception& e) {
-      fail({"SampleInstaller ", *sample, ": ", e.what()});
-    }
-  }
+  setup.sampleInstaller = machineKey("SampleInstaller").value_or("");
   return setup;
 }
 

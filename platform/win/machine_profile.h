@@ -61,20 +61,29 @@ struct MachineSetup {
   std::filesystem::path profilePath;
   std::map<char, std::filesystem::path> hostPaths;  // per drive letter, as resolved
   std::map<char, std::string> kinds;                // per drive letter, as used
+  std::string sampleInstaller;  // the profile's SampleInstaller, "" for none
 };
 
 // VELA_MACHINE, else the XDG data location.
 std::filesystem::path defaultProfilePath();
 
 // Reads the profile at defaultProfilePath(), setting up the default machine
-// first when there is none. installerHostPath, when given and existing, is
-// copied to the profile's SampleInstaller when that copy is missing or older
-// than the built file (a copy a distributor has adjusted since is kept).
-MachineSetup loadMachine(const DriveKinds& kinds = {}, const std::filesystem::path& installerHostPath = {});
+// first when there is none; with installerHostPath, then refreshes the
+// sample installer from it (refreshSampleInstaller).
+MachineSetup loadMachine(const DriveKinds& kinds = {});
+MachineSetup loadMachine(const DriveKinds& kinds, const std::filesystem::path& installerHostPath);
 
 // The same for a named profile file; it must exist.
-MachineSetup loadMachineProfile(const std::filesystem::path& profile, const DriveKinds& kinds = {},
-                                const std::filesystem::path& installerHostPath = {});
+MachineSetup loadMachineProfile(const std::filesystem::path& profile, const DriveKinds& kinds = {});
+MachineSetup loadMachineProfile(const std::filesystem::path& profile, const DriveKinds& kinds,
+                                const std::filesystem::path& installerHostPath);
+
+// installerHostPath, when given and existing, is copied to the profile's
+// SampleInstaller when that copy is missing or older than the built file (a
+// copy a distributor has adjusted since is kept); a failure is a
+// dos::EMachineError naming the key. Only the builder carries the built
+// installer (the installer, which never copies itself, has no code for it).
+void refreshSampleInstaller(MachineSetup& setup, const std::filesystem::path& installerHostPath);
 
 // "6.22" -> 0x0616, "5.0" -> 0x0500, "6.2" -> 0x0614 (the minor version in
 // hundredths, as DOS counts it); nothing for anything else.

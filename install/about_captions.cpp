@@ -1,8 +1,25 @@
 #include "install/about_captions.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace install {
+
+namespace {
+
+// Whether a block of stored pairs unpacks into whole pairs: two strings of
+// one length, at most 100, each, up to the block's end.
+constexpr bool wholePairs(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t at = 0;
+  while (at < size) {
+    const std::size_t length = bytes[at];
+    if (length > 100 || at + length + 1 >= size || bytes[at + length + 1] != length) return false;
+    at += 2 * (length + 1);
+  }
+  return at == size;
+}
+
+}  // namespace
 
 std::string decodeCaptionPair(const CaptionPair& pair, std::uint8_t offset) {
   std::string text;
@@ -27,9 +44,24 @@ CaptionPair encodeCaptionPair(const std::string& text, const std::string& key, s
 }
 
 const std::vector<CaptionPair>& aboutCaptionPairs() {
-  static const std::vector<CaptionPair> pairs{
+  // Stored laid end to end, as a block of length-prefixed strings: the
+  // program carries the strings' bytes only, and one loop that unpacks them.
+  static constexpr std::uint8_t kStored[] = {
 #include "install/about_captions_data.inc"
   };
+  static_assert(wholePairs(kStored, sizeof kStored), "the stored caption pairs do not unpack into whole pairs");
+  static const std::vector<CaptionPair> pairs = [] {
+    std::vector<CaptionPair> out;
+    for (std::size_t at = 0; at < sizeof kStored;) {
+      CaptionPair& pair = out.emplace_back();
+      for (ShortString* string : {&pair.first, &pair.second}) {
+        const std::size_t size = kStored[at] + 1u;
+        std::copy_n(kStored + at, size, string->begin());
+        at += size;
+      }
+    }
+    return out;
+  }();
   return pairs;
 }
 

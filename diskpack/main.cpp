@@ -18,7 +18,7 @@ int main() {
   vqt::DesktopProgram program("diskpack", "Diskpack", vqt::installerBesideProgram(VELA_BUILT_INSTALLER),
                               [](dos::Machine& machine) { return std::make_unique<vqt::DesktopStarter>(machine); });
   program.setFileDialogs(vqt::dosFileDialogs());
-  program.setControlViews(vqt::makeControlView);
+  program.setControlViews(vqt::makeControlView, vqt::shownText);
   program.setTimerClock(vqt::makeQtClock);
   // Its lists often have no selected row: the focus shows all the same.
   vqt::FocusCaret focusCaret;

@@ -110,8 +110,9 @@ std::string joined(const ui::TStrings& items) {
   return out;
 }
 
-// The text a component shows: caption, text, rows, value.
-std::string shownText(const ui::TComponent& c) {
+}  // namespace
+
+std::string basicShownText(const ui::TComponent& c) {
   using K = ui::ComponentKind;
   switch (c.kind()) {
     case K::Form: return static_cast<const ui::TForm&>(c).Caption();
@@ -137,19 +138,28 @@ std::string shownText(const ui::TComponent& c) {
       return "{" + joined(list.Items()) + "} #" + std::to_string(list.ItemIndex()) + " top " +
              std::to_string(list.TopIndex());
     }
+    case K::Gauge: return std::to_string(static_cast<const ui::TGauge&>(c).Progress());
+    default: return "";
+  }
+}
+
+std::string shownText(const ui::TComponent& c) {
+  using K = ui::ComponentKind;
+  switch (c.kind()) {
     case K::ScrollBar: {
       auto& bar = static_cast<const ui::TScrollBar&>(c);
       return std::to_string(bar.Position()) + " of " + std::to_string(bar.Min()) + ".." + std::to_string(bar.Max()) +
              " page " + std::to_string(bar.LargeChange());
     }
-    case K::Gauge: return std::to_string(static_cast<const ui::TGauge&>(c).Progress());
     case K::Timer: {
       auto& timer = static_cast<const ui::TTimer&>(c);
       return std::to_string(timer.Interval()) + " ms" + (timer.Enabled() ? "" : " off");
     }
-    default: return "";
+    default: return basicShownText(c);
   }
 }
+
+namespace {
 
 std::string escaped(const std::string& text) {
   std::string out;
@@ -190,10 +200,10 @@ int writeDump(const UnattendedDialogs& dialogs, std::string dump) {
 
 }  // namespace
 
-std::string dumpForm(const ui::TForm& form) {
+std::string dumpForm(const ui::TForm& form, TextOf textOf) {
   // Built as one string: numbers in decimal, flags as 1 or 0.
   std::string out;
-  auto line = [&out](const ui::TComponent& c) {
+  auto line = [&out, textOf](const ui::TComponent& c) {
     auto add = [&out](std::initializer_list<std::string_view> parts) { append(out, parts); };
     add({c.Name(), "\t", kindName(c.kind()), "\t"});
     if (c.kind() != ui::ComponentKind::Timer && c.kind() != ui::ComponentKind::OpenDialog &&
@@ -203,10 +213,10 @@ std::string dumpForm(const ui::TForm& form) {
         add({std::to_string(value), ","});
       }
       out.back() = '\t';
-      add({escaped(shownText(c)), "\tcolor=", hex(control.Color()), "\tenabled=", control.Enabled() ? "1" : "0",
+      add({escaped(textOf(c)), "\tcolor=", hex(control.Color()), "\tenabled=", control.Enabled() ? "1" : "0",
            "\tvisible=", control.Visible() ? "1" : "0"});
     } else {
-      add({"-\t", escaped(shownText(c)), "\t-\t-\t-"});
+      add({"-\t", escaped(textOf(c)), "\t-\t-\t-"});
     }
     out += '\n';
   };
@@ -323,7 +333,7 @@ int DesktopProgram::runHooks(ui::TForm& form) {
   }
   QCoreApplication::processEvents();
   int code = -1;
-  if (!env("VELA_UI_DUMP").empty()) code = writeDump(*static_cast<UnattendedDialogs*>(dialogs_.get()), dumpForm(form));
+  if (!env("VELA_UI_DUMP").empty()) code = writeDump(*static_cast<UnattendedDialogs*>(dialogs_.get()), dumpForm(form, textOf_));
   if (const std::string path = env("VELA_UI_SCREENSHOT"); !path.empty()) {
     const bool saved = renderer_->windowOf(form).widget().grab().save(QString::fromStdString(path), "PNG");
     code = saved && code <= 0 ? 0 : 2;

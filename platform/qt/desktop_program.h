@@ -40,6 +40,13 @@ namespace vqt {
 
 class Renderer;
 
+// The text the dump (VELA_UI_DUMP) gives a component: caption, text, rows,
+// value. basicShownText knows the controls of makeBasicControlView (and
+// forms, gauges), shownText every component.
+using TextOf = std::string (*)(const ui::TComponent& component);
+std::string basicShownText(const ui::TComponent& component);
+std::string shownText(const ui::TComponent& component);
+
 class DesktopProgram {
  public:
   // Makes the program starter that WinExec uses, over the machine.
@@ -73,10 +80,14 @@ class DesktopProgram {
     fileDialogs_ = std::move(fileDialogs);
   }
 
-  // The views of the controls its forms have (makeBasicControlView unless
-  // given: a program with lists, file lists or scroll bars gives
-  // makeControlView).
-  void setControlViews(ViewMaker makeView) { makeView_ = makeView; }
+  // The views of the controls its forms have and the dump's text of each
+  // (makeBasicControlView and basicShownText unless given: a program with
+  // lists, file lists, scroll bars or timers gives makeControlView and
+  // shownText).
+  void setControlViews(ViewMaker makeView, TextOf textOf) {
+    makeView_ = makeView;
+    textOf_ = textOf;
+  }
 
   // The clock of the forms' timers. Without one the program has no timers:
   // a form that makes a timer all the same fails (std::logic_error). A
@@ -104,6 +115,7 @@ class DesktopProgram {
   StarterFactory makeStarter_;
   std::function<bool(dos::Machine&, ui::TOpenDialog&, bool, QWidget*)> fileDialogs_;
   ViewMaker makeView_ = makeBasicControlView;
+  TextOf textOf_ = basicShownText;
   std::unique_ptr<win::ProgramStarter> starter_;
   std::unique_ptr<win::WinSystem> win_;
   ClockMaker makeClock_ = nullptr;
@@ -114,8 +126,9 @@ class DesktopProgram {
   std::unique_ptr<Renderer> renderer_;
 };
 
-// The state of a form's components as VELA_UI_DUMP writes it.
-std::string dumpForm(const ui::TForm& form);
+// The state of a form's components as VELA_UI_DUMP writes it, the text of
+// each by textOf.
+std::string dumpForm(const ui::TForm& form, TextOf textOf = shownText);
 
 // The built installer as the builder finds it: <dir>/../lib/vela/install
 // beside the running program, else the path compiled in (may be empty).

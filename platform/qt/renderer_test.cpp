@@ -13,6 +13,7 @@
 
 #include "platform/dos/host_drive.h"
 #include "platform/dos/temp_folder.h"
+#include "platform/qt/desktop_program.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_test_support.h"
@@ -115,6 +116,26 @@ TEST_F(RendererTest, AControlWithoutAViewOfTheProgramsViewsIsRefusedByName) {
     EXPECT_EQ(makeBasicControlView(*control, &parent) != nullptr, basic) << control->Name();
     EXPECT_NE(makeControlView(*control, &parent), nullptr) << control->Name();
   }
+}
+
+// The dump's basic texts, the installer's, are those of every control the
+// basic views show; scroll bars and timers, which only the builder's forms
+// have, get theirs from the full texts alone.
+TEST_F(RendererTest, TheDumpsBasicTextsLeaveOutOnlyScrollBarsAndTimers) {
+  auto& form = app.CreateForm<SampleForm>();
+  ui::TScrollBar bar{&form, "Bar"};
+  bar.SetParams(3, 0, 10);
+  ui::TTimer tick{&form, "Tick"};
+  tick.setInterval(250);
+  EXPECT_EQ(shownText(bar), "3 of 0..10 page 1");
+  EXPECT_EQ(shownText(tick), "250 ms");
+  EXPECT_EQ(basicShownText(bar), "");
+  EXPECT_EQ(basicShownText(tick), "");
+  for (const ui::TComponent* c : std::initializer_list<const ui::TComponent*>{&form, &form.Left, &form.Gauge1, &form.Go}) {
+    EXPECT_EQ(basicShownText(*c), shownText(*c)) << c->Name();
+  }
+  EXPECT_NE(dumpForm(form).find("\nTick\tTimer\t-\t250 ms\t"), std::string::npos);
+  EXPECT_NE(dumpForm(form, basicShownText).find("\nTick\tTimer\t-\t\t"), std::string::npos);
 }
 
 TEST_F(RendererTest, ListSelectionFollowsThePressedAndDraggedPointerBeforeTheHandlers) {

@@ -12,6 +12,7 @@
 // it ends the application. Forms start hidden: the desktop shows the main
 // form when its message loop starts; ShowModal shows one for its time.
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,10 +47,12 @@ enum LayoutFlag : unsigned {
 // own (an auto-sized label); caption is the caption of labels, buttons,
 // check boxes and panels, the text of edits and combos, the picture id of
 // images (nullptr leaves it); parent names a panel (nullptr: the form).
+// The place in 16 bits, as the old desktop keeps it: the tables travel in
+// the programs, and the installer carries a few dozen rows.
 struct LayoutRow {
   const char* name;
   ComponentKind kind;
-  int left, top, width, height;
+  std::int16_t left, top, width, height;
   const char* caption = nullptr;
   const char* hint = nullptr;
   unsigned flags = 0;

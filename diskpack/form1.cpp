@@ -27,9 +27,14 @@ std::size_t namePartStart(const std::string& path) {
   return cut == std::string::npos ? 0 : cut + 1;
 }
 
+// Whether a path's name part is name (itself a name part, without "\" or
+// ":"): the path ends with it, at its start or after a "\" or ":". Asked
+// of every row when a file is picked, so it looks at the path's end only.
 bool sameNamePart(const std::string& path, const std::string& name) {
-  std::size_t start = namePartStart(path);
-  return path.size() - start == name.size() && path.compare(start, name.size(), name) == 0;
+  if (path.size() < name.size()) return false;
+  const std::size_t start = path.size() - name.size();
+  if (path.compare(start, name.size(), name) != 0) return false;
+  return start == 0 || path[start - 1] == '\\' || path[start - 1] == ':';
 }
 
 }  // namespace
@@ -220,45 +225,51 @@ void TForm1::allocateRow(int row, std::int32_t blocks) {
 }
 
 void TForm1::AllocateFileToDisk() {
-  totalBlocks_ = 0;
-  UsedBox.Items().Clear();
-  FreeBox.Items().Clear();
   bool unmeasured = false;
   std::exception_ptr failure;  // a file that opened but could not be sized or closed
-
   ui::TStrings& sizes = FileSizeBox.Items();
   ui::TStrings& disks = DiskNoBox.Items();
-  const int rows = FileNameBox.Items().Count();
-  for (int r = 0; r < rows; ++r) {
-    Measurement m = measureFile(machine(), FileNameBox.Items()[r]);
-    if (!m.blocks) {
-      // Such a row keeps its cells; it needs a blank one where it has none.
-      unmeasured = true;
-      if (m.opened && !failure) failure = m.error;
-      if (sizes.Count() <= r) sizes.Add("");
-      if (disks.Count() <= r) disks.Add("");
-      continue;
-    }
-    lastFileBlocks_ = *m.blocks;
-    const std::string text = std::to_string(lastFileBlocks_);
-    if (r < sizes.Count()) {
-      sizes.setStrings(r, text);
-    } else {
-      sizes.Add(text);
-    }
-    allocateRow(r, lastFileBlocks_);
-  }
-  while (disks.Count() > rows) disks.Delete(disks.Count() - 1);
-  while (sizes.Count() > rows) sizes.Delete(sizes.Count() - 1);
+  {
+    // Each row changes cells of the columns and of the per-disk rows; the
+    // window shows them once, packed (a re-pack of 10,000 rows would
+    // otherwise redraw the lists some 40,000 times).
+    ui::UpdateHold hold{&DiskNoBox, &FileSizeBox, &UsedBox, &FreeBox, &NoDiskBox};
+    totalBlocks_ = 0;
+    UsedBox.Items().Clear();
+    FreeBox.Items().Clear();
 
-  const int selected = FileNameBox.ItemIndex();
-  if (selected >= 0) {
-    DiskNoBox.setItemIndex(selected);
-    FileSizeBox.setItemIndex(selected);
+    const int rows = FileNameBox.Items().Count();
+    for (int r = 0; r < rows; ++r) {
+      Measurement m = measureFile(machine(), FileNameBox.Items()[r]);
+      if (!m.blocks) {
+        // Such a row keeps its cells; it needs a blank one where it has none.
+        unmeasured = true;
+        if (m.opened && !failure) failure = m.error;
+        if (sizes.Count() <= r) sizes.Add("");
+        if (disks.Count() <= r) disks.Add("");
+        continue;
+      }
+      lastFileBlocks_ = *m.blocks;
+      const std::string text = std::to_string(lastFileBlocks_);
+      if (r < sizes.Count()) {
+        sizes.setStrings(r, text);
+      } else {
+        sizes.Add(text);
+      }
+      allocateRow(r, lastFileBlocks_);
+    }
+    while (disks.Count() > rows) disks.Delete(disks.Count() - 1);
+    while (sizes.Count() > rows) sizes.Delete(sizes.Count() - 1);
+
+    const int selected = FileNameBox.ItemIndex();
+    if (selected >= 0) {
+      DiskNoBox.setItemIndex(selected);
+      FileSizeBox.setItemIndex(selected);
+    }
+    DiskNoBox.setTopIndex(FileNameBox.TopIndex());
+    FileSizeBox.setTopIndex(FileNameBox.TopIndex());
+    FileSizeBox.setItemIndex(FileNameBox.ItemIndex());
   }
-  DiskNoBox.setTopIndex(FileNameBox.TopIndex());
-  FileSizeBox.setTopIndex(FileNameBox.TopIndex());
-  FileSizeBox.setItemIndex(FileNameBox.ItemIndex());
 
   fileCount_ = static_cast<std::int16_t>(disks.Count());
   NoFileBox.setText(std::to_string(fileCount_));

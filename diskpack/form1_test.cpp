@@ -205,6 +205,20 @@ TEST_F(Form1Test, ANameAlreadyInTheListIsRefusedWhereverItLies) {
   EXPECT_EQ(f.TotFileBox.Text(), "10");
 }
 
+// Only a whole name part counts: a row whose name merely ends like the
+// picked file's is another file.
+TEST_F(Form1Test, ANameThatOnlyEndsLikeARowsNameIsAdded) {
+  TForm1& f = start();
+  makeFile("C:\\DIST\\XVIEWER.EXE", 10);
+  makeFile("C:\\OTHER\\VIEWER.EXE", 20);
+  openDir("C:\\DIST");
+  pick("xviewer.exe");
+  openDir("C:\\OTHER");
+  pick("viewer.exe");
+  EXPECT_EQ(col(f.FileNameBox), (Strings{"C:\\DIST\\xviewer.exe", "C:\\OTHER\\viewer.exe"}));
+  EXPECT_EQ(f.TotFileBox.Text(), "30");
+}
+
 TEST_F(Form1Test, TheNameTestIsCaseSensitive) {
   writeFile("C:\\DIST\\P.DPK", "T\r\nF\r\n-1");
   writeFile("C:\\DIST\\P.BL1", "C:\\OTHER\\VIEWER.EXE\r\n");

@@ -2,6 +2,7 @@
 // machine comes from the machine profile. The command line is not read.
 
 #include "diskpack/form1.h"
+#include "diskpack/timed_steps.h"
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/desktop_starter.h"
 #include "platform/qt/focus_caret.h"
@@ -24,5 +25,6 @@ int main() {
   vqt::FocusCaret focusCaret;
   return program.run([](vqt::DesktopProgram& p) {
     p.app().CreateForm<diskpack::TForm1>(p.win());
+    diskpack::scheduleTimedSteps(p);
   });
 }

@@ -452,10 +452,16 @@ class ListView : public ControlView {
     switch (change.kind) {
       case ui::StringsChange::Inserted: w->insertItem(change.row, makeRow(change.row)); break;
       case ui::StringsChange::Replaced:
-        // A new item in the old one's place (less code than setting its
-        // text, icon and height one by one); the other rows stay as they are.
-        delete w->takeItem(change.row);
-        w->insertItem(change.row, makeRow(change.row));
+        // A plain row's item takes the new text: taking it out and putting
+        // a new one in would move every row below it twice. A row with an
+        // icon (the browsers', which rarely change a row) gets a new item,
+        // which takes the installer less code than setting an icon.
+        if (rowIcon(change.row).isNull()) {
+          w->item(change.row)->setText(rowText(change.row));
+        } else {
+          delete w->takeItem(change.row);
+          w->insertItem(change.row, makeRow(change.row));
+        }
         break;
       case ui::StringsChange::Deleted: delete w->takeItem(change.row); break;
       case ui::StringsChange::Moved: w->insertItem(change.to, w->takeItem(change.row)); break;

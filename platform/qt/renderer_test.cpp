@@ -215,10 +215,12 @@ TEST_F(RendererTest, ARowChangeTouchesThatRowOnly) {
   QListWidgetItem* first = list->item(0);
   ViewWork work(list);
   ui::TStrings& items = form.Right.Items();
+  QListWidgetItem* fifth = list->item(5);
   items.setStrings(5, "five");
   EXPECT_EQ(list->item(0), first);
+  EXPECT_EQ(list->item(5), fifth);  // the row's own item takes the text
   EXPECT_EQ(list->item(5)->text(), "five");
-  EXPECT_EQ(work.touched, 2);  // the old item out, the new one in
+  EXPECT_EQ(work.touched, 1);
 
   form.Right.setItemIndex(7);
   items.Insert(2, "new");   // the selection moves down with its row
@@ -226,7 +228,7 @@ TEST_F(RendererTest, ARowChangeTouchesThatRowOnly) {
   items.Move(7, 1);         // the selected row moves: no row selected
   items.Add("last");
   EXPECT_EQ(work.resets, 0);
-  EXPECT_EQ(work.touched, 2 + 1 + 1 + 2 + 1);  // a move takes one item out and puts it in
+  EXPECT_EQ(work.touched, 1 + 1 + 1 + 2 + 1);  // a move takes one item out and puts it in
   QStringList expected;
   for (const std::string& item : items.items()) expected << QString::fromStdString(item);
   EXPECT_EQ(shownRows(list), expected);
@@ -267,12 +269,43 @@ TEST_F(RendererTest, ManyChangedRowsCostTheViewAsManyRowOperations) {
   for (int i = 0; i < kRows; ++i) items.setStrings(i, std::to_string(i % 7));
   for (int i = 0; i < kRows / 2; ++i) items.Add("more");
   EXPECT_EQ(work.resets, 1);
-  EXPECT_EQ(work.touched - afterLoad, 2 * kRows + kRows / 2);
+  EXPECT_EQ(work.touched - afterLoad, kRows + kRows / 2);
   EXPECT_EQ(list->count(), items.Count());
   EXPECT_EQ(list->item(kRows - 1)->text(), QString::number((kRows - 1) % 7));
   form.Right.setItemIndex(items.Count() - 1);
   EXPECT_EQ(list->verticalScrollBar()->value(), form.Right.TopIndex());
   EXPECT_EQ(list->verticalScrollBar()->value(), items.Count() - form.Right.VisibleRows());
+}
+
+// A handler that holds a list (the builder's re-pack) leaves its widget
+// alone until the hold ends; then the widget shows the rows, the selected
+// row and the top row as the component holds them, built once.
+TEST_F(RendererTest, AHeldListIsShownOnceWhenTheHoldEnds) {
+  auto& form = app.CreateForm<SampleForm>();
+  Renderer renderer(app);
+  form.setVisible(true);
+  auto* list = static_cast<QListWidget*>(renderer.windowOf(form).widgetOf(form.Right));
+  ui::TStrings& items = form.Right.Items();
+  form.Right.setItemIndex(2);
+  ViewWork work(list);
+  {
+    ui::UpdateHold hold{&form.Right};
+    for (int i = 0; i < 500; ++i) items.Add("added " + std::to_string(i));
+    items.setStrings(0, "first");
+    items.Delete(1);  // the selected row moves up with it
+    form.Right.setTopIndex(300);
+    EXPECT_EQ(work.touched, 0);
+    EXPECT_EQ(list->item(0)->text(), "row 0");
+  }
+  EXPECT_EQ(work.resets, 1);
+  EXPECT_LE(work.touched, 2 * items.Count() + 20);
+  QStringList expected;
+  for (const std::string& item : items.items()) expected << QString::fromStdString(item);
+  EXPECT_EQ(shownRows(list), expected);
+  EXPECT_EQ(form.Right.ItemIndex(), 1);
+  EXPECT_EQ(list->currentRow(), 1);
+  EXPECT_TRUE(list->item(1)->isSelected());
+  EXPECT_EQ(list->verticalScrollBar()->value(), 300);
 }
 
 // The wheel scrolls a list that shows its own scroll bar; over a covered

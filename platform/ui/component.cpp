@@ -33,12 +33,34 @@ void TComponent::removeObserver(int id) {
 }
 
 void TComponent::changed(const Change& change) {
+  if (held_ > 0) {
+    heldAspects_ |= 1u << static_cast<unsigned>(change.aspect);
+    return;
+  }
   // Copied: an observer may add or remove observers.
   auto observers = observers_;
   for (auto& entry : observers) entry.second(*this, change);
 }
 
 void TComponent::changed(Aspect aspect) { changed(Change{aspect}); }
+
+void TComponent::endUpdate() {
+  if (held_ == 0 || --held_ > 0) return;
+  // In the order of the aspects: the rows before the selection and top row.
+  unsigned aspects = heldAspects_;
+  heldAspects_ = 0;
+  for (unsigned a = 0; aspects != 0; ++a, aspects >>= 1) {
+    if (aspects & 1u) changed(Change{static_cast<Aspect>(a)});
+  }
+}
+
+UpdateHold::UpdateHold(std::initializer_list<TComponent*> components) : held_(components) {
+  for (TComponent* c : held_) c->beginUpdate();
+}
+
+UpdateHold::~UpdateHold() {
+  for (TComponent* c : held_) c->endUpdate();
+}
 
 void TComponent::changedRow(Aspect aspect, int row) { changed({aspect, StringsChange::Reset, row}); }
 

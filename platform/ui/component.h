@@ -18,6 +18,7 @@
 // raises directly, so an error there travels up into the handler that set it.
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,15 @@ class TComponent {
   int addObserver(Observer observer);
   void removeObserver(int id);
 
+  // Holds the observers' notices from here to the matching endUpdate
+  // (holds nest), as a list control stops drawing between BeginUpdate and
+  // EndUpdate: the component's own state follows every change meanwhile,
+  // and at the end each aspect that changed is told once, naming no rows
+  // (a list view builds its rows again and reads the selection and top
+  // row). For a handler that changes many rows of a list at once.
+  void beginUpdate() { ++held_; }
+  void endUpdate();
+
   // The component as a control: every kind but timers and the file
   // dialogs; nullptr for those.
   TControl* asControl();
@@ -79,6 +89,21 @@ class TComponent {
   int tag_ = 0;
   std::vector<std::pair<int, Observer>> observers_;
   int nextObserver_ = 1;
+  int held_ = 0;
+  unsigned heldAspects_ = 0;  // one bit per Aspect changed while held
+};
+
+// Holds the notices of some components for a scope (see beginUpdate); the
+// end of the scope tells them, also when an error leaves it.
+class UpdateHold {
+ public:
+  explicit UpdateHold(std::initializer_list<TComponent*> components);
+  ~UpdateHold();
+  UpdateHold(const UpdateHold&) = delete;
+  UpdateHold& operator=(const UpdateHold&) = delete;
+
+ private:
+  std::vector<TComponent*> held_;
 };
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };

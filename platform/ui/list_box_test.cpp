@@ -143,5 +143,49 @@ TEST_F(ListBoxTest, SelectingByProgramRunsNoClickAndADisabledListIgnoresTheUser)
   EXPECT_EQ(clicks, 0);
 }
 
+// While held, the list's own state follows every change (the selection goes
+// with a replaced row, the top row stays in reach) and its observers hear
+// nothing; the end of the hold tells each aspect that changed once, in the
+// order rows, selection, top row, naming no rows. Holds nest, and an error
+// leaving the scope still ends it.
+TEST_F(ListBoxTest, AHeldListTellsItsObserversOnceWhenTheHoldEnds) {
+  std::vector<Aspect> told;
+  std::vector<int> rows;
+  list.addObserver([&](TComponent&, const Change& c) {
+    told.push_back(c.aspect);
+    rows.push_back(c.row);
+  });
+  list.setItemIndex(9);
+  list.setTopIndex(8);
+  told.clear();
+  rows.clear();
+  {
+    UpdateHold outer{&list};
+    {
+      UpdateHold inner{&list};
+      list.Items().setStrings(9, "nine");  // the selected row: no row selected
+      for (int i = 0; i < 15; ++i) list.Items().Delete(list.Items().Count() - 1);
+      EXPECT_EQ(list.ItemIndex(), -1);
+      EXPECT_EQ(list.TopIndex(), 0);  // 5 rows left: the top row follows
+    }
+    EXPECT_TRUE(told.empty());  // still held by the outer hold
+    list.Items().Add("new");
+  }
+  EXPECT_EQ(told, (std::vector<Aspect>{Aspect::Items, Aspect::Selection, Aspect::Scroll}));
+  EXPECT_EQ(rows, (std::vector<int>{-1, -1, -1}));
+  EXPECT_EQ(list.Items().Count(), 6);
+
+  told.clear();
+  try {
+    UpdateHold hold{&list};
+    list.Items().Add("more");
+    list.Items()[40];  // EStringListError
+  } catch (const EStringListError&) {
+  }
+  EXPECT_EQ(told, std::vector<Aspect>{Aspect::Items});
+  list.Items().Add("after");  // told at once again
+  EXPECT_EQ(told.size(), 2u);
+}
+
 }  // namespace
 }  // namespace ui

@@ -20,8 +20,9 @@
 //             a window, in a process of its own (this program, run with
 //             --model-repack). Target <= 2x.
 //
-// The project's files are real files, 100 to a folder, in a temporary
-// machine (VELA_MACHINE) of one folder drive C:. Steps inside a process are
+// The project's files are real files, 100 to a folder under C:\FILES (the
+// window lists C:\ as it starts), in a temporary machine (VELA_MACHINE) of
+// one folder drive C:. Steps inside a process are
 // timed by the builder's hooks (diskpack/timed_steps.h); the Load figures
 // are whole processes. Each run checks what the window ends with: the file
 // count, and after the scroll steps the top row every column shows.
@@ -153,10 +154,11 @@ struct Machine {
     std::sort(rowCounts.begin(), rowCounts.end());
     for (int i = 0; i < most; ++i) {
       const std::string dir = "d" + std::to_string(i / 100), name = "f" + std::to_string(i) + ".dat";
-      if (i % 100 == 0) fs::create_directories(c / dir);
-      std::ofstream(c / dir / name, std::ios::binary) << std::string(static_cast<std::size_t>(i % 3000), 'x');
-      dosList += "C:\\" + dir + "\\" + name + "\r\n";
-      hostList += (c / dir / name).string() + "\n";
+      const fs::path folder = c / "FILES" / dir;
+      if (i % 100 == 0) fs::create_directories(folder);
+      std::ofstream(folder / name, std::ios::binary) << std::string(static_cast<std::size_t>(i % 3000), 'x');
+      dosList += "C:\\FILES\\" + dir + "\\" + name + "\r\n";
+      hostList += (folder / name).string() + "\n";
       flags += "N\r\n";
       if (at < rowCounts.size() && i + 1 == rowCounts[at]) {
         const std::string n = std::to_string(rowCounts[at++]);

@@ -175,9 +175,13 @@ bool settled(const struct timespec& changed, const struct timespec& readAt) {
 
 }  // namespace
 
-const HostDrive::Listing* HostDrive::listing(const fs::path& hostDir) const {
+const HostDrive::Listing* HostDrive::listing(const fs::path& hostDir, const struct stat* known) const {
   struct stat st {};
-  if (::stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  if (known) {
+    st = *known;
+  } else if (::stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return nullptr;
+  }
   Listing* l = nullptr;
   for (Listing& kept : listings_) {
     if (kept.kept && kept.hostDir == hostDir.native()) l = &kept;
@@ -217,14 +221,15 @@ const HostDrive::Listing* HostDrive::listing(const fs::path& hostDir) const {
   return l;
 }
 
-std::optional<HostDrive::HostEntry> HostDrive::child(const fs::path& hostDir, const std::string& dosName) const {
+std::optional<HostDrive::HostEntry> HostDrive::child(const fs::path& hostDir, const std::string& dosName,
+                                                     const struct stat* dirStatus) const {
   // The upper-case spelling, where the host has it, is the first of its case
   // variants in byte order and so the one seen: no need to read the directory.
   if (std::none_of(std::begin(listings_), std::end(listings_),
                    [&](const Listing& l) { return l.kept && l.hostDir == hostDir.native(); })) {
     if (auto direct = entry(hostDir / dosName, dosName)) return direct;
   }
-  const Listing* l = listing(hostDir);
+  const Listing* l = listing(hostDir, dirStatus);
   if (!l) return std::nullopt;
   const std::string prefix = dosName + '\0';
   // The first case variant that is a usable entry.
@@ -239,11 +244,15 @@ std::optional<HostDrive::HostEntry> HostDrive::find(const DrivePath& path) const
   HostEntry current;
   current.link = current.target = root_;
   current.isDir = true;
+  // A directory's status, taken when it was found a moment ago, checks its
+  // kept listing (the root's is taken by the listing).
+  bool found = false;
   for (const auto& component : path) {
     if (!current.isDir || !isValid83Name(component)) return std::nullopt;
-    auto next = child(current.target, upperCase(component));
+    auto next = child(current.target, upperCase(component), found ? &current.status : nullptr);
     if (!next) return std::nullopt;
     current = std::move(*next);
+    found = true;
   }
   return current;
 }
@@ -274,7 +283,7 @@ std::vector<DirEntry> HostDrive::list(const DrivePath& dir) {
     l.attr = faVolumeID;
     out.push_back(l);
   }
-  const Listing* names = listing(d->target);
+  const Listing* names = listing(d->target, dir.empty() ? nullptr : &d->status);
   if (!names) return out;
   DrivePath p = dir;
   p.emplace_back();

@@ -22,7 +22,8 @@
 // Lookups: a name is found without reading its directory when the host has
 // it in upper case. Otherwise the drive reads the directory's names once and
 // keeps them, in DOS order, for as long as the directory is unchanged (its
-// change time and identity, checked by one status call per lookup). A
+// change time and identity, checked by one status call per lookup: the
+// status the lookup took of it when it found the directory in its parent). A
 // listing read within the clock tick of the directory's last change is not
 // kept: a change in that same tick would leave the change time as it was.
 // An entry's status is taken once per lookup.
@@ -82,9 +83,13 @@ class HostDrive : public Drive {
 
   // The directory's names, read anew unless a kept listing is still valid;
   // nullptr when the directory cannot be read. Valid until the next call.
-  const Listing* listing(const std::filesystem::path& hostDir) const;
-  // The entry DOS sees under a DOS name in a host directory.
-  std::optional<HostEntry> child(const std::filesystem::path& hostDir, const std::string& dosName) const;
+  // known: the directory's status when the caller has just taken it (else
+  // the listing takes it).
+  const Listing* listing(const std::filesystem::path& hostDir, const struct stat* known = nullptr) const;
+  // The entry DOS sees under a DOS name in a host directory (dirStatus: as
+  // for listing).
+  std::optional<HostEntry> child(const std::filesystem::path& hostDir, const std::string& dosName,
+                                 const struct stat* dirStatus = nullptr) const;
   // The entry a host name stands for, or nothing when DOS does not see it.
   std::optional<HostEntry> entry(const std::filesystem::path& link, const std::string& dosName) const;
   std::optional<HostEntry> find(const DrivePath& path) const;

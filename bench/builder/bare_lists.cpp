@@ -4,7 +4,10 @@
 // four columns, with nothing of our platform behind it. With a step count it then scrolls all four columns one row down that
 // many times, each step until the next paint, and writes the milliseconds
 // of each step to the times file.
-// Usage: bare_lists <host path list> [<steps> <times file>]
+// With "add" for the step count it instead adds one row at the end of each
+// list, selects it and scrolls to show it (what the builder does for a
+// picked file), until the next paint, and writes that as "add".
+// Usage: bare_lists <host path list> [<steps>|add <times file>]
 
 #include <sys/stat.h>
 
@@ -21,7 +24,8 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  const int steps = argc > 3 ? std::atoi(argv[2]) : 0;
+  const bool add = argc > 3 && std::string(argv[2]) == "add";
+  const int steps = argc > 3 && !add ? std::atoi(argv[2]) : 0;
   QApplication app(argc, argv);
   QApplication::setStyle("Windows");
   std::ifstream in(argv[1]);
@@ -66,6 +70,17 @@ int main(int argc, char** argv) {
     }
     times += "scroll\t" + std::to_string(std::chrono::duration<double, std::milli>(end - start).count()) + "\n";
   }
-  if (steps > 0) std::ofstream(argv[3], std::ios::binary) << times;
+  if (add) {
+    const auto start = std::chrono::steady_clock::now();
+    for (QListWidget* list : lists) {
+      list->addItem("new");
+      list->setCurrentRow(list->count() - 1);
+      list->scrollToItem(list->item(list->count() - 1));
+    }
+    QCoreApplication::processEvents();
+    const auto end = std::chrono::steady_clock::now();
+    times += "add\t" + std::to_string(std::chrono::duration<double, std::milli>(end - start).count()) + "\n";
+  }
+  if (steps > 0 || add) std::ofstream(argv[3], std::ios::binary) << times;
   return total >= 0 ? 0 : 1;
 }

@@ -10,7 +10,8 @@
 //             Target at 10,000 rows: <= 3x (moonshot 1.5x).
 //   add       picking one file in the file list (click to the end of the next
 //             paint) with 10,000 rows in the project, against the same with
-//             10 rows. Target <= 1.5x.
+//             10 rows. Target <= 1.5x. Printed beside it, without a target:
+//             bare_lists adding a row to its four lists at both sizes.
 //   scroll    one line down on MyScroll (to the next paint) at 1,000, 10,000
 //             and 100,000 rows, against bare_lists scrolling its four lists
 //             to the same top row. Target <= 1.5x at each size.
@@ -298,6 +299,16 @@ int runRoutes(const Plan& plan, const char* self, const std::string& folder) {
     }
     verdict.report("add a file at " + std::to_string(plan.addLarge) + " vs " + std::to_string(plan.addSmall) + " rows",
                    median(large), median(small), target(1.5), "ms");
+    // For comparison only: four bare QListWidgets doing the same, where Qt
+    // lays every row of a list out again after an insert.
+    std::vector<double> qtLarge, qtSmall;
+    for (int r = 0; r < plan.runs; ++r) {
+      spawnTimed({BARE_LISTS, m.hostList(plan.addLarge).string(), "add", m.times().string()}, {});
+      qtLarge.push_back(stepTimes(m.times(), "add")[0]);
+      spawnTimed({BARE_LISTS, m.hostList(plan.addSmall).string(), "add", m.times().string()}, {});
+      qtSmall.push_back(stepTimes(m.times(), "add")[0]);
+    }
+    verdict.report("  bare QListWidgets, the same", median(qtLarge), median(qtSmall), 0, "ms");
   }
   std::string scrolls;
   for (int i = 0; i < plan.scrollSteps; ++i) scrolls += std::string(i ? "," : "") + "MyScroll+";

@@ -135,7 +135,7 @@ void copyCommand(BatchContext& ctx, const std::string& args) {
     try {
       out = m.fileCreate(dest);
     } catch (const dos::EInOutError& e) {
-      if (e.errorCode == dos::kNotReady) throw;
+      if (dos::isCriticalError(e.errorCode)) throw;
       bool readOnly = false;
       try {
         readOnly = m.fileExists(dest) && (m.fileGetAttr(dest) & dos::faReadOnly);

@@ -279,11 +279,11 @@ struct CommandInterpreter::Run {
         command(r.command);
         return;
       } catch (const dos::EInOutError& e) {
-        if (e.errorCode != dos::kNotReady) {
+        if (!dos::isCriticalError(e.errorCode)) {
           ctx.error(e.what());
           return;
         }
-        if (!abortRetryFail(driveOf(r.command))) return;
+        if (!abortRetryFail(e.errorCode, driveOf(r.command))) return;
       } catch (const dos::Exception& e) {
         ctx.error(e.what());
         return;
@@ -291,20 +291,23 @@ struct CommandInterpreter::Run {
     }
   }
 
-  // The drive that was not ready: the first "d:" of the command whose drive
-  // has no disk, else the current drive.
+  // The drive that failed: the first "d:" of the command whose drive has no
+  // disk or a disk that cannot be read, else the current drive.
   char driveOf(const std::string& text) {
     for (std::size_t i = 1; i < text.size(); ++i) {
       if (text[i] != ':' || !std::isalpha(static_cast<unsigned char>(text[i - 1]))) continue;
       char letter = static_cast<char>(upperKey(text[i - 1]));
-      if (ctx.machine.hasDrive(letter) && !ctx.machine.drive(letter).ready()) return letter;
+      if (!ctx.machine.hasDrive(letter)) continue;
+      dos::Drive& d = ctx.machine.drive(letter);
+      if (!d.ready() || !d.damage().empty()) return letter;
     }
     return ctx.machine.currentDrive();
   }
 
   // DOS's critical-error question; true for Retry, false for Fail.
-  bool abortRetryFail(char drive) {
-    ctx.console.write(std::string("\nNot ready reading drive ") + drive + "\nAbort, Retry, Fail?");
+  bool abortRetryFail(int code, char drive) {
+    ctx.console.write(std::string(code == dos::kNotReady ? "\nNot ready" : "\nGeneral failure") +
+                      " reading drive " + drive + "\nAbort, Retry, Fail?");
     for (;;) {
       int k = upperKey(ctx.key());
       if (k == 'A' || k == 'R' || k == 'F') {

@@ -14,7 +14,8 @@
 // messages are not output: they reach the console even under "> Nul", so a
 // failing COPY is seen ("Insufficient disk space", "File not found - X").
 // Anything else is "Bad command or file name". A drive that is not ready
-// asks "Abort, Retry, Fail?"; Ctrl-C at a key prompt asks "Terminate batch
+// ("Not ready reading drive A") or holds a disk that cannot be read
+// ("General failure reading drive A") asks "Abort, Retry, Fail?"; Ctrl-C at a key prompt asks "Terminate batch
 // job (Y/N)?".
 //
 // A COPY that fills the disk removes its partial destination and says

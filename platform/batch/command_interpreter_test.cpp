@@ -306,6 +306,20 @@ TEST_F(BatchTest, EmptyDriveAsksAbortRetryFail) {
   EXPECT_EQ(console.transcript, "\nNot ready reading drive A\nAbort, Retry, Fail?A\n");
 }
 
+TEST_F(BatchTest, DiskThatCannotBeReadAsksAbortRetryFail) {
+  floppy->insertBlank("DISK01.IMG");
+  putHost(floppy->folder() / "DISK01.IMG", "damaged");
+  floppy->insert("DISK01.IMG");
+  console.keys("f");
+  console.key('R', [this] { dos::formatFloppyImage(floppy->folder() / "DISK01.IMG"); });
+  run({"@Echo Off", "Label A: 2 > Nul", "Copy C:\\DIST\\viewer.hlp A:\\ > Nul", "Echo next"}, false);
+  EXPECT_EQ(console.transcript,
+            "\nGeneral failure reading drive A\nAbort, Retry, Fail?F\n"
+            "\nGeneral failure reading drive A\nAbort, Retry, Fail?R\nnext\n");
+  EXPECT_EQ(floppy->label(), "");  // LABEL was failed, COPY retried on the repaired disk
+  EXPECT_EQ(readAll(*floppy, "VIEWER.HLP"), "help");
+}
+
 TEST_F(BatchTest, OutputRedirectsIntoAFile) {
   run({"@Echo Off", "Echo hello > C:\\OUT.TXT", "Echo more>>C:\\OUT.TXT", "Attrib C:\\DIST\\manual.wri > C:\\ATTR.TXT"});
   EXPECT_EQ(console.transcript, "");

@@ -19,10 +19,15 @@ enum DosErrorCode : int {
   kAccessDenied = 5,
   kInvalidDrive = 15,
   kNotReady = 21,         // a floppy drive without a disk
+  kGeneralFailure = 31,   // a disk in the drive that cannot be read (damaged, not a DOS disk)
   kReadBeyondEof = 100,
   kDiskFull = 101,
   kInvalidNumericInput = 106,
 };
+
+// Failures of the medium itself, which DOS asks about ("Abort, Retry, Fail?")
+// instead of returning them to the program.
+inline bool isCriticalError(int code) { return code == kNotReady || code == kGeneralFailure; }
 
 // The text of an input/output failure by DOS error code: "File not found",
 // "Invalid filename", ... and "I/O error %d" for any code without its own text.

@@ -1,7 +1,9 @@
 #include "platform/dos/fat12/drive_kinds.h"
 
+#include <sys/stat.h>
+
+
 #include "platform/dos/dos_error.h"
-#include "platform/dos/fat12/fat12_image.h"
 #include "platform/dos/fat12/floppy_drive.h"
 
 namespace dos {
@@ -15,10 +17,14 @@ std::map<std::string, DriveFactory> floppyDriveKinds() {
     return drive;
   };
   kinds["image"] = [](const std::string& hostPath, const std::string&) -> std::shared_ptr<Drive> {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(hostPath, ec))
-      throw EMachineError("Floppy image " + hostPath + " does not exist");
-    return std::make_shared<Fat12ImageDrive>(hostPath);
+    struct stat st {};
+    bool found = ::stat(hostPath.c_str(), &st) == 0;
+    if (!found || !S_ISREG(st.st_mode))
+      throwMachineError({"Floppy image ", hostPath,
+                         !found                ? " does not exist"
+                         : S_ISDIR(st.st_mode) ? " is a folder, not an image file"
+                                               : " is not a regular file"});
+    return std::make_shared<ImageSlot>(hostPath);
   };
   return kinds;
 }

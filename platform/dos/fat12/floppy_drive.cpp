@@ -1,13 +1,21 @@
 #include "platform/dos/fat12/floppy_drive.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "platform/dos/dos_error.h"
 
 namespace dos {
+namespace fs = std::filesystem;
 namespace {
 
 bool isImageName(const std::string& name) {
@@ -17,20 +25,98 @@ bool isImageName(const std::string& name) {
   return ext == ".IMG";
 }
 
+// What an image's refusal says, without the host path before it (the
+// reasons themselves hold no colon).
+std::string reasonOf(const EMachineError& e) {
+  std::string text = e.what();
+  auto at = text.rfind(':');
+  return at == std::string::npos ? text : text.substr(at + 2);
+}
+
+// Both paths with their links resolved.
+bool isInside(const std::string& root, const std::string& p) {
+  return p.size() > root.size() && p.compare(0, root.size(), root) == 0 &&
+         (root.back() == '/' || p[root.size()] == '/');
+}
+
+std::string realPath(const char* path) {
+  char* real = ::realpath(path, nullptr);
+  if (!real) return {};
+  std::string out = real;
+  ::free(real);
+  return out;
+}
+
 }  // namespace
 
+// --- ImageSlot ---
+
+ImageSlot::ImageSlot(std::filesystem::path hostFile) { load(std::move(hostFile)); }
+
+void ImageSlot::load(std::filesystem::path hostFile, std::string refusal) {
+  unload();
+  file_ = std::move(hostFile);
+  damage_ = std::move(refusal);
+  refused_ = !damage_.empty();
+  if (!refused_) {
+    try {
+      disk();
+    } catch (const EInOutError&) {
+      // A damaged disk is in the drive; its first access reports it.
+    }
+  }
+}
+
+void ImageSlot::unload() {
+  disk_.reset();
+  file_.clear();
+  damage_.clear();
+}
+
+Fat12ImageDrive& ImageSlot::disk() {
+  if (disk_) return *disk_;
+  if (file_.empty()) throw EInOutError(kNotReady);
+  if (!refused_) {
+    try {
+      disk_ = std::make_unique<Fat12ImageDrive>(file_);
+      damage_.clear();
+      return *disk_;
+    } catch (const EMachineError& e) {
+      damage_ = reasonOf(e);
+    }
+  }
+  throw EInOutError(kGeneralFailure);
+}
+
+std::vector<DirEntry> ImageSlot::list(const DrivePath& dir) { return disk().list(dir); }
+std::optional<DirEntry> ImageSlot::stat(const DrivePath& path) { return disk().stat(path); }
+void ImageSlot::makeDir(const DrivePath& path) { disk().makeDir(path); }
+void ImageSlot::removeFile(const DrivePath& path) { disk().removeFile(path); }
+void ImageSlot::setAttr(const DrivePath& path, std::uint8_t attr) { disk().setAttr(path, attr); }
+std::unique_ptr<DriveFile> ImageSlot::open(const DrivePath& path, OpenAccess access) {
+  return disk().open(path, access);
+}
+std::unique_ptr<DriveFile> ImageSlot::create(const DrivePath& path) { return disk().create(path); }
+std::string ImageSlot::label() { return disk().label(); }
+void ImageSlot::setLabel(const std::string& label) { disk().setLabel(label); }
+
+// --- FloppyDrive ---
+
 FloppyDrive::FloppyDrive(std::filesystem::path folder) : folder_(std::move(folder)) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder_, ec))
-    throwMachineError({"Floppy image folder ", folder_.native(), " does not exist"});
+  struct stat st {};
+  bool found = ::stat(folder_.c_str(), &st) == 0;
+  if (!found || !S_ISDIR(st.st_mode))
+    throwMachineError({"Floppy image folder ", folder_.native(), found ? " is not a folder" : " does not exist"});
+  root_ = realPath(folder_.c_str());
 }
 
 std::vector<std::string> FloppyDrive::images() const {
   std::vector<std::string> out;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+  for (const auto& entry : fs::directory_iterator(folder_, ec)) {
     std::string name = entry.path().filename().string();
-    if (isImageName(name) && name[0] != '.' && entry.is_regular_file(ec)) out.push_back(name);
+    if (isImageName(name) && name[0] != '.' && (entry.is_regular_file(ec) || entry.is_symlink(ec)))
+      out.push_back(name);
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -43,56 +129,100 @@ std::filesystem::path FloppyDrive::imagePath(const std::string& imageName) const
   return folder_ / imageName;
 }
 
-void FloppyDrive::insert(const std::string& imageName) {
+std::filesystem::path FloppyDrive::resolve(const std::string& imageName, std::string& refusal) const {
   auto path = imagePath(imageName);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) throwMachineError({"Floppy image ", path.native(), " does not exist"});
+  if (!S_ISLNK(st.st_mode)) return path;
+  std::string target = realPath(path.c_str());
+  if (target.empty()) {
+    refusal = "it is a link that leads nowhere";
+    return path;
+  }
+  if (root_.empty() || !isInside(root_, target)) refusal = "it is a link to a file outside its folder";
+  return target;
+}
+
+std::string FloppyDrive::damageOf(const std::string& imageName) const {
+  std::string refusal;
+  auto file = resolve(imageName, refusal);
+  if (!refusal.empty()) return refusal;
+  try {
+    Fat12ImageDrive probe(file);
+  } catch (const EMachineError& e) {
+    return reasonOf(e);
+  }
+  return {};
+}
+
+void FloppyDrive::insert(const std::string& imageName) {
+  imagePath(imageName);
   eject();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
-    throwMachineError({"Floppy image ", path.native(), " does not exist"});
-  disk_ = std::make_unique<Fat12ImageDrive>(path);
+  std::string refusal;
+  auto file = resolve(imageName, refusal);
+  load(file, refusal);
   insertedName_ = imageName;
 }
 
 void FloppyDrive::eject() {
-  disk_.reset();
+  unload();
   insertedName_.clear();
 }
 
-void FloppyDrive::insertBlank(const std::string& imageName) {
+bool FloppyDrive::makeBlank(const std::string& imageName, bool replace) {
   auto path = imagePath(imageName);
+  // Made under a name no one else picks and that the image list passes
+  // over, so that no other program sees the image before it is complete.
+  std::string temp = (folder_ / ("." + imageName + ".XXXXXX")).native();
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) throwMachineError({"Cannot create floppy image ", path.native(), ": ", std::strerror(errno)});
+  ::close(fd);
+  try {
+    formatFloppyImage(temp);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  // The final name: replacing takes the entry itself (a link, never its
+  // target); otherwise nothing that took the name meanwhile is replaced.
+  int r = replace ? ::rename(temp.c_str(), path.c_str())
+                  : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+  if (r != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
+    // A host file system without the exclusive rename: a hard link is
+    // exclusive too.
+    r = ::link(temp.c_str(), path.c_str());
+    if (r == 0) ::unlink(temp.c_str());
+  }
+  int err = errno;
+  if (r != 0) {
+    ::unlink(temp.c_str());
+    if (err == EEXIST) return false;
+    throwMachineError({"Cannot create floppy image ", path.native(), ": ", std::strerror(err)});
+  }
+  return true;
+}
+
+void FloppyDrive::insertBlank(const std::string& imageName) {
+  imagePath(imageName);
   eject();
-  formatFloppyImage(path);
+  makeBlank(imageName, true);
   insert(imageName);
 }
 
 std::string FloppyDrive::insertNextBlank() {
   std::error_code ec;
+  eject();
   for (int n = 1; n < 10000; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "DISK%02d.IMG", n);
-    if (!std::filesystem::exists(folder_ / name, ec)) {
-      insertBlank(name);
+    // A link of the name takes the number too, leading where it may.
+    if (fs::exists(fs::symlink_status(folder_ / name, ec))) continue;
+    if (makeBlank(name, false)) {
+      insert(name);
       return name;
     }
   }
   throwMachineError({"Floppy image folder ", folder_.native(), " has no free disk number left"});
 }
-
-Fat12ImageDrive& FloppyDrive::disk() {
-  if (!disk_) throw EInOutError(kNotReady);
-  return *disk_;
-}
-
-std::vector<DirEntry> FloppyDrive::list(const DrivePath& dir) { return disk().list(dir); }
-std::optional<DirEntry> FloppyDrive::stat(const DrivePath& path) { return disk().stat(path); }
-void FloppyDrive::makeDir(const DrivePath& path) { disk().makeDir(path); }
-void FloppyDrive::removeFile(const DrivePath& path) { disk().removeFile(path); }
-void FloppyDrive::setAttr(const DrivePath& path, std::uint8_t attr) { disk().setAttr(path, attr); }
-std::unique_ptr<DriveFile> FloppyDrive::open(const DrivePath& path, OpenAccess access) {
-  return disk().open(path, access);
-}
-std::unique_ptr<DriveFile> FloppyDrive::create(const DrivePath& path) { return disk().create(path); }
-std::string FloppyDrive::label() { return disk().label(); }
-void FloppyDrive::setLabel(const std::string& label) { disk().setLabel(label); }
 
 }  // namespace dos

@@ -11,6 +11,7 @@ namespace {
 
 using testing::putHostBytes;
 using testing::readFile;
+using testing::hostBytes;
 using testing::ScratchDir;
 using testing::writeFile;
 
@@ -46,23 +47,114 @@ TEST(FloppyDriveTest, BlankDisksAreNumberedInOrderWithoutOverwriting) {
   EXPECT_EQ(readFile(a, {"ONE.TXT"}), "1");
 }
 
-TEST(FloppyDriveTest, InsertRefusesNamesOutsideTheFolderAndDamagedImages) {
+// Every access of a disk that cannot be read fails as DOS's general failure.
+void expectUnreadable(Drive& d, const std::string& what) {
+  SCOPED_TRACE(what);
+  EXPECT_TRUE(d.ready());
+  auto expectGeneralFailure = [](auto call) {
+    try {
+      call();
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.errorCode, kGeneralFailure);
+    }
+  };
+  expectGeneralFailure([&] { d.label(); });
+  expectGeneralFailure([&] { d.setLabel("X"); });
+  expectGeneralFailure([&] { d.list({}); });
+  expectGeneralFailure([&] { d.create({"NEW.TXT"}); });
+  EXPECT_NE(d.damage().find(what), std::string::npos) << d.damage();
+}
+
+TEST(FloppyDriveTest, InsertRefusesNamesOutsideTheFolder) {
   ScratchDir dir;
   std::filesystem::create_directories(dir / "set");
   formatFloppyImage(dir / "OUTSIDE.IMG");
-  putHostBytes(dir / "set" / "BROKEN.IMG", "not an image");
   FloppyDrive a(dir / "set");
   a.insertBlank("GOOD.IMG");
   for (std::string name : {"../OUTSIDE.IMG", "..", "/etc/passwd", ""}) {
     EXPECT_THROW(a.insert(name), EMachineError) << name;
     EXPECT_EQ(a.inserted(), "GOOD.IMG") << name;  // a name refused changes nothing
   }
-  for (std::string name : {"MISSING.IMG", "BROKEN.IMG"}) {
-    a.insert("GOOD.IMG");
-    EXPECT_THROW(a.insert(name), EMachineError) << name;
-    EXPECT_FALSE(a.ready()) << name;
-  }
+  EXPECT_THROW(a.insert("MISSING.IMG"), EMachineError);
+  EXPECT_FALSE(a.ready());
   EXPECT_THROW(FloppyDrive(dir / "nowhere"), EMachineError);
+}
+
+TEST(FloppyDriveTest, DamagedImageIsADiskThatCannotBeRead) {
+  ScratchDir dir;
+  putHostBytes(dir / "BROKEN.IMG", "not an image");
+  formatFloppyImage(dir / "GOOD.IMG", "GOOD");
+  FloppyDrive a(dir.path());
+  EXPECT_EQ(a.damageOf("GOOD.IMG"), "");
+  EXPECT_EQ(a.damageOf("BROKEN.IMG"), "its size is 12 bytes, a 1.44M image has 1474560");
+  a.insert("BROKEN.IMG");
+  EXPECT_EQ(a.inserted(), "BROKEN.IMG");
+  expectUnreadable(a, "its size is 12 bytes");
+  EXPECT_EQ(a.damage().find(dir.path().native()), std::string::npos);  // no host path
+  EXPECT_EQ(hostBytes(dir / "BROKEN.IMG"), "not an image");
+  // Repaired in place, the disk reads at the next access, as Retry expects.
+  formatFloppyImage(dir / "BROKEN.IMG", "MENDED");
+  EXPECT_EQ(a.label(), "MENDED");
+  EXPECT_EQ(a.damage(), "");
+  a.insert("GOOD.IMG");
+  EXPECT_EQ(a.label(), "GOOD");
+}
+
+TEST(FloppyDriveTest, DamagedImageFirstByNameStaysInTheDriveAtStart) {
+  ScratchDir dir;
+  putHostBytes(dir / "A_NOTES.IMG", "12345");
+  formatFloppyImage(dir / "DISK01.IMG", "100002");
+  auto kinds = floppyDriveKinds();
+  auto floppy = kinds["floppy"](dir.path().string(), "");
+  // Not DISK01.IMG: another disk must never pass for the first one.
+  EXPECT_EQ(floppy->asFloppy()->inserted(), "A_NOTES.IMG");
+  expectUnreadable(*floppy, "its size is 5 bytes");
+  auto image = kinds["image"]((dir / "A_NOTES.IMG").string(), "");
+  expectUnreadable(*image, "its size is 5 bytes");
+  EXPECT_EQ(hostBytes(dir / "A_NOTES.IMG"), "12345");
+}
+
+// Links in the floppy folder lead to images inside it or are not followed.
+TEST(FloppyDriveTest, LinksLeadingOutsideTheFolderAreNeverFollowed) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "floppies" / "sub");
+  std::filesystem::create_directories(dir / "outside");
+  formatFloppyImage(dir / "outside" / "VICTIM.IMG", "VICTIM");
+  const std::string victim = hostBytes(dir / "outside" / "VICTIM.IMG");
+  std::filesystem::create_symlink("../outside/VICTIM.IMG", dir / "floppies" / "DISK01.IMG");
+  std::filesystem::create_symlink("../outside/STOLEN.IMG", dir / "floppies" / "DISK02.IMG");
+  formatFloppyImage(dir / "floppies" / "sub" / "REAL.IMG", "INSIDE");
+  std::filesystem::create_symlink("sub/REAL.IMG", dir / "floppies" / "DISK03.IMG");
+
+  // The link that sorts first is in the drive at start, and nothing is
+  // read or written through it.
+  auto floppy = floppyDriveKinds()["floppy"]((dir / "floppies").string(), "");
+  FloppyDrive& a = *floppy->asFloppy();
+  EXPECT_EQ(a.inserted(), "DISK01.IMG");
+  expectUnreadable(a, "outside its folder");
+  EXPECT_EQ(a.damageOf("DISK02.IMG"), "it is a link that leads nowhere");
+  a.insert("DISK03.IMG");
+  EXPECT_EQ(a.label(), "INSIDE");
+  a.setLabel("CHANGED");
+  writeFile(a, {"NEW.TXT"}, "inside");
+
+  // The next blank disk skips the numbers the links take and never creates
+  // the dangling link's target.
+  EXPECT_EQ(a.insertNextBlank(), "DISK04.IMG");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "floppies" / "DISK04.IMG")));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "outside" / "STOLEN.IMG")));
+
+  // A blank made under a link's name replaces the link, not its target.
+  a.insertBlank("DISK01.IMG");
+  a.setLabel("NEW");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "floppies" / "DISK01.IMG"));
+  EXPECT_EQ(hostBytes(dir / "outside" / "VICTIM.IMG"), victim);
+  EXPECT_EQ(Fat12ImageDrive(dir / "floppies" / "sub" / "REAL.IMG").label(), "CHANGED");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "outside"), {}), 1);  // VICTIM.IMG alone
+  // No temporary image is left behind.
+  for (const auto& e : std::filesystem::directory_iterator(dir / "floppies"))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 TEST(FloppyDriveTest, OpenFileStaysWithItsDiskAfterEject) {
@@ -90,8 +182,32 @@ TEST(FloppyDriveTest, ProfileKindsMakeFloppyAndImageDrives) {
   EXPECT_EQ(floppy->label(), "100002");  // the first image by name is in the drive
   auto image = kinds["image"]((dir / "DISK02.IMG").string(), "");
   EXPECT_EQ(image->label(), "2");
-  EXPECT_THROW(kinds["image"]((dir / "NONE.IMG").string(), ""), EMachineError);
-  EXPECT_THROW(kinds["floppy"]((dir / "none").string(), ""), EMachineError);
+}
+
+// A profile's drive that cannot be made names what is wrong with its path.
+TEST(FloppyDriveTest, ProfileKindsNameWhatIsWrongWithTheirPath) {
+  ScratchDir dir;
+  formatFloppyImage(dir / "DISK01.IMG");
+  struct Case {
+    const char* kind;
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {"image", (dir / "NONE.IMG").string(), " does not exist"},
+      {"image", dir.path().string(), " is a folder, not an image file"},
+      {"image", "/dev/null", " is not a regular file"},
+      {"floppy", (dir / "none").string(), " does not exist"},
+      {"floppy", (dir / "DISK01.IMG").string(), " is not a folder"},
+  };
+  auto kinds = floppyDriveKinds();
+  for (const Case& c : cases) {
+    try {
+      kinds[c.kind](c.path, "");
+      ADD_FAILURE() << c.kind << " " << c.path;
+    } catch (const EMachineError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string(c.kind[0] == 'i' ? "Floppy image " : "Floppy image folder ") + c.path + c.says);
+    }
+  }
 }
 
 }  // namespace

@@ -131,6 +131,8 @@ void TForm1::diskPrompt() {
   ui::TModalResult answer = MessageDlg("Insert Disk " + nextDiskText_ + " of " + diskCountText_,
                                        ui::mtInformation, ui::TMsgDlgButtons{ui::mbOK, ui::mbAbort});
   if (answer == ui::mrOk) {
+    // The user may have changed the disk: the source drive shows its label.
+    DriveComboBox1.refresh();
     for (const auto& label : diskset::labelEntries(machine)) {
       if (label == nextDiskText_) diskFound_ = true;
     }

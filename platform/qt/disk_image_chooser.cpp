@@ -4,10 +4,10 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include "platform/dos/dos_error.h"
+#include "platform/qt/message_boxes.h"
 #include "platform/qt/qt_look.h"
 
 namespace vqt {
@@ -19,31 +19,41 @@ bool chooseDiskImage(dos::FloppyDrive& drive, char letter, QWidget* parent) {
   dialog.setWindowTitle(QString("Drive %1:").arg(QChar(letter)));
   dialog.setFont(windowsFont("MS Sans Serif", 13));
   auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(
-      new QLabel(QString("Disk images in %1:").arg(QString::fromStdString(drive.folder().string())), &dialog));
+  layout->addWidget(new QLabel("Disk images:", &dialog));
   auto* list = new QListWidget(&dialog);
   list->setObjectName("Images");
-  // The images added at once; the inserted one (the last of that name) is
-  // the current row, else the first.
-  QStringList names;
-  int current = -1;
-  for (const auto& name : drive.images()) {
-    if (name == drive.inserted()) current = static_cast<int>(names.size());
-    names.append(QString::fromStdString(name));
+  // Each image with its volume label, or why it cannot be read; the
+  // inserted one (the last of that name) is the current row, else the first.
+  const std::vector<std::string> names = drive.images();
+  std::vector<std::string> damage;
+  QStringList rows;
+  int current = names.empty() ? -1 : 0;
+  for (const auto& name : names) {
+    if (name == drive.inserted()) current = static_cast<int>(rows.size());
+    dos::FloppyDrive::ImageInfo info = drive.info(name);
+    QString row = QString::fromStdString(name);
+    if (!info.damage.empty())
+      row += QString::fromUtf8(" \u2014 damaged: ") + QString::fromStdString(info.damage);
+    else if (!info.label.empty())
+      row += QString::fromUtf8(" \u2014 ") + QString::fromStdString(info.label);
+    rows.append(row);
+    damage.push_back(info.damage);
   }
-  list->addItems(names);
-  if (current < 0 && !names.isEmpty()) current = 0;
+  list->addItems(rows);
   if (current >= 0) list->setCurrentRow(current);
   layout->addWidget(list);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   layout->addWidget(buttons);
-  auto insert = [&dialog, &drive, list] {
-    QListWidgetItem* item = list->currentItem();
-    if (!item) return;
+  auto insert = [&] {
+    int row = list->currentRow();
+    if (row < 0) return;
+    std::size_t at = static_cast<std::size_t>(row);
     try {
-      drive.insert(item->text().toStdString());
+      if (!damage[at].empty()) dos::throwMachineError({names[at], " cannot be read: ", damage[at]});
+      drive.insert(names[at]);
     } catch (const dos::Exception& e) {
-      QMessageBox::warning(&dialog, dialog.windowTitle(), QString::fromStdString(e.what()));
+      showMessageBox(&dialog, QString::fromStdString(e.what()), dialog.windowTitle(), BoxIcon::Exclamation,
+                     {{"&OK", 1, true, true}}, 1);
       return;
     }
     dialog.accept();

@@ -10,11 +10,12 @@ class QWidget;
 
 namespace vqt {
 
-// Shows the chooser modally over parent: the folder's images in a list
-// named "Images" (the inserted one current, else the first), OK and Cancel.
-// OK or a double click inserts the current image; a damaged image is
-// reported and the dialog stays open. letter names the drive in the
-// caption ("Drive A:"). True when an image was inserted.
+// Shows the chooser modally over parent, in the dialogs' font: the
+// folder's images in a list named "Images", each with its volume label
+// ("DISK02.IMG — 2") or why it cannot be read, the inserted one current,
+// else the first; OK and Cancel. OK or a double click inserts the current
+// image; a damaged one is reported and the dialog stays open. letter names
+// the drive in the caption ("Drive A:"). True when an image was inserted.
 bool chooseDiskImage(dos::FloppyDrive& drive, char letter, QWidget* parent);
 
 }  // namespace vqt

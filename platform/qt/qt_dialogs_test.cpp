@@ -4,12 +4,17 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QDialogButtonBox>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <fstream>
 
 #include "platform/dos/fat12/floppy_drive.h"
 #include "platform/dos/host_drive.h"
 #include "platform/dos/temp_folder.h"
+#include "platform/qt/disk_image_chooser.h"
+#include "platform/qt/dos_file_dialog.h"
 #include "platform/qt/qt_test_support.h"
 
 namespace vqt {
@@ -139,6 +144,48 @@ TEST_F(QtDialogsTest, EveryBoxClosesFromItsFrameAndWithEscape) {
     EXPECT_FALSE(stayedOpen);
     EXPECT_EQ(result, ui::kMsgDlgClosed);
   }
+}
+
+// The chooser shows each image by its name and label or its damage, never
+// a host path, in the font of the file dialogs; a damaged image is refused.
+TEST_F(QtDialogsTest, DiskImageChooserListsImagesWithTheirLabels) {
+  std::filesystem::create_directories(folder / "a");
+  dos::formatFloppyImage(folder / "a" / "DISK01.IMG", "100002");
+  dos::formatFloppyImage(folder / "a" / "DISK02.IMG", "2");
+  dos::formatFloppyImage(folder / "a" / "DISK03.IMG");
+  std::ofstream(folder / "a" / "A_NOTES.IMG") << "notes";
+  dos::FloppyDrive floppy(folder / "a");
+  floppy.insert("DISK01.IMG");
+  QStringList rows;
+  QString font, fileDialogFont = DosFileDialog(machine, {}).font().toString();
+  QString refusal;
+  auto choose = [&](int row, bool refused) {
+    whenModal([&, row, refused](QWidget* dialog) {
+      auto* list = dialog->findChild<QListWidget*>("Images");
+      ASSERT_NE(list, nullptr);
+      rows.clear();
+      for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+      font = list->font().toString();
+      list->setCurrentRow(row);
+      if (refused) {
+        whenModal([&](QWidget* box) {
+          refusal = qobject_cast<QMessageBox*>(box)->text();
+          box->close();
+          dialog->close();
+        }, dialog);
+      }
+      dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    return chooseDiskImage(floppy, 'A', nullptr);
+  };
+  EXPECT_TRUE(choose(2, false));
+  EXPECT_EQ(rows, QStringList({"A_NOTES.IMG \u2014 damaged: its size is 5 bytes, a 1.44M image has 1474560",
+                               "DISK01.IMG \u2014 100002", "DISK02.IMG \u2014 2", "DISK03.IMG"}));
+  EXPECT_EQ(font, fileDialogFont);
+  EXPECT_EQ(floppy.inserted(), "DISK02.IMG");
+  EXPECT_FALSE(choose(0, true));
+  EXPECT_EQ(refusal, "A_NOTES.IMG cannot be read: its size is 5 bytes, a 1.44M image has 1474560");
+  EXPECT_EQ(floppy.inserted(), "DISK02.IMG");
 }
 
 }  // namespace

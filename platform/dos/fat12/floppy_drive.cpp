@@ -143,16 +143,17 @@ std::filesystem::path FloppyDrive::resolve(const std::string& imageName, std::st
   return target;
 }
 
-std::string FloppyDrive::damageOf(const std::string& imageName) const {
-  std::string refusal;
-  auto file = resolve(imageName, refusal);
-  if (!refusal.empty()) return refusal;
-  try {
-    Fat12ImageDrive probe(file);
-  } catch (const EMachineError& e) {
-    return reasonOf(e);
+FloppyDrive::ImageInfo FloppyDrive::info(const std::string& imageName) const {
+  ImageInfo out;
+  auto file = resolve(imageName, out.damage);
+  if (out.damage.empty()) {
+    try {
+      out.label = Fat12ImageDrive(file).label();
+    } catch (const EMachineError& e) {
+      out.damage = reasonOf(e);
+    }
   }
-  return {};
+  return out;
 }
 
 void FloppyDrive::insert(const std::string& imageName) {

@@ -88,9 +88,13 @@ class FloppyDrive : public ImageSlot {
   // The image files of the folder (names ending in ".IMG", either case,
   // regular files or links), sorted by name.
   std::vector<std::string> images() const;
-  // Why the named image of the folder cannot be read as a disk; empty when
-  // it can. Reads the whole image.
-  std::string damageOf(const std::string& imageName) const;
+  // What a list of the images shows of one: its volume label as written,
+  // or why it cannot be read as a disk (damage, empty when it can). Reads
+  // the whole image; a name that is not there throws EMachineError.
+  struct ImageInfo {
+    std::string label, damage;
+  };
+  ImageInfo info(const std::string& imageName) const;
   // Puts an image of the folder into the drive, ejecting the one before.
   // A damaged image goes in as a disk that cannot be read. A missing image
   // throws EMachineError and leaves the drive empty; a name that is not a

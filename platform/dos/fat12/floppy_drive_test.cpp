@@ -86,8 +86,9 @@ TEST(FloppyDriveTest, DamagedImageIsADiskThatCannotBeRead) {
   putHostBytes(dir / "BROKEN.IMG", "not an image");
   formatFloppyImage(dir / "GOOD.IMG", "GOOD");
   FloppyDrive a(dir.path());
-  EXPECT_EQ(a.damageOf("GOOD.IMG"), "");
-  EXPECT_EQ(a.damageOf("BROKEN.IMG"), "its size is 12 bytes, a 1.44M image has 1474560");
+  EXPECT_EQ(a.info("GOOD.IMG").label, "GOOD");
+  EXPECT_EQ(a.info("GOOD.IMG").damage, "");
+  EXPECT_EQ(a.info("BROKEN.IMG").damage, "its size is 12 bytes, a 1.44M image has 1474560");
   a.insert("BROKEN.IMG");
   EXPECT_EQ(a.inserted(), "BROKEN.IMG");
   expectUnreadable(a, "its size is 12 bytes");
@@ -133,7 +134,7 @@ TEST(FloppyDriveTest, LinksLeadingOutsideTheFolderAreNeverFollowed) {
   FloppyDrive& a = *floppy->asFloppy();
   EXPECT_EQ(a.inserted(), "DISK01.IMG");
   expectUnreadable(a, "outside its folder");
-  EXPECT_EQ(a.damageOf("DISK02.IMG"), "it is a link that leads nowhere");
+  EXPECT_EQ(a.info("DISK02.IMG").damage, "it is a link that leads nowhere");
   a.insert("DISK03.IMG");
   EXPECT_EQ(a.label(), "INSIDE");
   a.setLabel("CHANGED");

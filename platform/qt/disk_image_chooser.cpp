@@ -4,10 +4,10 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include "platform/dos/dos_error.h"
-#include "platform/qt/message_boxes.h"
 #include "platform/qt/qt_look.h"
 
 namespace vqt {
@@ -25,21 +25,21 @@ bool chooseDiskImage(dos::FloppyDrive& drive, char letter, QWidget* parent) {
   // Each image with its volume label, or why it cannot be read; the
   // inserted one (the last of that name) is the current row, else the first.
   const std::vector<std::string> names = drive.images();
-  std::vector<std::string> damage;
-  QStringList rows;
+  std::vector<std::string> refusals;
   int current = names.empty() ? -1 : 0;
   for (const auto& name : names) {
-    if (name == drive.inserted()) current = static_cast<int>(rows.size());
+    if (name == drive.inserted()) current = list->count();
     dos::FloppyDrive::ImageInfo info = drive.info(name);
-    QString row = QString::fromStdString(name);
-    if (!info.damage.empty())
-      row += QString::fromUtf8(" \u2014 damaged: ") + QString::fromStdString(info.damage);
-    else if (!info.label.empty())
-      row += QString::fromUtf8(" \u2014 ") + QString::fromStdString(info.label);
-    rows.append(row);
-    damage.push_back(info.damage);
+    std::string row = name, refusal;
+    if (!info.damage.empty()) {
+      row += " \u2014 damaged: " + info.damage;
+      refusal = name + " cannot be read: " + info.damage;
+    } else if (!info.label.empty()) {
+      row += " \u2014 " + info.label;
+    }
+    list->addItem(QString::fromStdString(row));
+    refusals.push_back(std::move(refusal));
   }
-  list->addItems(rows);
   if (current >= 0) list->setCurrentRow(current);
   layout->addWidget(list);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -48,12 +48,14 @@ bool chooseDiskImage(dos::FloppyDrive& drive, char letter, QWidget* parent) {
     int row = list->currentRow();
     if (row < 0) return;
     std::size_t at = static_cast<std::size_t>(row);
+    std::string refusal = refusals[at];
     try {
-      if (!damage[at].empty()) dos::throwMachineError({names[at], " cannot be read: ", damage[at]});
-      drive.insert(names[at]);
+      if (refusal.empty()) drive.insert(names[at]);
     } catch (const dos::Exception& e) {
-      showMessageBox(&dialog, QString::fromStdString(e.what()), dialog.windowTitle(), BoxIcon::Exclamation,
-                     {{"&OK", 1, true, true}}, 1);
+      refusal = e.what();
+    }
+    if (!refusal.empty()) {
+      QMessageBox::warning(&dialog, dialog.windowTitle(), QString::fromStdString(refusal));
       return;
     }
     dialog.accept();

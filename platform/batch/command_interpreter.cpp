@@ -283,7 +283,7 @@ struct CommandInterpreter::Run {
           ctx.error(e.what());
           return;
         }
-        if (!abortRetryFail(e.errorCode, driveOf(r.command))) return;
+        if (!abortRetryFail(e.errorCode, driveOf(r.command, e.errorCode))) return;
       } catch (const dos::Exception& e) {
         ctx.error(e.what());
         return;
@@ -291,15 +291,19 @@ struct CommandInterpreter::Run {
     }
   }
 
-  // The drive that failed: the first "d:" of the command whose drive has no
-  // disk or a disk that cannot be read, else the current drive.
-  char driveOf(const std::string& text) {
+  // The drive that failed: the first "d:" of the command whose drive fails
+  // with that error (no disk, a disk that cannot be read), else the
+  // current drive.
+  char driveOf(const std::string& text, int code) {
     for (std::size_t i = 1; i < text.size(); ++i) {
       if (text[i] != ':' || !std::isalpha(static_cast<unsigned char>(text[i - 1]))) continue;
       char letter = static_cast<char>(upperKey(text[i - 1]));
       if (!ctx.machine.hasDrive(letter)) continue;
-      dos::Drive& d = ctx.machine.drive(letter);
-      if (!d.ready() || !d.damage().empty()) return letter;
+      try {
+        ctx.machine.drive(letter).label();
+      } catch (const dos::EInOutError& e) {
+        if (e.errorCode == code) return letter;
+      }
     }
     return ctx.machine.currentDrive();
   }

@@ -63,10 +63,6 @@ class Drive {
   // EInOutError(kNotReady).
   virtual bool ready() { return true; }
 
-  // Why the disk in the drive cannot be read, as last found; empty when it
-  // can (or was not tried). Its accesses throw EInOutError(kGeneralFailure).
-  virtual std::string damage() { return {}; }
-
   // The entries of a directory in directory order (for a folder drive: the
   // host's order of creation where it can be known, else sorted by name),
   // without "." and "..". The root of a drive with a volume label holds the

@@ -25,20 +25,16 @@ bool chooseDiskImage(dos::FloppyDrive& drive, char letter, QWidget* parent) {
   // Each image with its volume label, or why it cannot be read; the
   // inserted one (the last of that name) is the current row, else the first.
   const std::vector<std::string> names = drive.images();
-  std::vector<std::string> refusals;
   int current = names.empty() ? -1 : 0;
   for (const auto& name : names) {
     if (name == drive.inserted()) current = list->count();
     dos::FloppyDrive::ImageInfo info = drive.info(name);
-    std::string row = name, refusal;
-    if (!info.damage.empty()) {
-      row += " \u2014 damaged: " + info.damage;
-      refusal = name + " cannot be read: " + info.damage;
-    } else if (!info.label.empty()) {
-      row += " \u2014 " + info.label;
-    }
+    std::string row = name;
+    if (!info.damage.empty())
+      row.append(" \u2014 damaged: ").append(info.damage);
+    else if (!info.label.empty())
+      row.append(" \u2014 ").append(info.label);
     list->addItem(QString::fromStdString(row));
-    refusals.push_back(std::move(refusal));
   }
   if (current >= 0) list->setCurrentRow(current);
   layout->addWidget(list);
@@ -47,15 +43,10 @@ bool chooseDiskImage(dos::FloppyDrive& drive, char letter, QWidget* parent) {
   auto insert = [&] {
     int row = list->currentRow();
     if (row < 0) return;
-    std::size_t at = static_cast<std::size_t>(row);
-    std::string refusal = refusals[at];
     try {
-      if (refusal.empty()) drive.insert(names[at]);
+      drive.insert(names[static_cast<std::size_t>(row)]);
     } catch (const dos::Exception& e) {
-      refusal = e.what();
-    }
-    if (!refusal.empty()) {
-      QMessageBox::warning(&dialog, dialog.windowTitle(), QString::fromStdString(refusal));
+      QMessageBox::warning(&dialog, dialog.windowTitle(), QString::fromStdString(e.what()));
       return;
     }
     dialog.accept();

@@ -14,7 +14,8 @@ namespace vqt {
 // folder's images in a list named "Images", each with its volume label
 // ("DISK02.IMG — 2") or why it cannot be read, the inserted one current,
 // else the first; OK and Cancel. OK or a double click inserts the current
-// image; a damaged one is reported and the dialog stays open. letter names
+// image, a damaged one too (as a damaged floppy goes into a drive); an image
+// gone meanwhile is reported and the dialog stays open. letter names
 // the drive in the caption ("Drive A:"). True when an image was inserted.
 bool chooseDiskImage(dos::FloppyDrive& drive, char letter, QWidget* parent);
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -147,7 +148,7 @@ TEST_F(QtDialogsTest, EveryBoxClosesFromItsFrameAndWithEscape) {
 }
 
 // The chooser shows each image by its name and label or its damage, never
-// a host path, in the font of the file dialogs; a damaged image is refused.
+// a host path, in the font of the file dialogs.
 TEST_F(QtDialogsTest, DiskImageChooserListsImagesWithTheirLabels) {
   std::filesystem::create_directories(folder / "a");
   dos::formatFloppyImage(folder / "a" / "DISK01.IMG", "100002");
@@ -156,36 +157,33 @@ TEST_F(QtDialogsTest, DiskImageChooserListsImagesWithTheirLabels) {
   std::ofstream(folder / "a" / "A_NOTES.IMG") << "notes";
   dos::FloppyDrive floppy(folder / "a");
   floppy.insert("DISK01.IMG");
-  QStringList rows;
+  QStringList rows, texts;
   QString font, fileDialogFont = DosFileDialog(machine, {}).font().toString();
-  QString refusal;
-  auto choose = [&](int row, bool refused) {
-    whenModal([&, row, refused](QWidget* dialog) {
+  auto choose = [&](int row) {
+    whenModal([&, row](QWidget* dialog) {
       auto* list = dialog->findChild<QListWidget*>("Images");
       ASSERT_NE(list, nullptr);
       rows.clear();
       for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+      texts.clear();
+      for (auto* label : dialog->findChildren<QLabel*>()) texts << label->text();
       font = list->font().toString();
       list->setCurrentRow(row);
-      if (refused) {
-        whenModal([&](QWidget* box) {
-          refusal = qobject_cast<QMessageBox*>(box)->text();
-          box->close();
-          dialog->close();
-        }, dialog);
-      }
       dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
     return chooseDiskImage(floppy, 'A', nullptr);
   };
-  EXPECT_TRUE(choose(2, false));
+  EXPECT_TRUE(choose(2));
   EXPECT_EQ(rows, QStringList({"A_NOTES.IMG \u2014 damaged: its size is 5 bytes, a 1.44M image has 1474560",
                                "DISK01.IMG \u2014 100002", "DISK02.IMG \u2014 2", "DISK03.IMG"}));
+  EXPECT_EQ(texts, QStringList({"Disk images:"}));
   EXPECT_EQ(font, fileDialogFont);
   EXPECT_EQ(floppy.inserted(), "DISK02.IMG");
-  EXPECT_FALSE(choose(0, true));
-  EXPECT_EQ(refusal, "A_NOTES.IMG cannot be read: its size is 5 bytes, a 1.44M image has 1474560");
-  EXPECT_EQ(floppy.inserted(), "DISK02.IMG");
+  EXPECT_EQ(floppy.label(), "2");
+  // A damaged image goes in as a damaged floppy does: DOS's error at its use.
+  EXPECT_TRUE(choose(0));
+  EXPECT_EQ(floppy.inserted(), "A_NOTES.IMG");
+  EXPECT_THROW(floppy.label(), dos::EInOutError);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(StandardMachineTest, ProfileCanNameOneImageFile) {
                                      << "[Drive C]\r\nKind=folder\r\nPath=c\r\n"
                                      << "[Drive B]\r\nKind=image\r\nPath=disk.img\r\n";
   win::MachineSetup s = openMachineProfile(tmp / "machine.ini");
-  EXPECT_NE(dynamic_cast<dos::ImageSlot*>(&s.machine->drive('B')), nullptr);
+  EXPECT_NE(dynamic_cast<dos::FloppyDrive*>(&s.machine->drive('B')), nullptr);
   EXPECT_EQ(s.machine->drive('B').asFloppy(), nullptr);  // its disk stays
   EXPECT_EQ(s.machine->volumeLabel('B'), "VELA");
 

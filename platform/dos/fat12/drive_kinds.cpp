@@ -21,10 +21,8 @@ std::map<std::string, DriveFactory> floppyDriveKinds() {
     bool found = ::stat(hostPath.c_str(), &st) == 0;
     if (!found || !S_ISREG(st.st_mode))
       throwMachineError({"Floppy image ", hostPath,
-                         !found                ? " does not exist"
-                         : S_ISDIR(st.st_mode) ? " is a folder, not an image file"
-                                               : " is not a regular file"});
-    return std::make_shared<ImageSlot>(hostPath);
+                         found ? " is not an image file but a folder or device" : " does not exist"});
+    return std::make_shared<FloppyDrive>(hostPath, FloppyDrive::Held{});
   };
   return kinds;
 }

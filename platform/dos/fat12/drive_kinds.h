@@ -4,7 +4,7 @@
 //   "floppy"  a host folder of images of one set (FloppyDrive); the first
 //             image in name order is inserted, damaged or not (so that no
 //             other disk passes for it), none when the folder is empty
-//   "image"   one image file (ImageSlot); it must exist and be a regular
+//   "image"   one image file (FloppyDrive, Held); it must exist and be a regular
 //             file; a damaged image is a disk that cannot be read
 // A floppy's label comes from its disk, so the profile's label is not used.
 

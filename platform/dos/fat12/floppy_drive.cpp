@@ -1,5 +1,6 @@
 #include "platform/dos/fat12/floppy_drive.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <stdio.h>
@@ -10,7 +11,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include "platform/dos/dos_error.h"
 
@@ -27,53 +27,20 @@ bool isImageName(const std::string& name) {
 
 // What an image's refusal says, without the host path before it (the
 // reasons themselves hold no colon).
-std::string reasonOf(const EMachineError& e) {
-  std::string text = e.what();
-  auto at = text.rfind(':');
-  return at == std::string::npos ? text : text.substr(at + 2);
-}
-
-// Both paths with their links resolved.
-bool isInside(const std::string& root, const std::string& p) {
-  return p.size() > root.size() && p.compare(0, root.size(), root) == 0 &&
-         (root.back() == '/' || p[root.size()] == '/');
-}
-
-std::string realPath(const char* path) {
-  char* real = ::realpath(path, nullptr);
-  if (!real) return {};
-  std::string out = real;
-  ::free(real);
-  return out;
+const char* reasonOf(const EMachineError& e) {
+  const char* colon = std::strrchr(e.what(), ':');
+  return colon ? colon + 2 : e.what();
 }
 
 }  // namespace
 
-// --- ImageSlot ---
-
-ImageSlot::ImageSlot(std::filesystem::path hostFile) { load(std::move(hostFile)); }
-
-void ImageSlot::load(std::filesystem::path hostFile, std::string refusal) {
-  unload();
+void FloppyDrive::load(std::filesystem::path hostFile, std::string refusal) {
   file_ = std::move(hostFile);
   damage_ = std::move(refusal);
   refused_ = !damage_.empty();
-  if (!refused_) {
-    try {
-      disk();
-    } catch (const EInOutError&) {
-      // A damaged disk is in the drive; its first access reports it.
-    }
-  }
 }
 
-void ImageSlot::unload() {
-  disk_.reset();
-  file_.clear();
-  damage_.clear();
-}
-
-Fat12ImageDrive& ImageSlot::disk() {
+Fat12ImageDrive& FloppyDrive::disk() {
   if (disk_) return *disk_;
   if (file_.empty()) throw EInOutError(kNotReady);
   if (!refused_) {
@@ -88,35 +55,37 @@ Fat12ImageDrive& ImageSlot::disk() {
   throw EInOutError(kGeneralFailure);
 }
 
-std::vector<DirEntry> ImageSlot::list(const DrivePath& dir) { return disk().list(dir); }
-std::optional<DirEntry> ImageSlot::stat(const DrivePath& path) { return disk().stat(path); }
-void ImageSlot::makeDir(const DrivePath& path) { disk().makeDir(path); }
-void ImageSlot::removeFile(const DrivePath& path) { disk().removeFile(path); }
-void ImageSlot::setAttr(const DrivePath& path, std::uint8_t attr) { disk().setAttr(path, attr); }
-std::unique_ptr<DriveFile> ImageSlot::open(const DrivePath& path, OpenAccess access) {
+std::vector<DirEntry> FloppyDrive::list(const DrivePath& dir) { return disk().list(dir); }
+std::optional<DirEntry> FloppyDrive::stat(const DrivePath& path) { return disk().stat(path); }
+void FloppyDrive::makeDir(const DrivePath& path) { disk().makeDir(path); }
+void FloppyDrive::removeFile(const DrivePath& path) { disk().removeFile(path); }
+void FloppyDrive::setAttr(const DrivePath& path, std::uint8_t attr) { disk().setAttr(path, attr); }
+std::unique_ptr<DriveFile> FloppyDrive::open(const DrivePath& path, OpenAccess access) {
   return disk().open(path, access);
 }
-std::unique_ptr<DriveFile> ImageSlot::create(const DrivePath& path) { return disk().create(path); }
-std::string ImageSlot::label() { return disk().label(); }
-void ImageSlot::setLabel(const std::string& label) { disk().setLabel(label); }
-
-// --- FloppyDrive ---
+std::unique_ptr<DriveFile> FloppyDrive::create(const DrivePath& path) { return disk().create(path); }
+std::string FloppyDrive::label() { return disk().label(); }
+void FloppyDrive::setLabel(const std::string& label) { disk().setLabel(label); }
 
 FloppyDrive::FloppyDrive(std::filesystem::path folder) : folder_(std::move(folder)) {
   struct stat st {};
   bool found = ::stat(folder_.c_str(), &st) == 0;
   if (!found || !S_ISDIR(st.st_mode))
     throwMachineError({"Floppy image folder ", folder_.native(), found ? " is not a folder" : " does not exist"});
-  root_ = realPath(folder_.c_str());
 }
+
+FloppyDrive::FloppyDrive(std::filesystem::path hostFile, Held) : held_(true) { load(std::move(hostFile), {}); }
 
 std::vector<std::string> FloppyDrive::images() const {
   std::vector<std::string> out;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder_, ec)) {
-    std::string name = entry.path().filename().string();
-    if (isImageName(name) && name[0] != '.' && (entry.is_regular_file(ec) || entry.is_symlink(ec)))
-      out.push_back(name);
+  if (DIR* dir = ::opendir(folder_.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      unsigned char type = entry->d_type;
+      if (isImageName(name) && name[0] != '.' && (type == DT_REG || type == DT_LNK || type == DT_UNKNOWN))
+        out.push_back(name);
+    }
+    ::closedir(dir);
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -133,14 +102,8 @@ std::filesystem::path FloppyDrive::resolve(const std::string& imageName, std::st
   auto path = imagePath(imageName);
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) throwMachineError({"Floppy image ", path.native(), " does not exist"});
-  if (!S_ISLNK(st.st_mode)) return path;
-  std::string target = realPath(path.c_str());
-  if (target.empty()) {
-    refusal = "it is a link that leads nowhere";
-    return path;
-  }
-  if (root_.empty() || !isInside(root_, target)) refusal = "it is a link to a file outside its folder";
-  return target;
+  if (S_ISLNK(st.st_mode)) refusal = "it is a symbolic link, which a floppy drive does not follow";
+  return path;
 }
 
 FloppyDrive::ImageInfo FloppyDrive::info(const std::string& imageName) const {
@@ -166,7 +129,9 @@ void FloppyDrive::insert(const std::string& imageName) {
 }
 
 void FloppyDrive::eject() {
-  unload();
+  disk_.reset();
+  file_.clear();
+  damage_.clear();
   insertedName_.clear();
 }
 

@@ -63,7 +63,8 @@ void expectUnreadable(Drive& d, const std::string& what) {
   expectGeneralFailure([&] { d.setLabel("X"); });
   expectGeneralFailure([&] { d.list({}); });
   expectGeneralFailure([&] { d.create({"NEW.TXT"}); });
-  EXPECT_NE(d.damage().find(what), std::string::npos) << d.damage();
+  if (FloppyDrive* floppy = dynamic_cast<FloppyDrive*>(&d))
+    EXPECT_NE(floppy->damage().find(what), std::string::npos) << floppy->damage();
 }
 
 TEST(FloppyDriveTest, InsertRefusesNamesOutsideTheFolder) {
@@ -116,29 +117,29 @@ TEST(FloppyDriveTest, DamagedImageFirstByNameStaysInTheDriveAtStart) {
   EXPECT_EQ(hostBytes(dir / "A_NOTES.IMG"), "12345");
 }
 
-// Links in the floppy folder lead to images inside it or are not followed.
-TEST(FloppyDriveTest, LinksLeadingOutsideTheFolderAreNeverFollowed) {
+// A link in the floppy folder is never followed, wherever it leads.
+TEST(FloppyDriveTest, LinksInTheFolderAreNeverFollowed) {
   ScratchDir dir;
-  std::filesystem::create_directories(dir / "floppies" / "sub");
+  std::filesystem::create_directories(dir / "floppies");
   std::filesystem::create_directories(dir / "outside");
   formatFloppyImage(dir / "outside" / "VICTIM.IMG", "VICTIM");
   const std::string victim = hostBytes(dir / "outside" / "VICTIM.IMG");
   std::filesystem::create_symlink("../outside/VICTIM.IMG", dir / "floppies" / "DISK01.IMG");
   std::filesystem::create_symlink("../outside/STOLEN.IMG", dir / "floppies" / "DISK02.IMG");
-  formatFloppyImage(dir / "floppies" / "sub" / "REAL.IMG", "INSIDE");
-  std::filesystem::create_symlink("sub/REAL.IMG", dir / "floppies" / "DISK03.IMG");
+  formatFloppyImage(dir / "floppies" / "REAL.BIN", "INSIDE");
+  std::filesystem::create_symlink("REAL.BIN", dir / "floppies" / "DISK03.IMG");
 
   // The link that sorts first is in the drive at start, and nothing is
   // read or written through it.
   auto floppy = floppyDriveKinds()["floppy"]((dir / "floppies").string(), "");
   FloppyDrive& a = *floppy->asFloppy();
   EXPECT_EQ(a.inserted(), "DISK01.IMG");
-  expectUnreadable(a, "outside its folder");
-  EXPECT_EQ(a.info("DISK02.IMG").damage, "it is a link that leads nowhere");
-  a.insert("DISK03.IMG");
-  EXPECT_EQ(a.label(), "INSIDE");
-  a.setLabel("CHANGED");
-  writeFile(a, {"NEW.TXT"}, "inside");
+  expectUnreadable(a, "symbolic link");
+  for (const char* name : {"DISK02.IMG", "DISK03.IMG"}) {
+    EXPECT_NE(a.info(name).damage.find("symbolic link"), std::string::npos) << name;
+    a.insert(name);
+    expectUnreadable(a, "symbolic link");
+  }
 
   // The next blank disk skips the numbers the links take and never creates
   // the dangling link's target.
@@ -151,7 +152,7 @@ TEST(FloppyDriveTest, LinksLeadingOutsideTheFolderAreNeverFollowed) {
   a.setLabel("NEW");
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "floppies" / "DISK01.IMG"));
   EXPECT_EQ(hostBytes(dir / "outside" / "VICTIM.IMG"), victim);
-  EXPECT_EQ(Fat12ImageDrive(dir / "floppies" / "sub" / "REAL.IMG").label(), "CHANGED");
+  EXPECT_EQ(Fat12ImageDrive(dir / "floppies" / "REAL.BIN").label(), "INSIDE");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "outside"), {}), 1);  // VICTIM.IMG alone
   // No temporary image is left behind.
   for (const auto& e : std::filesystem::directory_iterator(dir / "floppies"))
@@ -195,8 +196,8 @@ TEST(FloppyDriveTest, ProfileKindsNameWhatIsWrongWithTheirPath) {
     const char* says;
   } cases[] = {
       {"image", (dir / "NONE.IMG").string(), " does not exist"},
-      {"image", dir.path().string(), " is a folder, not an image file"},
-      {"image", "/dev/null", " is not a regular file"},
+      {"image", dir.path().string(), " is not an image file but a folder or device"},
+      {"image", "/dev/null", " is not an image file but a folder or device"},
       {"floppy", (dir / "none").string(), " does not exist"},
       {"floppy", (dir / "DISK01.IMG").string(), " is not a folder"},
   };

@@ -204,6 +204,8 @@ TEST_F(InstallerTest, ThreeDiskSetIsInstalledWithItsGroupWallpaperAndScreenSaver
   EXPECT_EQ(gauge, (std::vector<int>{8, 16, 32, 49, 65, 82, 90, 98, 100}));
   EXPECT_EQ(form().remainingDisks(), 0);
   EXPECT_EQ(form().byteTotal(), 614400);
+  // The source drive shows the disk the user put in last.
+  EXPECT_EQ(form().DriveComboBox1.Text(), "A: 3");
 
   // Every file but the installer, byte for byte; bitmaps and screen savers
   // went to the Windows directory and left the destination.

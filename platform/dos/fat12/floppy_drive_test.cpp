@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 #include "platform/dos/dos_error.h"
 #include "platform/dos/fat12/drive_kinds.h"
 #include "platform/dos/fat12/fat12_test_support.h"
@@ -47,6 +50,35 @@ TEST(FloppyDriveTest, BlankDisksAreNumberedInOrderWithoutOverwriting) {
   EXPECT_EQ(readFile(a, {"ONE.TXT"}), "1");
 }
 
+// Drives over one folder making blanks at the same time (programs of their
+// own, as far as the host can tell) each get images of their own: none
+// takes a name another one made, so no image is replaced under its maker.
+TEST(FloppyDriveTest, BlankDisksMadeAtOnceInOneFolderAreEachMakersOwn) {
+  ScratchDir dir;
+  constexpr int kDrives = 6, kDisks = 4;
+  std::vector<std::vector<std::string>> made(kDrives);
+  std::vector<std::thread> makers;
+  for (int t = 0; t < kDrives; ++t) {
+    makers.emplace_back([&, t] {
+      FloppyDrive a(dir.path());
+      for (int k = 0; k < kDisks; ++k) {
+        made[t].push_back(a.insertNextBlank());
+        a.setLabel("T" + std::to_string(t) + "K" + std::to_string(k));
+      }
+    });
+  }
+  for (auto& m : makers) m.join();
+  std::set<std::string> names;
+  for (int t = 0; t < kDrives; ++t) {
+    for (int k = 0; k < kDisks; ++k) {
+      names.insert(made[t][k]);
+      EXPECT_EQ(Fat12ImageDrive(dir / made[t][k]).label(), "T" + std::to_string(t) + "K" + std::to_string(k));
+    }
+  }
+  EXPECT_EQ(names.size(), std::size_t{kDrives * kDisks});
+  EXPECT_EQ(FloppyDrive(dir.path()).images().size(), std::size_t{kDrives * kDisks});
+}
+
 // Every access of a disk that cannot be read fails as DOS's general failure.
 void expectUnreadable(Drive& d, const std::string& what) {
   SCOPED_TRACE(what);
@@ -63,8 +95,9 @@ void expectUnreadable(Drive& d, const std::string& what) {
   expectGeneralFailure([&] { d.setLabel("X"); });
   expectGeneralFailure([&] { d.list({}); });
   expectGeneralFailure([&] { d.create({"NEW.TXT"}); });
-  if (FloppyDrive* floppy = dynamic_cast<FloppyDrive*>(&d))
+  if (FloppyDrive* floppy = dynamic_cast<FloppyDrive*>(&d)) {
     EXPECT_NE(floppy->damage().find(what), std::string::npos) << floppy->damage();
+  }
 }
 
 TEST(FloppyDriveTest, InsertRefusesNamesOutsideTheFolder) {
@@ -146,6 +179,13 @@ TEST(FloppyDriveTest, LinksInTheFolderAreNeverFollowed) {
   EXPECT_EQ(a.insertNextBlank(), "DISK04.IMG");
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "floppies" / "DISK04.IMG")));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "outside" / "STOLEN.IMG")));
+
+  // Nor is a link put in place of an image after it went into the drive.
+  formatFloppyImage(dir / "floppies" / "DISK05.IMG", "FIVE");
+  a.insert("DISK05.IMG");
+  std::filesystem::remove(dir / "floppies" / "DISK05.IMG");
+  std::filesystem::create_symlink("../outside/VICTIM.IMG", dir / "floppies" / "DISK05.IMG");
+  expectUnreadable(a, "symbolic link");
 
   // A blank made under a link's name replaces the link, not its target.
   a.insertBlank("DISK01.IMG");

@@ -212,6 +212,17 @@ struct CommandInterpreter::Run {
 
   void runAll() {
     owner.outcome_ = BatchOutcome{};
+    // The drives lock what they write for this run, each lock held until
+    // the end of the command line that took it.
+    struct UseLocks {
+      dos::Machine& m;
+      dos::HostWriteLocks& locks;
+      void use(dos::WriteLocks* l) {
+        for (char letter : m.driveLetters()) m.drive(letter).useWriteLocks(l);
+      }
+      ~UseLocks() { use(nullptr); }
+    } useLocks{ctx.machine, owner.writeLocks_};
+    useLocks.use(&owner.writeLocks_);
     try {
       while (!ended && next < lines.size() && !owner.stop_) {
         std::string line = lines[next++];
@@ -222,6 +233,7 @@ struct CommandInterpreter::Run {
         if (text.empty() || text[0] == ':') continue;
         if (echo && !quiet) ctx.console.write(ctx.machine.currentDir() + ">" + text + "\n");
         execute(text);
+        owner.writeLocks_.unlockAll();
       }
       owner.outcome_.ranToEnd = !owner.stop_;
     } catch (const EndBatch&) {
@@ -283,7 +295,7 @@ struct CommandInterpreter::Run {
           ctx.error(e.what());
           return;
         }
-        if (!abortRetryFail(e.errorCode, driveOf(r.command, e.errorCode))) return;
+        if (!abortRetryFail(e, driveOf(r.command, e.errorCode))) return;
       } catch (const dos::Exception& e) {
         ctx.error(e.what());
         return;
@@ -299,8 +311,12 @@ struct CommandInterpreter::Run {
       if (text[i] != ':' || !std::isalpha(static_cast<unsigned char>(text[i - 1]))) continue;
       char letter = static_cast<char>(upperKey(text[i - 1]));
       if (!ctx.machine.hasDrive(letter)) continue;
+      dos::Drive& d = ctx.machine.drive(letter);
+      // A drive whose image another program is writing is not ready for
+      // writes, yet its disk reads.
+      if (code == dos::kNotReady && owner.writeLocks_.refused() == &d) return letter;
       try {
-        ctx.machine.drive(letter).label();
+        d.label();
       } catch (const dos::EInOutError& e) {
         if (e.errorCode == code) return letter;
       }
@@ -309,9 +325,13 @@ struct CommandInterpreter::Run {
   }
 
   // DOS's critical-error question; true for Retry, false for Fail.
-  bool abortRetryFail(int code, char drive) {
-    ctx.console.write(std::string(code == dos::kNotReady ? "\nNot ready" : "\nGeneral failure") +
-                      " reading drive " + drive + "\nAbort, Retry, Fail?");
+  // A failure that says more than its code (another program uses the
+  // image) says it on a line before.
+  bool abortRetryFail(const dos::EInOutError& e, char drive) {
+    int code = e.errorCode;
+    std::string more = e.what() == dos::ioErrorText(code) ? "" : "\n" + std::string(e.what());
+    ctx.console.write(more + (code == dos::kNotReady ? "\nNot ready" : "\nGeneral failure") + " reading drive " +
+                      drive + "\nAbort, Retry, Fail?");
     for (;;) {
       int k = upperKey(ctx.key());
       if (k == 'A' || k == 'R' || k == 'F') {

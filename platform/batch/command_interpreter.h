@@ -18,6 +18,11 @@
 // ("General failure reading drive A") asks "Abort, Retry, Fail?"; Ctrl-C at a key prompt asks "Terminate batch
 // job (Y/N)?".
 //
+// While a batch runs, its drives lock the floppy images they write
+// (write_locks.h), each lock held to the end of the command line that took
+// it; an image another program is writing makes its drive "Not ready", with
+// a line before the question that says so.
+//
 // A COPY that fills the disk removes its partial destination and says
 // "Insufficient disk space", so a disk never holds a cut-off file that looks
 // whole.
@@ -33,6 +38,7 @@
 
 #include "platform/batch/console.h"
 #include "platform/dos/machine.h"
+#include "platform/dos/write_locks.h"
 
 namespace batch {
 
@@ -81,6 +87,7 @@ class CommandInterpreter {
   Console& console_;
   Clock& clock_;
   std::function<void()> beforePauseReturns_;
+  dos::HostWriteLocks writeLocks_;
   std::atomic<bool> stop_{false};
   int errorLevel_ = 0;
   BatchOutcome outcome_;

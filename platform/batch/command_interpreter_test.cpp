@@ -8,6 +8,7 @@
 #include "platform/dos/fat12/floppy_drive.h"
 #include "platform/dos/host_drive.h"
 #include "platform/dos/temp_folder.h"
+#include "platform/dos/write_locks.h"
 
 namespace batch {
 namespace {
@@ -318,6 +319,27 @@ TEST_F(BatchTest, DiskThatCannotBeReadAsksAbortRetryFail) {
             "\nGeneral failure reading drive A\nAbort, Retry, Fail?R\nnext\n");
   EXPECT_EQ(floppy->label(), "");  // LABEL was failed, COPY retried on the repaired disk
   EXPECT_EQ(readAll(*floppy, "VIEWER.HLP"), "help");
+}
+
+// Another program writing the image in A: (its own drive and locks) makes
+// A: not ready for the batch's writes, with a line that says why; Retry
+// once the other has done writes on what it wrote. Each command line holds
+// its lock to its end, so the other program writes again after the batch.
+TEST_F(BatchTest, ImageAnotherProgramWritesIsNotReady) {
+  floppy->insertBlank("DISK01.IMG");
+  dos::HostWriteLocks otherLocks(std::chrono::milliseconds(0));
+  dos::FloppyDrive other(floppy->folder());
+  other.insert("DISK01.IMG");
+  other.useWriteLocks(&otherLocks);
+  other.setLabel("OTHER");
+  console.key('R', [&] { otherLocks.unlockAll(); });
+  run({"@Echo Off", "Copy C:\\DIST\\viewer.hlp A:\\ > Nul", "Label A: 2 > Nul", "Echo next"}, false);
+  EXPECT_EQ(console.transcript,
+            "\nDISK01.IMG is in use by another program\nNot ready reading drive A\nAbort, Retry, Fail?R\nnext\n");
+  EXPECT_EQ(floppy->label(), "2");
+  EXPECT_EQ(readAll(*floppy, "VIEWER.HLP"), "help");
+  other.setLabel("AFTER");
+  EXPECT_EQ(readAll(other, "VIEWER.HLP"), "help");
 }
 
 TEST_F(BatchTest, OutputRedirectsIntoAFile) {

@@ -45,10 +45,13 @@ class Exception : public std::runtime_error {
   std::string message_;
 };
 
-// An input/output failure with its DOS error code; the text follows the code.
+// An input/output failure with its DOS error code; the text follows the code
+// unless given.
 class EInOutError : public Exception {
  public:
   explicit EInOutError(int code) : Exception(ioErrorText(code)), errorCode(code) {}
+  // With a text of its own that says more than the code's.
+  EInOutError(int code, const std::string& text) : Exception(text), errorCode(code) {}
   int errorCode;
 };
 

@@ -15,6 +15,7 @@
 namespace dos {
 
 class FloppyDrive;
+class WriteLocks;
 
 // Attribute bits of a directory entry.
 enum Attr : std::uint8_t {
@@ -109,6 +110,11 @@ class Drive {
 
   // The drive as a slot for disk images (FloppyDrive); nullptr for others.
   virtual FloppyDrive* asFloppy() { return nullptr; }
+
+  // Where the drive takes a lock before it writes a host file that other
+  // programs may write too (a floppy image; write_locks.h); nullptr, the
+  // default, for none. locks must outlive its use here.
+  virtual void useWriteLocks(WriteLocks* /*locks*/) {}
 };
 
 }  // namespace dos

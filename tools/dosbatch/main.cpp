@@ -25,6 +25,8 @@ void usage(std::FILE* to) {
       "Keys come from standard input (a terminal key by key, or the bytes of a pipe;\n"
       "its end ends the batch). When drive A: is a floppy drive of images, each PAUSE\n"
       "puts the next blank image (DISKnn.IMG) into it, and standard error names it.\n"
+      "A command that writes an image locks it until the command ends; another\n"
+      "program's lock is waited for 2 seconds, then the drive is \"Not ready\".\n"
       "\n"
       "  --profile FILE   use this machine profile\n"
       "  --errorlevel     print the batch's last errorlevel as the last line of\n"

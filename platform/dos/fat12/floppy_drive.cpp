@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/write_locks.h"
 
 namespace dos {
 namespace fs = std::filesystem;
@@ -75,17 +76,27 @@ Fat12ImageDrive& FloppyDrive::disk() {
   throw EInOutError(kGeneralFailure);
 }
 
+Fat12ImageDrive& FloppyDrive::writer() {
+  if (locks_ && !file_.empty() && locks_->lock(this, file_)) disk_.reset();
+  return disk();
+}
+
+void FloppyDrive::useWriteLocks(WriteLocks* locks) {
+  if (locks_) locks_->unlock(this);
+  locks_ = locks;
+}
+
 std::vector<DirEntry> FloppyDrive::list(const DrivePath& dir) { return disk().list(dir); }
 std::optional<DirEntry> FloppyDrive::stat(const DrivePath& path) { return disk().stat(path); }
-void FloppyDrive::makeDir(const DrivePath& path) { disk().makeDir(path); }
-void FloppyDrive::removeFile(const DrivePath& path) { disk().removeFile(path); }
-void FloppyDrive::setAttr(const DrivePath& path, std::uint8_t attr) { disk().setAttr(path, attr); }
+void FloppyDrive::makeDir(const DrivePath& path) { writer().makeDir(path); }
+void FloppyDrive::removeFile(const DrivePath& path) { writer().removeFile(path); }
+void FloppyDrive::setAttr(const DrivePath& path, std::uint8_t attr) { writer().setAttr(path, attr); }
 std::unique_ptr<DriveFile> FloppyDrive::open(const DrivePath& path, OpenAccess access) {
-  return disk().open(path, access);
+  return (access == OpenAccess::Read ? disk() : writer()).open(path, access);
 }
-std::unique_ptr<DriveFile> FloppyDrive::create(const DrivePath& path) { return disk().create(path); }
+std::unique_ptr<DriveFile> FloppyDrive::create(const DrivePath& path) { return writer().create(path); }
 std::string FloppyDrive::label() { return disk().label(); }
-void FloppyDrive::setLabel(const std::string& label) { disk().setLabel(label); }
+void FloppyDrive::setLabel(const std::string& label) { writer().setLabel(label); }
 
 FloppyDrive::FloppyDrive(std::filesystem::path folder) : folder_(std::move(folder)) {
   struct stat st {};
@@ -149,6 +160,7 @@ void FloppyDrive::insert(const std::string& imageName) {
 }
 
 void FloppyDrive::eject() {
+  if (locks_) locks_->unlock(this);
   disk_.reset();
   file_.clear();
   damage_.clear();
@@ -198,6 +210,16 @@ void FloppyDrive::insertBlank(const std::string& imageName) {
 std::string FloppyDrive::insertNextBlank() {
   std::error_code ec;
   eject();
+  // The number is chosen and its image made under the folder's lock, so
+  // that programs making blanks in one folder at once take turns (the
+  // exclusive name below still guards against those that take no lock).
+  struct Unlock {
+    int fd;
+    ~Unlock() {
+      if (fd >= 0) ::close(fd);
+    }
+  } folderLock{openLocked(folder_, O_RDONLY | O_DIRECTORY, std::chrono::seconds(2),
+                          "Floppy image folder " + folder_.native())};
   for (int n = 1; n < 10000; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "DISK%02d.IMG", n);

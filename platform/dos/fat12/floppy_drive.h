@@ -32,6 +32,14 @@
 // folder and given its final name only when complete, without replacing
 // anything that took the name meanwhile.
 //
+// Writers among programs: with write locks in use (useWriteLocks), each
+// change of the disk first takes the image's lock (write_locks.h) and, when
+// newly taken, reads the image again, as another program may have written
+// it; the lock is dropped at eject and by its owner. Reads take no lock.
+// A lock that stays taken fails the change with EInOutError(kNotReady)
+// naming the image. Blank disks are chosen and made under the folder's own
+// lock.
+//
 // Thread use: one thread at a time (the batch worker or the window's thread).
 
 #include <filesystem>
@@ -83,6 +91,7 @@ class FloppyDrive : public Drive {
   const std::string& damage() const { return damage_; }
 
   bool ready() override { return !file_.empty(); }
+  void useWriteLocks(WriteLocks* locks) override;
   FloppyDrive* asFloppy() override { return held_ ? nullptr : this; }
   std::vector<DirEntry> list(const DrivePath& dir) override;
   std::optional<DirEntry> stat(const DrivePath& path) override;
@@ -96,6 +105,8 @@ class FloppyDrive : public Drive {
 
  private:
   Fat12ImageDrive& disk();
+  // The disk for a change: locked first when write locks are in use.
+  Fat12ImageDrive& writer();
   std::filesystem::path imagePath(const std::string& imageName) const;
   // The file of an image name; refusal says why it is not to be opened.
   std::filesystem::path resolve(const std::string& imageName, std::string& refusal) const;
@@ -114,6 +125,7 @@ class FloppyDrive : public Drive {
   std::string damage_;
   bool refused_ = false;
   bool held_ = false;
+  WriteLocks* locks_ = nullptr;
 };
 
 }  // namespace dos

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
 #include <set>
 #include <thread>
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/fat12/drive_kinds.h"
 #include "platform/dos/fat12/fat12_test_support.h"
+#include "platform/dos/write_locks.h"
 
 namespace dos {
 namespace {
@@ -197,6 +202,81 @@ TEST(FloppyDriveTest, LinksInTheFolderAreNeverFollowed) {
   // No temporary image is left behind.
   for (const auto& e : std::filesystem::directory_iterator(dir / "floppies"))
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// Two writers of one image, as two programs: the first write of one takes
+// the image's lock, the other then waits and finds the drive not ready,
+// told why; it reads meanwhile, and once the lock is dropped it writes on
+// what the first one wrote.
+TEST(FloppyDriveTest, WritersOfOneImageTakeTurnsReadersNeverWait) {
+  ScratchDir dir;
+  formatFloppyImage(dir / "DISK01.IMG", "ONE");
+  HostWriteLocks firstLocks(std::chrono::milliseconds(50)), secondLocks(std::chrono::milliseconds(50));
+  FloppyDrive first(dir.path()), second(dir.path());
+  first.insert("DISK01.IMG");
+  second.insert("DISK01.IMG");
+  first.useWriteLocks(&firstLocks);
+  second.useWriteLocks(&secondLocks);
+  EXPECT_EQ(second.label(), "ONE");  // read before the first writes: no lock
+  first.setLabel("FIRST");
+  writeFile(first, {"A.TXT"}, "first");
+
+  struct Write {
+    const char* what;
+    std::function<void()> call;
+  } writes[] = {
+      {"label", [&] { second.setLabel("SECOND"); }},
+      {"create", [&] { second.create({"B.TXT"}); }},
+      {"open for writing", [&] { second.open({"A.TXT"}, OpenAccess::ReadWrite); }},
+      {"attributes", [&] { second.setAttr({"A.TXT"}, faReadOnly); }},
+      {"remove", [&] { second.removeFile({"A.TXT"}); }},
+      {"directory", [&] { second.makeDir({"SUB"}); }},
+  };
+  for (const Write& w : writes) {
+    try {
+      w.call();
+      ADD_FAILURE() << w.what << ": no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.errorCode, kNotReady) << w.what;
+      EXPECT_STREQ(e.what(), "DISK01.IMG is in use by another program") << w.what;
+    }
+    EXPECT_EQ(secondLocks.refused(), &second) << w.what;
+  }
+  EXPECT_NO_THROW(second.list({}));  // reads go on
+  EXPECT_EQ(readFile(second, {"A.TXT"}), "first");
+
+  firstLocks.unlockAll();
+  second.setLabel("SECOND");
+  EXPECT_EQ(secondLocks.refused(), nullptr);
+  writeFile(second, {"B.TXT"}, "second");
+  EXPECT_EQ(readFile(second, {"A.TXT"}), "first");
+  // The first one's next write waits for the second's lock, which eject drops.
+  EXPECT_THROW(first.setLabel("AGAIN"), EInOutError);
+  second.eject();
+  first.setLabel("AGAIN");
+  first.useWriteLocks(nullptr);
+  Fat12ImageDrive image(dir / "DISK01.IMG");
+  EXPECT_EQ(image.label(), "AGAIN");
+  EXPECT_EQ(readFile(image, {"A.TXT"}), "first");
+  EXPECT_EQ(readFile(image, {"B.TXT"}), "second");
+}
+
+// Blank disks are chosen and made under the folder's lock.
+TEST(FloppyDriveTest, BlankDiskWaitsForTheFolderLock) {
+  ScratchDir dir;
+  FloppyDrive a(dir.path());
+  int held = openLocked(dir.path(), O_RDONLY | O_DIRECTORY, std::chrono::milliseconds(0), "held");
+  ASSERT_GE(held, 0);
+  try {
+    a.insertNextBlank();
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.errorCode, kNotReady);
+    EXPECT_EQ(std::string(e.what()), "Floppy image folder " + dir.path().native() + " is in use by another program");
+  }
+  EXPECT_TRUE(a.images().empty());
+  ::close(held);
+  EXPECT_EQ(a.insertNextBlank(), "DISK01.IMG");
 }
 
 TEST(FloppyDriveTest, OpenFileStaysWithItsDiskAfterEject) {

@@ -1,0 +1,73 @@
+#pragma once
+// Exclusive advisory locks on the host files a drive writes (floppy images),
+// among the programs that write them.
+//
+// A program holds an image's lock from the first write of a command until
+// that command ends or the disk leaves the drive, so that two programs
+// never mix their writes on one image. A program that only reads takes no
+// lock: an open builder or installer never holds up a batch.
+//
+// The lock is the host's flock() on the file, which belongs to the open file
+// description: the host drops it when the holder closes it or ends in any
+// way (killed too), so a lock never outlives its program. Another writer
+// waits for it a short time and then gets EInOutError(kNotReady), DOS's
+// answer for a drive it cannot use, whose text names the image and says
+// that another program uses it.
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace dos {
+
+class Drive;
+
+// What a drive asks for before it writes (Drive::useWriteLocks); the drive
+// passes itself as holder.
+class WriteLocks {
+ public:
+  // Takes the lock on the file for holder, or keeps the one holder has;
+  // true when newly taken, so that the holder reads the file again (another
+  // program may have written it since). A file that cannot be opened takes
+  // no lock and returns false (its use then fails as it would).
+  virtual bool lock(const Drive* holder, const std::filesystem::path& file) = 0;
+  // Drops holder's lock, if any.
+  virtual void unlock(const Drive* holder) = 0;
+
+ protected:
+  ~WriteLocks() = default;
+};
+
+// The locks of one program's writer (a batch run): held until unlockAll()
+// at the end of each command, or the destructor.
+class HostWriteLocks : public WriteLocks {
+ public:
+  explicit HostWriteLocks(std::chrono::milliseconds patience = std::chrono::seconds(2));
+  ~HostWriteLocks();
+  HostWriteLocks(const HostWriteLocks&) = delete;
+  HostWriteLocks& operator=(const HostWriteLocks&) = delete;
+
+  bool lock(const Drive* holder, const std::filesystem::path& file) override;
+  void unlock(const Drive* holder) override;
+  void unlockAll();
+  // The holder whose last try found its file locked by another program
+  // (the drive to name at "Not ready"); nullptr after a lock taken.
+  const Drive* refused() const { return refused_; }
+
+ private:
+  std::chrono::milliseconds patience_;
+  std::map<const Drive*, int> held_;  // holder -> locked descriptor
+  const Drive* refused_ = nullptr;
+};
+
+// Opens the file (open(2) flags, O_CLOEXEC added) and takes its exclusive
+// flock(), waiting up to patience while another open file holds it.
+// Returns the descriptor, which holds the lock until it is closed; -1 when
+// the file cannot be opened (errno says why). When the lock stays taken,
+// throws EInOutError(kNotReady) with the text "<what> is in use by another
+// program".
+int openLocked(const std::filesystem::path& file, int flags, std::chrono::milliseconds patience,
+               const std::string& what);
+
+}  // namespace dos

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,23 @@ HostWriteLocks::HostWriteLocks(std::chrono::milliseconds patience) : patience_(p
 
 HostWriteLocks::~HostWriteLocks() { unlockAll(); }
 
+HostWriteLocks::Seen HostWriteLocks::look(int fd) {
+  Seen seen;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return seen;
+  seen.device = st.st_dev;
+  seen.inode = st.st_ino;
+  seen.size = st.st_size;
+  seen.mtimeSec = st.st_mtim.tv_sec;
+  seen.mtimeNsec = st.st_mtim.tv_nsec;
+  seen.ctimeSec = st.st_ctim.tv_sec;
+  seen.ctimeNsec = st.st_ctim.tv_nsec;
+  seen.head.resize(33 * 512);
+  ssize_t n = ::pread(fd, seen.head.data(), seen.head.size(), 0);
+  seen.head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return seen;
+}
+
 bool HostWriteLocks::lock(const Drive* holder, const std::filesystem::path& file) {
   if (held_.count(holder)) return false;
   refused_ = holder;
@@ -37,18 +55,26 @@ bool HostWriteLocks::lock(const Drive* holder, const std::filesystem::path& file
   refused_ = nullptr;
   if (fd < 0) return false;
   held_[holder] = fd;
-  return true;
+  auto last = seen_.find(holder);
+  bool changed = last == seen_.end() || !(last->second == look(fd));
+  if (last != seen_.end()) seen_.erase(last);
+  return changed;
+}
+
+void HostWriteLocks::drop(const Drive* holder, int fd) {
+  seen_[holder] = look(fd);
+  ::close(fd);
 }
 
 void HostWriteLocks::unlock(const Drive* holder) {
   auto it = held_.find(holder);
   if (it == held_.end()) return;
-  ::close(it->second);
+  drop(holder, it->second);
   held_.erase(it);
 }
 
 void HostWriteLocks::unlockAll() {
-  for (const auto& [holder, fd] : held_) ::close(fd);
+  for (const auto& [holder, fd] : held_) drop(holder, fd);
   held_.clear();
 }
 

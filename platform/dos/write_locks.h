@@ -15,6 +15,7 @@
 // that another program uses it.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -28,9 +29,10 @@ class Drive;
 class WriteLocks {
  public:
   // Takes the lock on the file for holder, or keeps the one holder has;
-  // true when newly taken, so that the holder reads the file again (another
-  // program may have written it since). A file that cannot be opened takes
-  // no lock and returns false (its use then fails as it would).
+  // true when newly taken and the file may have changed since holder last
+  // held it, so that the holder reads the file again. A file that cannot be
+  // opened takes no lock and returns false (its use then fails as it
+  // would).
   virtual bool lock(const Drive* holder, const std::filesystem::path& file) = 0;
   // Drops holder's lock, if any.
   virtual void unlock(const Drive* holder) = 0;
@@ -41,6 +43,15 @@ class WriteLocks {
 
 // The locks of one program's writer (a batch run): held until unlockAll()
 // at the end of each command, or the destructor.
+//
+// Whether a file changed while unlocked is told by its identity, size and
+// change times and by its first 33 sectors (a floppy image's boot sector,
+// FATs and root directory, where every change of its files shows), as they
+// stood when the lock was dropped: a file unchanged by both is not read
+// again, so a batch of many commands reads its disk once. What escapes it
+// is a rewrite of data sectors alone (file bytes in place, an entry of a
+// subdirectory) within the host's timestamp step of the holder's last
+// write.
 class HostWriteLocks : public WriteLocks {
  public:
   explicit HostWriteLocks(std::chrono::milliseconds patience = std::chrono::seconds(2));
@@ -57,7 +68,18 @@ class HostWriteLocks : public WriteLocks {
 
  private:
   std::chrono::milliseconds patience_;
+  // The file as a lock left it: identity, size, change times, first sectors.
+  struct Seen {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = -1, mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+    std::string head;
+    bool operator==(const Seen&) const = default;
+  };
+  static Seen look(int fd);
+  void drop(const Drive* holder, int fd);
+
   std::map<const Drive*, int> held_;  // holder -> locked descriptor
+  std::map<const Drive*, Seen> seen_;  // holder -> its file when last unlocked
   const Drive* refused_ = nullptr;
 };
 

@@ -50,6 +50,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_timing.h"
+
 #include "diskpack/form1.h"
 #include "platform/dos/host_drive.h"
 #include "platform/ui/ui.h"
@@ -61,33 +63,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Seconds of a whole process; throws when it fails.
-double spawnTimed(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-  std::vector<std::string> envText;
-  for (char** e = environ; *e; ++e) envText.emplace_back(*e);
-  envText.emplace_back("QT_QPA_PLATFORM=offscreen");
-  for (const auto& e : extraEnv) envText.push_back(e);
-  std::vector<char*> argv, envp;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const auto& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 01, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 01, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-    throw std::runtime_error("cannot start " + args[0]);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const auto end = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
-  return std::chrono::duration<double>(end - start).count();
-}
 
 std::string readAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -190,7 +165,7 @@ struct Machine {
   // counts in 16 bits).
   double diskpack(int rows, const std::string& steps, int expectFiles) const {
     fs::remove(dump());
-    const double s = spawnTimed({DISKPACK_EXE}, env(rows, steps));
+    const double s = vela::bench::timeProcess({DISKPACK_EXE}, env(rows, steps));
     const std::string files = dumped(dump(), "NoFileBox");
     const std::string expected = std::to_string(static_cast<std::int16_t>(expectFiles));
     if (files != expected) throw std::runtime_error("diskpack showed " + files + " files, not " + expected);
@@ -280,7 +255,7 @@ int runRoutes(const Plan& plan, const char* self, const std::string& folder) {
     std::vector<double> ours, peer;
     for (int r = 0; r < plan.runs; ++r) {
       ours.push_back(m.diskpack(rows, "", rows));
-      peer.push_back(spawnTimed({BARE_LISTS, m.hostList(rows).string()}, {}));
+      peer.push_back(vela::bench::timeProcess({BARE_LISTS, m.hostList(rows).string()}, {}));
     }
     const bool judged = rows == plan.judgedLoad;
     verdict.report("load " + std::to_string(rows) + " rows (process)", median(ours), median(peer),
@@ -303,9 +278,9 @@ int runRoutes(const Plan& plan, const char* self, const std::string& folder) {
     // lays every row of a list out again after an insert.
     std::vector<double> qtLarge, qtSmall;
     for (int r = 0; r < plan.runs; ++r) {
-      spawnTimed({BARE_LISTS, m.hostList(plan.addLarge).string(), "add", m.times().string()}, {});
+      vela::bench::timeProcess({BARE_LISTS, m.hostList(plan.addLarge).string(), "add", m.times().string()}, {});
       qtLarge.push_back(stepTimes(m.times(), "add")[0]);
-      spawnTimed({BARE_LISTS, m.hostList(plan.addSmall).string(), "add", m.times().string()}, {});
+      vela::bench::timeProcess({BARE_LISTS, m.hostList(plan.addSmall).string(), "add", m.times().string()}, {});
       qtSmall.push_back(stepTimes(m.times(), "add")[0]);
     }
     verdict.report("  bare QListWidgets, the same", median(qtLarge), median(qtSmall), 0, "ms");
@@ -324,7 +299,7 @@ int runRoutes(const Plan& plan, const char* self, const std::string& folder) {
         }
       }
       ours.push_back(median(stepTimes(m.times(), "MyScroll")));
-      spawnTimed({BARE_LISTS, m.hostList(rows).string(), std::to_string(plan.scrollSteps), m.times().string()}, {});
+      vela::bench::timeProcess({BARE_LISTS, m.hostList(rows).string(), std::to_string(plan.scrollSteps), m.times().string()}, {});
       peer.push_back(median(stepTimes(m.times(), "scroll")));
     }
     verdict.report("scroll step at " + std::to_string(rows) + " rows", median(ours), median(peer), target(1.5), "ms");
@@ -334,7 +309,7 @@ int runRoutes(const Plan& plan, const char* self, const std::string& folder) {
     for (int r = 0; r < plan.stepRuns; ++r) {
       m.diskpack(plan.repackRows, "DeletBtn", plan.repackRows);
       ours.push_back(stepTimes(m.times(), "DeletBtn")[0]);
-      spawnTimed({self, "--model-repack", folder, std::to_string(plan.repackRows), m.times().string()}, {});
+      vela::bench::timeProcess({self, "--model-repack", folder, std::to_string(plan.repackRows), m.times().string()}, {});
       model.push_back(stepTimes(m.times(), "DeletBtn")[0]);
     }
     verdict.report("re-pack " + std::to_string(plan.repackRows) + " rows in the window", median(ours), median(model),

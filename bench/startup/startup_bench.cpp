@@ -17,45 +17,21 @@
 #include <string>
 #include <vector>
 
+#include "../process_timing.h"
+
 extern char** environ;
 
 namespace {
 
-double runOnce(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-  std::vector<std::string> envText;
-  for (char** e = environ; *e; ++e) envText.emplace_back(*e);
-  envText.emplace_back("QT_QPA_PLATFORM=offscreen");
-  for (const auto& e : extraEnv) envText.push_back(e);
-  std::vector<char*> argv, envp;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const auto& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 01, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 01, 0);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-    throw std::runtime_error("cannot start " + args[0]);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  auto end = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
-  return std::chrono::duration<double>(end - start).count();
-}
 
 // Alternates the program and its peer so that both see the same machine load.
 void compare(benchmark::State& state, const std::string& program, int width, int height) {
   const std::string dump = "VELA_UI_DUMP=/dev/null";
-  runOnce({program}, {dump});
+  vela::bench::timeProcess({program}, {dump});
   double programTotal = 0, bareTotal = 0;
   for (auto _ : state) {
-    double t = runOnce({program}, {dump});
-    double b = runOnce({BARE_WINDOW, std::to_string(width), std::to_string(height)}, {});
+    double t = vela::bench::timeProcess({program}, {dump});
+    double b = vela::bench::timeProcess({BARE_WINDOW, std::to_string(width), std::to_string(height)}, {});
     programTotal += t;
     bareTotal += b;
     state.SetIterationTime(t);

@@ -51,6 +51,20 @@ std::vector<Found> search(dos::Machine& m, const std::string& searchPath, int ma
   return out;
 }
 
+// Removes what a copy left of its destination: cut off, it would look whole
+// to whoever reads the disk.
+void discard(dos::Machine& m, std::unique_ptr<dos::File>& out, const std::string& dest) {
+  try {
+    out->close();
+  } catch (const dos::Exception&) {
+  }
+  out.reset();
+  try {
+    m.deleteFile(dest);
+  } catch (const dos::Exception&) {
+  }
+}
+
 }  // namespace
 
 void pauseCommand(BatchContext& ctx) {
@@ -146,23 +160,25 @@ void copyCommand(BatchContext& ctx, const std::string& args) {
     }
     std::vector<char> buffer(32768);
     bool full = false;
-    for (;;) {
-      std::size_t n = in->read(buffer.data(), buffer.size());
-      if (n == 0) break;
-      if (out->write(buffer.data(), n) < n) {
-        full = true;
-        break;
+    try {
+      for (;;) {
+        std::size_t n = in->read(buffer.data(), buffer.size());
+        if (n == 0) break;
+        if (out->write(buffer.data(), n) < n) {
+          full = true;
+          break;
+        }
       }
+      if (!full) out->close();
+    } catch (const dos::Exception&) {
+      discard(m, out, dest);  // a read or write fault mid-file
+      throw;
     }
     if (full) {
-      // A cut-off copy would look whole to whoever reads the disk: remove it.
-      out->close();
-      out.reset();
-      m.deleteFile(dest);
+      discard(m, out, dest);
       ctx.error("Insufficient disk space");
       break;
     }
-    out->close();
     in->close();
     ++copied;
   }

@@ -6,6 +6,7 @@
 
 #include "platform/batch/script_console.h"
 #include "platform/dos/fat12/floppy_drive.h"
+#include "platform/dos/faulty_drive.h"
 #include "platform/dos/host_drive.h"
 #include "platform/dos/temp_folder.h"
 #include "platform/dos/write_locks.h"
@@ -213,6 +214,23 @@ TEST_F(BatchTest, FullDiskCopyLeavesNoCutOffFile) {
   EXPECT_TRUE(machine.fileExists("A:\\ONE.DAT"));
   EXPECT_FALSE(machine.fileExists("A:\\TWO.DAT"));
   EXPECT_EQ(machine.drive('A').stat({"ONE.DAT"})->size, 1000000u);
+}
+
+// A write fault in the middle of a file, on a host folder and on an image.
+TEST_F(BatchTest, WriteFaultMidFileLeavesNoCutOffFile) {
+  putHost(tmp / "c" / "dist" / "big.dat", std::string(100000, 'B'));
+  std::filesystem::create_directories(tmp / "d");
+  floppy->insertNextBlank();
+  using Faulty = dos::testing::FaultyDrive;
+  machine.mount('D', std::make_shared<Faulty>(std::make_shared<dos::HostDrive>(tmp / "d", ""), Faulty::Faults{.throwingWrite = 2}));
+  machine.mount('B', std::make_shared<Faulty>(floppy, Faulty::Faults{.throwingWrite = 3}));
+  run({"@Echo Off", "Copy C:\\DIST\\big.dat D:\\big.dat > Nul", "Copy C:\\DIST\\big.dat B:\\big.dat > Nul",
+       "Echo next"},
+      false);
+  EXPECT_EQ(console.transcript, "I/O error 29\nI/O error 29\nnext\n");
+  EXPECT_FALSE(std::filesystem::exists(tmp / "d" / "big.dat"));
+  EXPECT_FALSE(std::filesystem::exists(tmp / "d" / "BIG.DAT"));
+  EXPECT_FALSE(floppy->stat({"BIG.DAT"}));
 }
 
 TEST_F(BatchTest, FullRootDirectoryAndReadOnlyTargetAreRefused) {

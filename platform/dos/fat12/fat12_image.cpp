@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "platform/dos/dos_error.h"
 
@@ -207,14 +208,58 @@ class Fat12Volume {
     if (c < kFirstCluster || c > kLastCluster) failIo(kDosWriteFault);
     return sector(kDataStart + c - kFirstCluster);
   }
+  // A changed sector of the file system's structure (boot sector, FAT,
+  // directory), or of data that nothing reaches before the structure is
+  // written: a file's clusters, a directory's new cluster. Data goes to the
+  // device first, so that whatever reaches it is complete when reached.
   void markDirty(std::uint32_t s) {
-    dirty_[s] = true;
-    dirtyLow_ = std::min(dirtyLow_, s);
-    dirtyHigh_ = std::max(dirtyHigh_, s + 1);
+    if (!dirty_[s]) dirty_[s] = kStructure;
   }
+  void markDataDirty(std::uint32_t s) { dirty_[s] = kData; }
   void markEntryDirty(std::uint32_t entryOffset) { markDirty(entryOffset / kSector); }
-  // Writes every changed sector to the host file.
+  // Writes every changed sector to the device, in the order that keeps the
+  // image sound after a kill at any write: data, the first FAT, the second,
+  // the boot sector and directories, then the FATs again with the chains
+  // released since (which a directory entry no longer reaches).
   void flush();
+  // Writes only changed data sectors: what a file write stores at once.
+  void flushData();
+  // A file created (or re-created over an old one) is "pending" until it is
+  // closed: the device sees its slot as it was before (free, or the old
+  // file) until commit() stores the entry and releases the old chain.
+  // Returns the token that commit() needs; a file created again over its
+  // own pending entry gets a new token, so the first one's close commits
+  // nothing.
+  std::uint32_t beginPending(std::uint32_t entryOffset, std::uint16_t oldChain) {
+    Pending* p = findPending(entryOffset);
+    if (!p) {
+      p = &pending_.emplace_back();
+      p->offset = entryOffset;
+      std::memcpy(p->onDisk.data(), &img_[entryOffset], 32);
+      p->oldChain = oldChain;
+    }
+    return p->token = ++tokens_;
+  }
+  bool isPending(std::uint32_t entryOffset) { return findPending(entryOffset) != nullptr; }
+  void commit(std::uint32_t entryOffset, std::uint32_t token) {
+    Pending* p = findPending(entryOffset);
+    if (p && p->token == token) {
+      markEntryDirty(entryOffset);
+      endPending(p);
+    }
+    flush();  // for a file that was only opened: what it changed
+  }
+  // Drops a pending entry whose file was deleted: its chain is freed at
+  // once (the device never reached it), the old file's after the entry.
+  void dropPending(std::uint32_t entryOffset, std::uint16_t chainStart) {
+    endPending(findPending(entryOffset));
+    freeChain(chainStart);
+  }
+  // Frees a chain at the end of the next flush, once the directory that
+  // reached it has been written.
+  void releaseLater(std::uint16_t start) {
+    if (start != 0) release_.push_back(start);
+  }
   // Reads the image again when another program has changed the host file
   // since we last read or wrote it; throws EMachineError while the file as
   // it now stands cannot be used. Every operation starts with it.
@@ -224,8 +269,8 @@ class Fat12Volume {
   }
 
   // --- FAT ---
-  std::uint16_t fat(std::uint16_t c) const {
-    const std::uint8_t* f = &img_[kFatStart * kSector];
+  std::uint16_t fat(std::uint16_t c, std::uint32_t copy = 0) const {
+    const std::uint8_t* f = &img_[(kFatStart + copy * kFatSectors) * kSector];
     std::uint32_t at = c + c / 2;
     std::uint16_t pair = static_cast<std::uint16_t>(f[at] | (f[at + 1] << 8));
     return (c & 1) ? pair >> 4 : pair & 0x0FFF;
@@ -272,14 +317,12 @@ class Fat12Volume {
   }
   void freeChain(std::uint16_t start) {
     for (std::uint16_t c : chain(start)) setFat(c, 0);
-    ++generation_;
   }
   std::uint32_t freeClusters() const {
     std::uint32_t n = 0;
     for (std::uint16_t c = kFirstCluster; c <= kLastCluster; ++c) n += fat(c) == 0;
     return n;
   }
-  std::uint32_t generation() const { return generation_; }
 
   // --- directories ---
   // Directories are named by their first cluster; 0 is the root.
@@ -391,6 +434,8 @@ class Fat12Volume {
  private:
   void load();
   void noteOwnWrite();
+  void writeDirty(std::uint32_t from, std::uint32_t to, bool dataOnly);
+  void repairUnreached(const std::vector<std::uint32_t>& owners);
   void check();
   void checkChain(std::uint16_t start, std::uint32_t owner, std::vector<std::uint32_t>& owners,
                   std::uint32_t size, bool isDir);
@@ -404,10 +449,36 @@ class Fat12Volume {
   std::vector<std::uint8_t> onDisk_;
   std::string broken_;  // why the image as the host now holds it cannot be used
   std::vector<std::uint8_t> img_;
-  std::vector<bool> dirty_;
-  std::uint32_t dirtyLow_ = kTotalSectors, dirtyHigh_ = 0;
+  // Per sector: clean, kStructure or kData (see markDirty).
+  std::vector<std::uint8_t> dirty_;
+  static constexpr std::uint8_t kStructure = 1, kData = 2;
+  struct Pending {
+    std::uint32_t offset;  // of the entry in the image
+    std::array<std::uint8_t, 32> onDisk;
+    std::uint16_t oldChain;
+    std::uint32_t token;
+  };
+  Pending* findPending(std::uint32_t entryOffset) {
+    for (Pending& p : pending_)
+      if (p.offset == entryOffset) return &p;
+    return nullptr;
+  }
+  void endPending(Pending* p) {
+    releaseLater(p->oldChain);
+    *p = pending_.back();
+    pending_.pop_back();
+  }
+  // Swaps the pending slots of sectors [from, to) between the image and
+  // what the device should see of them.
+  void swapPending(std::uint32_t from, std::uint32_t to) {
+    for (Pending& p : pending_)
+      if (p.offset >= from * kSector && p.offset < to * kSector) std::swap_ranges(p.onDisk.begin(), p.onDisk.end(), &img_[p.offset]);
+  }
+  std::uint32_t tokens_ = 0;
+  std::vector<Pending> pending_;  // a few at most: the files being written
+  std::vector<std::uint16_t> release_;
+  bool wrote_ = false;
   std::uint16_t hint_ = kFirstCluster;
-  std::uint32_t generation_ = 0;
 };
 
 Fat12Volume::Fat12Volume(std::unique_ptr<SectorDevice> device)
@@ -415,7 +486,7 @@ Fat12Volume::Fat12Volume(std::unique_ptr<SectorDevice> device)
       host_(device_->path()),
       onDisk_(kDataStart * kSector),
       img_(kFloppyImageBytes),
-      dirty_(kTotalSectors, false) {
+      dirty_(kTotalSectors, 0) {
   load();
 }
 
@@ -436,9 +507,9 @@ void Fat12Volume::load() {
     damaged(host_, "it cannot be read");
   }
   std::memcpy(onDisk_.data(), img_.data(), onDisk_.size());
-  std::fill(dirty_.begin(), dirty_.end(), false);
-  dirtyLow_ = kTotalSectors;
-  dirtyHigh_ = 0;
+  std::fill(dirty_.begin(), dirty_.end(), 0);
+  pending_.clear();
+  release_.clear();
   check();
 }
 
@@ -463,7 +534,6 @@ void Fat12Volume::refresh() {
   if (changed) {
     // Another program changed the image (as a disk changed in the drive):
     // read it again, so that nothing we write mixes with a stale picture.
-    ++generation_;
     try {
       load();
       broken_.clear();
@@ -482,36 +552,65 @@ void Fat12Volume::noteOwnWrite() {
   }
 }
 
-void Fat12Volume::flush() {
-  // A sector is clean only once the device took it: after a failed write
-  // the sectors not yet stored stay dirty, and the next flush retries them.
-  bool wrote = false;
-  try {
-    std::uint32_t s = dirtyLow_;
-    while (s < dirtyHigh_) {
-      if (!dirty_[s]) {
-        ++s;
-        continue;
-      }
-      std::uint32_t end = s;
-      while (end < dirtyHigh_ && dirty_[end]) ++end;
-      device_->write(s, end - s, &img_[s * kSector]);
-      wrote = true;
-      for (std::uint32_t k = s; k < end; ++k) dirty_[k] = false;
-      if (s < kDataStart) {
-        std::uint32_t to = std::min(end, kDataStart);
-        std::memcpy(&onDisk_[s * kSector], &img_[s * kSector], (to - s) * kSector);
-      }
-      dirtyLow_ = end;
-      s = end;
+// A sector is clean only once the device took it: after a failed write
+// the sectors not yet stored stay dirty, and the next flush retries them.
+void Fat12Volume::writeDirty(std::uint32_t from, std::uint32_t to, bool dataOnly) {
+  auto wanted = [&](std::uint32_t s) { return dataOnly ? dirty_[s] == kData : dirty_[s] != 0; };
+  for (std::uint32_t s = from; s < to;) {
+    if (!wanted(s)) {
+      ++s;
+      continue;
     }
+    std::uint32_t end = s;
+    while (end < to && wanted(end)) ++end;
+    const std::uint8_t* data = &img_[s * kSector];
+    // The slots of pending files go out as the device knows them.
+    swapPending(s, end);
+    wrote_ = true;
+    try {
+      device_->write(s, end - s, data);
+    } catch (...) {
+      swapPending(s, end);
+      throw;
+    }
+    if (s < kDataStart) std::memcpy(&onDisk_[s * kSector], data, (std::min(end, kDataStart) - s) * kSector);
+    swapPending(s, end);
+    std::fill(&dirty_[s], &dirty_[0] + end, 0);
+    s = end;
+  }
+}
+
+void Fat12Volume::flushData() {
+  wrote_ = false;
+  try {
+    writeDirty(kDataStart, kTotalSectors, true);
   } catch (...) {
     noteOwnWrite();  // part of the failed write may have been stored
     throw;
   }
-  dirtyLow_ = kTotalSectors;
-  dirtyHigh_ = 0;
-  if (wrote) noteOwnWrite();
+  if (wrote_) noteOwnWrite();
+}
+
+void Fat12Volume::flush() {
+  constexpr std::uint32_t kFat2 = kFatStart + kFatSectors;
+  wrote_ = false;
+  try {
+    writeDirty(kDataStart, kTotalSectors, true);
+    writeDirty(kFatStart, kFat2, false);
+    writeDirty(kFat2, kRootStart, false);
+    writeDirty(0, kFatStart, false);
+    writeDirty(kRootStart, kTotalSectors, false);
+    if (!release_.empty()) {
+      for (std::uint16_t start : release_) freeChain(start);
+      release_.clear();
+      writeDirty(kFatStart, kFat2, false);
+      writeDirty(kFat2, kRootStart, false);
+    }
+  } catch (...) {
+    noteOwnWrite();
+    throw;
+  }
+  if (wrote_) noteOwnWrite();
 }
 
 std::optional<std::uint32_t> Fat12Volume::freeEntry(std::uint16_t dirCluster) {
@@ -538,7 +637,7 @@ std::optional<std::uint32_t> Fat12Volume::freeEntry(std::uint16_t dirCluster) {
   if (c == 0) return std::nullopt;
   setFat(chain(dirCluster).back(), c);
   std::memset(clusterData(c), 0, kSector);
-  markDirty(kDataStart + c - kFirstCluster);
+  markDataDirty(kDataStart + c - kFirstCluster);
   return (kDataStart + c - kFirstCluster) * kSector;
 }
 
@@ -555,7 +654,7 @@ void Fat12Volume::check() {
     damaged(host_, "its boot sector does not describe a 1.44M disk");
   const std::uint8_t* fat1 = &img_[kFatStart * kSector];
   const std::uint8_t* fat2 = &img_[(kFatStart + kFatSectors) * kSector];
-  if (std::memcmp(fat1, fat2, kFatSectors * kSector) != 0) damaged(host_, "its two FAT copies differ");
+  if (std::memcmp(fat1, fat2, 3) != 0) damaged(host_, "its two FAT copies differ");
   if (fat1[0] != kMedia || fat1[1] != 0xFF || (fat1[2] & 0x0F) != 0x0F)
     damaged(host_, "its FAT does not start with the media byte F0h");
   for (std::uint16_t c = kFirstCluster; c <= kLastCluster; ++c) {
@@ -566,13 +665,37 @@ void Fat12Volume::check() {
   // owners[c] = 1 + index of the entry whose chain holds cluster c.
   std::vector<std::uint32_t> owners(kLastCluster + 1, 0);
   checkDir(0, owners, 0);
+  repairUnreached(owners);
   hint_ = kFirstCluster;
+}
+
+// A writer killed between its two FAT writes leaves FATs that differ, and
+// one killed before its directory write leaves a chain no entry reaches;
+// neither touches a cluster of a file. Such clusters are freed in both
+// FATs here, and stored with the next write. Any other difference is damage.
+void Fat12Volume::repairUnreached(const std::vector<std::uint32_t>& owners) {
+  for (std::uint16_t c = kFirstCluster; c <= kLastCluster; ++c) {
+    std::uint16_t first = fat(c), second = fat(c, 1);
+    if (owners[c] != 0) {
+      if (first != second) damaged(host_, "its two FAT copies differ");
+      continue;
+    }
+    std::uint16_t want = first == kBadCluster || second == kBadCluster ? kBadCluster : 0;
+    if (first != want || second != want) setFat(c, want);
+  }
+  // Bytes past the last entry: the second FAT keeps the first's.
+  std::uint32_t tail = kFatStart * kSector + (kLastCluster + 1) * 3 / 2 + 1;
+  std::uint32_t fatBytes = kFatSectors * kSector;
+  if (std::memcmp(&img_[tail], &img_[tail + fatBytes], kFatStart * kSector + fatBytes - tail) != 0) {
+    std::memcpy(&img_[tail + fatBytes], &img_[tail], kFatStart * kSector + fatBytes - tail);
+    markDirty((tail + fatBytes) / kSector);
+  }
 }
 
 void Fat12Volume::checkChain(std::uint16_t start, std::uint32_t owner, std::vector<std::uint32_t>& owners,
                              std::uint32_t size, bool isDir) {
   if (start == 0) {
-    if (size != 0 || isDir) damaged(host_, "an entry's size lies beyond its cluster chain");
+    if (size != 0) damaged(host_, "an entry's size lies beyond its cluster chain");
     return;
   }
   if (!isDataCluster(start)) damaged(host_, "an entry starts outside the disk");
@@ -593,6 +716,7 @@ void Fat12Volume::checkChain(std::uint16_t start, std::uint32_t owner, std::vect
 
 void Fat12Volume::checkDir(std::uint16_t dirCluster, std::vector<std::uint32_t>& owners, int depth) {
   if (depth > 32) damaged(host_, "its directories nest too deep");
+  std::vector<std::string> names;
   for (std::uint32_t off : usedEntries(dirCluster)) {
     const std::uint8_t* e = &img_[off];
     if (e[11] == kLongNameAttr) continue;  // long-name parts: DOS does not see them
@@ -612,9 +736,18 @@ void Fat12Volume::checkDir(std::uint16_t dirCluster, std::vector<std::uint32_t>&
     if (!isValidNamePart(first, 8, false) || !isValidNamePart(e + 8, 3, true))
       damaged(host_, "a name holds bytes a DOS name may not hold");
     bool isDir = e[11] & faDirectory;
+    if (isDir && get16(&e[26]) == 0)
+      damaged(host_, "the entry of directory " + fromRawName(e) + " names no cluster to hold its entries");
     checkChain(get16(&e[26]), off + 1, owners, get32(&e[28]), isDir);
     if (isDir) checkDir(get16(&e[26]), owners, depth + 1);
+    names.emplace_back(reinterpret_cast<const char*>(e), 11);
   }
+  // DOS finds only the first of two entries of one name.
+  std::sort(names.begin(), names.end());
+  auto twice = std::adjacent_find(names.begin(), names.end());
+  if (twice != names.end())
+    damaged(host_, "a directory holds two entries named " +
+                       fromRawName(reinterpret_cast<const std::uint8_t*>(twice->data())));
 }
 
 namespace {
@@ -623,9 +756,19 @@ namespace {
 // directory entry at each call, so several opens of one file agree.
 class Fat12File : public DriveFile {
  public:
-  Fat12File(std::shared_ptr<Fat12Volume> volume, std::uint32_t entry, bool canRead, bool canWrite)
-      : v_(std::move(volume)), entry_(entry), canRead_(canRead), canWrite_(canWrite) {
+  // The file that created its entry (token from beginPending) commits it
+  // when closed.
+  Fat12File(std::shared_ptr<Fat12Volume> volume, std::uint32_t entry, bool canRead, bool canWrite,
+            std::uint32_t token = 0)
+      : v_(std::move(volume)), entry_(entry), canRead_(canRead), canWrite_(canWrite), token_(token) {
     std::memcpy(name_.data(), v_->entry(entry_), 11);
+  }
+  // As DOS closes what a program leaves open.
+  ~Fat12File() override {
+    try {
+      close();
+    } catch (const Exception&) {
+    }
   }
 
   std::size_t read(void* buffer, std::size_t count) override {
@@ -662,7 +805,9 @@ class Fat12File : public DriveFile {
       n = place(pos_, static_cast<const std::uint8_t*>(buffer), count);
       pos_ += static_cast<std::uint32_t>(n);
     }
-    v_->flush();
+    // The data now; the FAT and the entry that reach it when the file is
+    // closed, each sector once.
+    v_->flushData();
     return n;
   }
 
@@ -674,8 +819,8 @@ class Fat12File : public DriveFile {
   void seek(std::uint32_t position) override { pos_ = position; }
   void close() override {
     if (!v_) return;
-    v_->flush();
-    v_.reset();
+    auto v = std::move(v_);
+    v->commit(entry_, token_);
   }
 
  private:
@@ -713,7 +858,7 @@ class Fat12File : public DriveFile {
     std::size_t n = pos >= capacity ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(end, capacity) - pos);
     auto at = [&](std::uint64_t byte) { return v_->clusterData(clusters[byte / kSector]) + byte % kSector; };
     auto dirtyCluster = [&](std::uint64_t byte) {
-      v_->markDirty(kDataStart + clusters[byte / kSector] - kFirstCluster);
+      v_->markDataDirty(kDataStart + clusters[byte / kSector] - kFirstCluster);
     };
     for (std::uint64_t b = size; b < std::min<std::uint64_t>(pos, capacity); ++b) {
       *at(b) = 0;
@@ -742,22 +887,26 @@ class Fat12File : public DriveFile {
     }
     auto clusters = v_->chain(start());
     std::size_t keep = (pos + kSector - 1) / kSector;
+    put32(&e()[28], pos);
+    if (keep == 0) put16(&e()[26], 0);
+    e()[11] |= faArchive;
+    v_->stampEntry(entry_);
+    // A shorter entry first, then the shorter chain: never an entry whose
+    // size lies beyond its chain.
+    if (!v_->isPending(entry_)) v_->flush();
     if (keep == 0) {
-      v_->freeChain(start());
-      put16(&e()[26], 0);
+      if (!clusters.empty()) v_->freeChain(clusters[0]);
     } else if (keep < clusters.size()) {
       v_->freeChain(clusters[keep]);
       v_->setFat(clusters[keep - 1], kEndOfChain);
     }
-    put32(&e()[28], pos);
-    e()[11] |= faArchive;
-    v_->stampEntry(entry_);
   }
 
   std::shared_ptr<Fat12Volume> v_;
   std::uint32_t entry_;
   RawName name_;
   bool canRead_, canWrite_;
+  std::uint32_t token_;
   std::uint32_t pos_ = 0;
 };
 
@@ -778,26 +927,29 @@ Located locate(Fat12Volume& v, const DrivePath& path) {
 
 }  // namespace
 
-void formatFloppyImage(const std::filesystem::path& hostFile, const std::string& label) {
+void formatFloppyImage(const std::filesystem::path& hostFile, const std::string& label,
+                       std::optional<std::uint32_t> serial, std::optional<std::uint32_t> labelTime) {
   std::string cut = label.substr(0, 11);
   for (char& c : cut) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     auto b = static_cast<std::uint8_t>(c);
     if (b >= 0x80 || !isLabelByte(b)) failIo(kPathNotFound);
   }
-  std::uint32_t now = dosNow();
-  std::uint32_t serial = now ^ static_cast<std::uint32_t>(std::hash<std::string>{}(hostFile.string()));
-  std::vector<std::uint8_t> img(kFloppyImageBytes, 0);
-  auto boot = blankBootSector(cut, serial);
-  std::memcpy(img.data(), boot.data(), boot.size());
+  std::uint32_t now = labelTime.value_or(dosNow());
+  // Only the system area is written; the data area is a hole of the
+  // host file that reads as zeros, as mkfs.fat leaves it.
+  std::vector<std::uint8_t> area(kDataStart * kSector, 0);
+  auto boot = blankBootSector(
+      cut, serial.value_or(now ^ static_cast<std::uint32_t>(std::hash<std::string>{}(hostFile.string()))));
+  std::memcpy(area.data(), boot.data(), boot.size());
   for (std::uint32_t copy = 0; copy < 2; ++copy) {
-    std::uint8_t* f = &img[(kFatStart + copy * kFatSectors) * kSector];
+    std::uint8_t* f = &area[(kFatStart + copy * kFatSectors) * kSector];
     f[0] = kMedia;
     f[1] = 0xFF;
     f[2] = 0xFF;
   }
   if (!cut.empty()) {
-    std::uint8_t* e = &img[kRootStart * kSector];
+    std::uint8_t* e = &area[kRootStart * kSector];
     std::string field = cut;
     field.resize(11, ' ');
     std::memcpy(e, field.data(), 11);
@@ -807,19 +959,15 @@ void formatFloppyImage(const std::filesystem::path& hostFile, const std::string&
   }
   int fd = ::open(hostFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throwMachineError({"Cannot create floppy image ", hostFile.native(), ": ", std::strerror(errno)});
-  std::size_t done = 0;
-  while (done < img.size()) {
-    ssize_t n = ::write(fd, img.data() + done, img.size() - done);
+  int err = ::ftruncate(fd, static_cast<off_t>(kFloppyImageBytes)) == 0 ? 0 : errno;
+  for (std::size_t done = 0; err == 0 && done < area.size();) {
+    ssize_t n = ::pwrite(fd, area.data() + done, area.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = errno;
-      ::close(fd);
-      throwMachineError({"Cannot write floppy image ", hostFile.native(), ": ", std::strerror(err)});
-    }
-    done += static_cast<std::size_t>(n);
+    if (n <= 0) err = n < 0 ? errno : EIO;
+    done += n > 0 ? static_cast<std::size_t>(n) : 0;
   }
-  if (::close(fd) != 0)
-    throwMachineError({"Cannot write floppy image ", hostFile.native(), ": ", std::strerror(errno)});
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) throwMachineError({"Cannot write floppy image ", hostFile.native(), ": ", std::strerror(err)});
 }
 
 Fat12ImageDrive::Fat12ImageDrive(const std::filesystem::path& hostFile)
@@ -878,7 +1026,7 @@ void Fat12ImageDrive::makeDir(const DrivePath& path) {
   }
   std::uint8_t* data = v.clusterData(c);
   std::memset(data, 0, kSector);
-  v.markDirty(kDataStart + c - kFirstCluster);
+  v.markDataDirty(kDataStart + c - kFirstCluster);
   v.writeEntry(*slot, l.raw, faDirectory, c, 0);
   // "." and ".." with the stamps of the new entry.
   std::memcpy(data, v.entry(*slot), 32);
@@ -897,7 +1045,11 @@ void Fat12ImageDrive::removeFile(const DrivePath& path) {
   std::uint8_t* e = v.entry(*l.entry);
   if (e[11] & (faReadOnly | faDirectory)) failIo(kAccessDenied);
   v.requireWritable();
-  v.freeChain(get16(&e[26]));
+  // The entry goes first, then its chain: never an entry over free clusters.
+  if (v.isPending(*l.entry))
+    v.dropPending(*l.entry, get16(&e[26]));
+  else
+    v.releaseLater(get16(&e[26]));
   // The long-name parts that other systems keep just before an entry go
   // with it; left behind they would be orphans to a checker.
   auto used = v.usedEntries(l.parent);
@@ -943,21 +1095,24 @@ std::unique_ptr<DriveFile> Fat12ImageDrive::create(const DrivePath& path) {
   v.refresh();
   Located l = locate(v, path);
   v.requireWritable();
-  std::uint32_t off;
+  std::uint32_t off, token;
+  // The new file is pending until it is closed: an old file of the name
+  // stays whole on the image until then, and a new name appears only with
+  // all its bytes.
   if (l.entry) {
     off = *l.entry;
     std::uint8_t* e = v.entry(off);
     if (e[11] & (faReadOnly | faDirectory)) failIo(kAccessDenied);
-    v.freeChain(get16(&e[26]));
-    v.writeEntry(off, l.raw, faArchive, 0, 0);
+    if (v.isPending(off)) v.freeChain(get16(&e[26]));  // an unfinished file the image never saw
+    token = v.beginPending(off, get16(&e[26]));
   } else {
     auto slot = v.freeEntry(l.parent);
     if (!slot) failIo(kAccessDenied);
     off = *slot;
-    v.writeEntry(off, l.raw, faArchive, 0, 0);
+    token = v.beginPending(off, 0);
   }
-  v.flush();
-  return std::make_unique<Fat12File>(volume_, off, false, true);
+  v.writeEntry(off, l.raw, faArchive, 0, 0);
+  return std::make_unique<Fat12File>(volume_, off, false, true, token);
 }
 
 std::string Fat12ImageDrive::label() {

@@ -10,17 +10,28 @@
 //
 // Opening checks the whole file system first and refuses what it cannot
 // trust with dos::EMachineError naming the image and the fault: another
-// geometry, FAT copies that differ, a cluster chain that loops, runs past the
-// disk or is shared by two entries, a size beyond its chain, a name with
-// bytes no DOS name may hold, a truncated image. After that every access
-// stays inside the image, and every name reported is a plain 8.3 name.
+// geometry, FAT copies that differ in a cluster an entry reaches, a cluster
+// chain that loops, runs past the disk or is shared by two entries, a size
+// beyond its chain, a directory without a cluster, two entries of one name
+// in a directory, a name with bytes no DOS name may hold, a truncated
+// image. What a writer killed at any write leaves (FATs that differ only
+// where no entry reaches, chains no entry reaches) is accepted and freed in
+// both FATs with the next write. After that every access stays inside the
+// image, and every name reported is a plain 8.3 name.
 //
 // The image is held in memory while the drive is open and reached only
-// through a SectorDevice (sector_device.h); each operation that
-// changes it writes the changed sectors through to the host file before it
-// returns, so the file on the host is a consistent file system between calls.
-// Both FAT copies are always written alike. The volume label lives in the
-// root-directory entry (which DOS reads) and in the boot sector alike.
+// through a SectorDevice (sector_device.h). Writes are ordered so that a
+// kill at any sector write leaves a sound image: a file's data goes out
+// as it is written, its FAT sectors (first copy, then second) and its
+// directory sector once, when it is closed, each metadata sector a
+// command changed once at its end. A file created is invisible on the
+// image until it is closed with all its bytes; created over an old file
+// of its name, the old one stays whole until then and its clusters are
+// freed only after the new entry is stored. Other operations store what
+// they changed before they return, so the file on the host is a
+// consistent file system between calls. Both FAT copies are always written
+// alike. The volume label lives in the root-directory entry (which DOS
+// reads) and in the boot sector alike.
 //
 // Subdirectories are supported (list, make, files inside them); the disk-set
 // layout itself uses the root only. Disk full behaves as DOS: a write moves
@@ -32,6 +43,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/dos/drive.h"
@@ -47,8 +59,14 @@ constexpr std::uintmax_t kFloppyImageBytes = 1474560;
 // with label and "FAT12   ", a stub that asks for a system disk, 55AAh), two
 // empty FATs and an empty root directory, with the label (cut to 11
 // characters, upper case) in the root and the boot sector when not empty.
+// Only those 33 sectors are written: the host file is sparse, as mkfs.fat
+// makes it. The volume serial number and the label's DOS date and time
+// (date << 16 | time) are taken from the clock and the file's name unless
+// given, so that a build can make the same image twice.
 // Host failures throw EMachineError naming the file.
-void formatFloppyImage(const std::filesystem::path& hostFile, const std::string& label = "");
+void formatFloppyImage(const std::filesystem::path& hostFile, const std::string& label = "",
+                       std::optional<std::uint32_t> serial = std::nullopt,
+                       std::optional<std::uint32_t> labelTime = std::nullopt);
 
 class Fat12Volume;
 

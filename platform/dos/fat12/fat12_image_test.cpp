@@ -277,7 +277,10 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"no signature", [](std::string& b) { b[511] = 0; }, "55AAh"},
         Damage{"other geometry", [](std::string& b) { b[24] = 9; }, "1.44M disk"},
         Damage{"other media byte", [](std::string& b) { b[kFat1] = b[kFat2] = '\xF8'; }, "media byte"},
-        Damage{"FATs differ", [](std::string& b) { setFatIn(b, kFat2, 4, 0); }, "FAT copies differ"},
+        // FATs that differ where no entry reaches are what a killed writer
+        // leaves, and are repaired; in a file's chain they are damage.
+        Damage{"FATs differ in a chain", [](std::string& b) { setFatIn(b, kFat2, 4, 0); }, "FAT copies differ"},
+        Damage{"FATs differ in their media entry", [](std::string& b) { b[kFat2 + 1] = '\xFE'; }, "FAT copies differ"},
         Damage{"loop", [](std::string& b) { setFat(b, 4, 2); }, "loops"},
         Damage{"past the disk", [](std::string& b) { setFat(b, 4, 2900); }, "outside the disk"},
         Damage{"free in chain", [](std::string& b) { setFat(b, 3, 0); }, "free or bad"},
@@ -287,7 +290,15 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"slash in name", [](std::string& b) { b[kRoot + 1] = '/'; }, "DOS name"},
         Damage{"dot entry in root", [](std::string& b) { b[kRoot] = '.'; }, "DOS name"},
         Damage{"lower case", [](std::string& b) { b[kRoot] = 'a'; }, "DOS name"},
-        Damage{"control byte", [](std::string& b) { b[kRoot + 9] = '\x01'; }, "DOS name"}),
+        Damage{"control byte", [](std::string& b) { b[kRoot + 9] = '\x01'; }, "DOS name"},
+        Damage{"duplicate name", [](std::string& b) { b.replace(kRoot + 32, 11, b.substr(kRoot, 11)); },
+               "two entries named A.TXT"},
+        Damage{"directory without a cluster",
+               [](std::string& b) {
+                 b[kRoot + 32 + 11] = 0x10;
+                 b[kRoot + 32 + 26] = b[kRoot + 32 + 27] = 0;
+               },
+               "directory B.TXT names no cluster"}),
     [](const auto& info) {
       std::string n = info.param.what;
       for (char& c : n)

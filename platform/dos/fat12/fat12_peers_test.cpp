@@ -41,8 +41,8 @@ std::string q(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 class PeersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (run("command -v mcopy && command -v fsck.fat && command -v fatlabel").rc != 0)
-      GTEST_SKIP() << "mtools or dosfstools not installed";
+    ASSERT_EQ(run("command -v mcopy && command -v fsck.fat && command -v fatlabel").rc, 0)
+        << "mtools and dosfstools are needed (scripts/setup.sh installs them)";
     ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
   }
   ScratchDir dir;

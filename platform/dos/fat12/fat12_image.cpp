@@ -221,9 +221,9 @@ class Fat12Volume {
   // image sound after a kill at any write: data, the first FAT, the second,
   // the boot sector and directories, then the FATs again with the chains
   // released since (which a directory entry no longer reaches).
-  void flush();
+  void flush(bool dataOnly = false);
   // Writes only changed data sectors: what a file write stores at once.
-  void flushData();
+  void flushData() { flush(true); }
   // A file created (or re-created over an old one) is "pending" until it is
   // closed: the device sees its slot as it was before (free, or the old
   // file) until commit() stores the entry and releases the old chain.
@@ -233,9 +233,13 @@ class Fat12Volume {
   std::uint32_t beginPending(std::uint32_t entryOffset, std::uint16_t oldChain) {
     Pending* p = findPending(entryOffset);
     if (!p) {
-      p = &pending_.emplace_back();
+      if (pendingCount_ == pending_.size()) failIo(kTooManyOpenFiles);
+      p = &pending_[pendingCount_++];
       p->offset = entryOffset;
       std::memcpy(p->onDisk.data(), &img_[entryOffset], 32);
+      // A free slot shows as deleted, not as the directory's end: entries
+      // stored after it while it is pending must stay visible.
+      if (p->onDisk[0] == 0) p->onDisk[0] = kDeleted;
       p->oldChain = oldChain;
     }
     return p->token = ++tokens_;
@@ -459,23 +463,24 @@ class Fat12Volume {
     std::uint32_t token;
   };
   Pending* findPending(std::uint32_t entryOffset) {
-    for (Pending& p : pending_)
-      if (p.offset == entryOffset) return &p;
+    for (std::size_t i = 0; i < pendingCount_; ++i)
+      if (pending_[i].offset == entryOffset) return &pending_[i];
     return nullptr;
   }
   void endPending(Pending* p) {
     releaseLater(p->oldChain);
-    *p = pending_.back();
-    pending_.pop_back();
+    *p = pending_[--pendingCount_];
   }
   // Swaps the pending slots of sectors [from, to) between the image and
   // what the device should see of them.
   void swapPending(std::uint32_t from, std::uint32_t to) {
-    for (Pending& p : pending_)
-      if (p.offset >= from * kSector && p.offset < to * kSector) std::swap_ranges(p.onDisk.begin(), p.onDisk.end(), &img_[p.offset]);
+    for (std::size_t i = 0; i < pendingCount_; ++i)
+      if (Pending& p = pending_[i]; p.offset >= from * kSector && p.offset < to * kSector) std::swap_ranges(p.onDisk.begin(), p.onDisk.end(), &img_[p.offset]);
   }
   std::uint32_t tokens_ = 0;
-  std::vector<Pending> pending_;  // a few at most: the files being written
+  // The files being created; a few at once, as a DOS program writes them.
+  std::array<Pending, 8> pending_;
+  std::size_t pendingCount_ = 0;
   std::vector<std::uint16_t> release_;
   bool wrote_ = false;
   std::uint16_t hint_ = kFirstCluster;
@@ -491,11 +496,7 @@ Fat12Volume::Fat12Volume(std::unique_ptr<SectorDevice> device)
 }
 
 void Fat12Volume::load() {
-  SectorDevice::Stamp st;
-  try {
-    st = device_->stamp();
-  } catch (const EInOutError&) {
-  }
+  SectorDevice::Stamp st = device_->stamp();
   if (!st.regular) damaged(host_, "not a regular file");
   seen_ = st;
   if (static_cast<std::uintmax_t>(st.size) != kFloppyImageBytes)
@@ -508,7 +509,7 @@ void Fat12Volume::load() {
   }
   std::memcpy(onDisk_.data(), img_.data(), onDisk_.size());
   std::fill(dirty_.begin(), dirty_.end(), 0);
-  pending_.clear();
+  pendingCount_ = 0;
   release_.clear();
   check();
 }
@@ -544,13 +545,7 @@ void Fat12Volume::refresh() {
   if (!broken_.empty()) throw EMachineError(broken_);
 }
 
-void Fat12Volume::noteOwnWrite() {
-  try {
-    seen_ = device_->stamp();
-  } catch (const EInOutError&) {
-    seen_ = {};  // unknown: the next operation reads the image again
-  }
-}
+void Fat12Volume::noteOwnWrite() { seen_ = device_->stamp(); }
 
 // A sector is clean only once the device took it: after a failed write
 // the sectors not yet stored stay dirty, and the next flush retries them.
@@ -580,34 +575,24 @@ void Fat12Volume::writeDirty(std::uint32_t from, std::uint32_t to, bool dataOnly
   }
 }
 
-void Fat12Volume::flushData() {
-  wrote_ = false;
-  try {
-    writeDirty(kDataStart, kTotalSectors, true);
-  } catch (...) {
-    noteOwnWrite();  // part of the failed write may have been stored
-    throw;
-  }
-  if (wrote_) noteOwnWrite();
-}
-
-void Fat12Volume::flush() {
+void Fat12Volume::flush(bool dataOnly) {
   constexpr std::uint32_t kFat2 = kFatStart + kFatSectors;
   wrote_ = false;
   try {
     writeDirty(kDataStart, kTotalSectors, true);
-    writeDirty(kFatStart, kFat2, false);
-    writeDirty(kFat2, kRootStart, false);
-    writeDirty(0, kFatStart, false);
-    writeDirty(kRootStart, kTotalSectors, false);
-    if (!release_.empty()) {
-      for (std::uint16_t start : release_) freeChain(start);
-      release_.clear();
+    // Twice at most: the chains released go out after the directories.
+    for (int pass = 0; !dataOnly && pass < 2; ++pass) {
       writeDirty(kFatStart, kFat2, false);
       writeDirty(kFat2, kRootStart, false);
+      if (pass == 0) {
+        writeDirty(0, kFatStart, false);
+        writeDirty(kRootStart, kTotalSectors, false);
+      }
+      for (std::uint16_t start : release_) freeChain(start);
+      release_.clear();
     }
   } catch (...) {
-    noteOwnWrite();
+    noteOwnWrite();  // part of the failed write may have been stored
     throw;
   }
   if (wrote_) noteOwnWrite();
@@ -683,13 +668,6 @@ void Fat12Volume::repairUnreached(const std::vector<std::uint32_t>& owners) {
     std::uint16_t want = first == kBadCluster || second == kBadCluster ? kBadCluster : 0;
     if (first != want || second != want) setFat(c, want);
   }
-  // Bytes past the last entry: the second FAT keeps the first's.
-  std::uint32_t tail = kFatStart * kSector + (kLastCluster + 1) * 3 / 2 + 1;
-  std::uint32_t fatBytes = kFatSectors * kSector;
-  if (std::memcmp(&img_[tail], &img_[tail + fatBytes], kFatStart * kSector + fatBytes - tail) != 0) {
-    std::memcpy(&img_[tail + fatBytes], &img_[tail], kFatStart * kSector + fatBytes - tail);
-    markDirty((tail + fatBytes) / kSector);
-  }
 }
 
 void Fat12Volume::checkChain(std::uint16_t start, std::uint32_t owner, std::vector<std::uint32_t>& owners,
@@ -737,17 +715,15 @@ void Fat12Volume::checkDir(std::uint16_t dirCluster, std::vector<std::uint32_t>&
       damaged(host_, "a name holds bytes a DOS name may not hold");
     bool isDir = e[11] & faDirectory;
     if (isDir && get16(&e[26]) == 0)
-      damaged(host_, "the entry of directory " + fromRawName(e) + " names no cluster to hold its entries");
+      damaged(host_, "a directory's entry names no cluster to hold its entries");
     checkChain(get16(&e[26]), off + 1, owners, get32(&e[28]), isDir);
     if (isDir) checkDir(get16(&e[26]), owners, depth + 1);
-    names.emplace_back(reinterpret_cast<const char*>(e), 11);
+    names.push_back(std::string(reinterpret_cast<const char*>(e), 11));
   }
   // DOS finds only the first of two entries of one name.
   std::sort(names.begin(), names.end());
-  auto twice = std::adjacent_find(names.begin(), names.end());
-  if (twice != names.end())
-    damaged(host_, "a directory holds two entries named " +
-                       fromRawName(reinterpret_cast<const std::uint8_t*>(twice->data())));
+  for (std::size_t i = 1; i < names.size(); ++i)
+    if (names[i] == names[i - 1]) damaged(host_, "a directory holds two entries of one name");
 }
 
 namespace {
@@ -770,6 +746,7 @@ class Fat12File : public DriveFile {
     } catch (const Exception&) {
     }
   }
+
 
   std::size_t read(void* buffer, std::size_t count) override {
     requireOpen();

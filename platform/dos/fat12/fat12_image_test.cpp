@@ -292,13 +292,13 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"lower case", [](std::string& b) { b[kRoot] = 'a'; }, "DOS name"},
         Damage{"control byte", [](std::string& b) { b[kRoot + 9] = '\x01'; }, "DOS name"},
         Damage{"duplicate name", [](std::string& b) { b.replace(kRoot + 32, 11, b.substr(kRoot, 11)); },
-               "two entries named A.TXT"},
+               "two entries of one name"},
         Damage{"directory without a cluster",
                [](std::string& b) {
                  b[kRoot + 32 + 11] = 0x10;
                  b[kRoot + 32 + 26] = b[kRoot + 32 + 27] = 0;
                },
-               "directory B.TXT names no cluster"}),
+               "directory's entry names no cluster"}),
     [](const auto& info) {
       std::string n = info.param.what;
       for (char& c : n)

@@ -36,11 +36,13 @@ FaultyImage openFaulty(const std::filesystem::path& img) {
   return {raw, std::make_unique<Fat12ImageDrive>(std::move(device))};
 }
 
-// Every file of a drive's root with its bytes, and the label.
-std::vector<std::pair<std::string, std::string>> contents(Drive& d) {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const DirEntry& e : d.list({}))
-    out.emplace_back(e.name, (e.attr & faVolumeID) ? "<label>" : readFile(d, {e.name}));
+// Every entry of a drive's root, with its size and a hash of its bytes.
+std::vector<std::string> contents(Drive& d) {
+  std::vector<std::string> out;
+  for (const DirEntry& e : d.list({})) {
+    std::string bytes = (e.attr & faVolumeID) ? "" : readFile(d, {e.name});
+    out.push_back(e.name + " " + std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>{}(bytes)));
+  }
   return out;
 }
 

@@ -47,7 +47,7 @@ HostSectorDevice::~HostSectorDevice() {
 
 SectorDevice::Stamp HostSectorDevice::stamp() {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw EInOutError(kDosWriteFault);
+  if (::fstat(fd_, &st) != 0) return {};
   return stampOf(st);
 }
 
@@ -62,25 +62,14 @@ bool HostSectorDevice::followReplacement() {
   return true;
 }
 
-void HostSectorDevice::read(std::uint32_t first, std::uint32_t count, void* out) {
-  auto* p = static_cast<std::uint8_t*>(out);
+void HostSectorDevice::transfer(std::uint32_t first, std::uint32_t count, void* buffer, bool write) {
+  if (write && readOnly_) throw EInOutError(kAccessDenied);
+  auto* p = static_cast<std::uint8_t*>(buffer);
   std::size_t length = static_cast<std::size_t>(count) * kSectorBytes, done = 0;
   off_t offset = static_cast<off_t>(first) * kSectorBytes;
   while (done < length) {
-    ssize_t n = ::pread(fd_, p + done, length - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EInOutError(kDosWriteFault);
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-void HostSectorDevice::write(std::uint32_t first, std::uint32_t count, const void* data) {
-  if (readOnly_) throw EInOutError(kAccessDenied);
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  std::size_t length = static_cast<std::size_t>(count) * kSectorBytes, done = 0;
-  off_t offset = static_cast<off_t>(first) * kSectorBytes;
-  while (done < length) {
-    ssize_t n = ::pwrite(fd_, p + done, length - done, offset + static_cast<off_t>(done));
+    off_t at = offset + static_cast<off_t>(done);
+    ssize_t n = write ? ::pwrite(fd_, p + done, length - done, at) : ::pread(fd_, p + done, length - done, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw EInOutError(kDosWriteFault);
     done += static_cast<std::size_t>(n);

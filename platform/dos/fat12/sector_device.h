@@ -35,7 +35,7 @@ class SectorDevice {
   virtual const std::filesystem::path& path() const = 0;
   // True when the medium may not be written (a read-only host file).
   virtual bool readOnly() const = 0;
-  // The medium as it stands now. Throws EInOutError(write fault) when the
+  // The medium as it stands now; a default Stamp (not regular) when the
   // host cannot tell.
   virtual Stamp stamp() = 0;
   // When another file now stands under the device's name (the image was
@@ -70,14 +70,18 @@ class HostSectorDevice : public SectorDevice {
   bool readOnly() const override { return readOnly_; }
   Stamp stamp() override;
   bool followReplacement() override;
-  void read(std::uint32_t first, std::uint32_t count, void* out) override;
-  void write(std::uint32_t first, std::uint32_t count, const void* data) override;
+  void read(std::uint32_t first, std::uint32_t count, void* out) override { transfer(first, count, out, false); }
+  void write(std::uint32_t first, std::uint32_t count, const void* data) override {
+    transfer(first, count, const_cast<void*>(data), true);
+  }
   // Writes go straight to the host's page cache, which a killed process
   // cannot lose; nothing more is promised against a host crash, as mtools
   // promises nothing more.
   void flush() override {}
 
  private:
+  void transfer(std::uint32_t first, std::uint32_t count, void* buffer, bool write);
+
   std::filesystem::path path_;
   int fd_;
   bool readOnly_;

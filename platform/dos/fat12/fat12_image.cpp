@@ -438,7 +438,7 @@ class Fat12Volume {
  private:
   void load();
   void noteOwnWrite();
-  void writeDirty(std::uint32_t from, std::uint32_t to, bool dataOnly);
+  std::uint32_t rank(std::uint32_t s) const;
   void repairUnreached(const std::vector<std::uint32_t>& owners);
   void check();
   void checkChain(std::uint16_t start, std::uint32_t owner, std::vector<std::uint32_t>& owners,
@@ -516,7 +516,6 @@ void Fat12Volume::load() {
 
 void Fat12Volume::refresh() {
   // A file replaced by another one of its name is the disk now.
-  device_->followReplacement();
   bool changed = !(device_->stamp() == seen_);
   if (!changed) {
     // Change times are coarse: a change made just after our own write can
@@ -547,49 +546,48 @@ void Fat12Volume::refresh() {
 
 void Fat12Volume::noteOwnWrite() { seen_ = device_->stamp(); }
 
-// A sector is clean only once the device took it: after a failed write
-// the sectors not yet stored stay dirty, and the next flush retries them.
-void Fat12Volume::writeDirty(std::uint32_t from, std::uint32_t to, bool dataOnly) {
-  auto wanted = [&](std::uint32_t s) { return dataOnly ? dirty_[s] == kData : dirty_[s] != 0; };
-  for (std::uint32_t s = from; s < to;) {
-    if (!wanted(s)) {
-      ++s;
-      continue;
-    }
-    std::uint32_t end = s;
-    while (end < to && wanted(end)) ++end;
-    const std::uint8_t* data = &img_[s * kSector];
-    // The slots of pending files go out as the device knows them.
-    swapPending(s, end);
-    wrote_ = true;
-    try {
-      device_->write(s, end - s, data);
-    } catch (...) {
-      swapPending(s, end);
-      throw;
-    }
-    if (s < kDataStart) std::memcpy(&onDisk_[s * kSector], data, (std::min(end, kDataStart) - s) * kSector);
-    swapPending(s, end);
-    std::fill(&dirty_[s], &dirty_[0] + end, 0);
-    s = end;
-  }
+// The write order of flush(): 0 data, 1 the first FAT, 2 the second, 3 the
+// boot sector and directories.
+std::uint32_t Fat12Volume::rank(std::uint32_t s) const {
+  if (dirty_[s] == kData) return 0;
+  if (s >= kFatStart && s < kRootStart) return s < kFatStart + kFatSectors ? 1 : 2;
+  return 3;
 }
 
+// A sector is clean only once the device took it: after a failed write
+// the sectors not yet stored stay dirty, and the next flush retries them.
 void Fat12Volume::flush(bool dataOnly) {
-  constexpr std::uint32_t kFat2 = kFatStart + kFatSectors;
+  // The chains released go out after the directories that reached them.
+  static constexpr std::uint8_t kOrder[] = {0, 1, 2, 3, 1, 2};
   wrote_ = false;
   try {
-    writeDirty(kDataStart, kTotalSectors, true);
-    // Twice at most: the chains released go out after the directories.
-    for (int pass = 0; !dataOnly && pass < 2; ++pass) {
-      writeDirty(kFatStart, kFat2, false);
-      writeDirty(kFat2, kRootStart, false);
-      if (pass == 0) {
-        writeDirty(0, kFatStart, false);
-        writeDirty(kRootStart, kTotalSectors, false);
+    for (std::uint32_t pass = 0; pass < (dataOnly ? 1 : sizeof kOrder); ++pass) {
+      if (pass == 4) {
+        for (std::uint16_t start : release_) freeChain(start);
+        release_.clear();
       }
-      for (std::uint16_t start : release_) freeChain(start);
-      release_.clear();
+      for (std::uint32_t s = 0; s < kTotalSectors;) {
+        auto wanted = [&](std::uint32_t t) { return dirty_[t] && rank(t) == kOrder[pass]; };
+        std::uint32_t end = s;
+        while (end < kTotalSectors && wanted(end)) ++end;
+        if (end == s) {
+          ++s;
+          continue;
+        }
+        // The slots of pending files go out as the device knows them.
+        swapPending(s, end);
+        wrote_ = true;
+        try {
+          device_->write(s, end - s, &img_[s * kSector]);
+        } catch (...) {
+          swapPending(s, end);
+          throw;
+        }
+        if (s < kDataStart) std::memcpy(&onDisk_[s * kSector], &img_[s * kSector], (std::min(end, kDataStart) - s) * kSector);
+        swapPending(s, end);
+        std::fill(&dirty_[s], &dirty_[0] + end, 0);
+        s = end;
+      }
     }
   } catch (...) {
     noteOwnWrite();  // part of the failed write may have been stored

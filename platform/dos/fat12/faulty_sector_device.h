@@ -33,7 +33,6 @@ class FaultySectorDevice : public SectorDevice {
   const std::filesystem::path& path() const override { return inner_->path(); }
   bool readOnly() const override { return inner_->readOnly(); }
   Stamp stamp() override { return inner_->stamp(); }
-  bool followReplacement() override { return inner_->followReplacement(); }
   void read(std::uint32_t first, std::uint32_t count, void* out) override { inner_->read(first, count, out); }
   void write(std::uint32_t first, std::uint32_t count, const void* data) override {
     const auto* p = static_cast<const std::uint8_t*>(data);

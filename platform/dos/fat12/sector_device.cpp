@@ -46,20 +46,17 @@ HostSectorDevice::~HostSectorDevice() {
 }
 
 SectorDevice::Stamp HostSectorDevice::stamp() {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) return {};
-  return stampOf(st);
-}
-
-bool HostSectorDevice::followReplacement() {
   struct stat open {}, named {};
-  if (::fstat(fd_, &open) != 0 || ::stat(path_.c_str(), &named) != 0) return false;
-  if (named.st_ino == open.st_ino && named.st_dev == open.st_dev) return false;
-  int fd = ::open(path_.c_str(), readOnly_ ? O_RDONLY | O_CLOEXEC : O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd_);
-  fd_ = fd;
-  return true;
+  if (::fstat(fd_, &open) != 0) return {};
+  if (::stat(path_.c_str(), &named) == 0 && (named.st_ino != open.st_ino || named.st_dev != open.st_dev)) {
+    int fd = ::open(path_.c_str(), readOnly_ ? O_RDONLY | O_CLOEXEC : O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      ::close(fd_);
+      fd_ = fd;
+      open = named;
+    }
+  }
+  return stampOf(open);
 }
 
 void HostSectorDevice::transfer(std::uint32_t first, std::uint32_t count, void* buffer, bool write) {

@@ -35,13 +35,11 @@ class SectorDevice {
   virtual const std::filesystem::path& path() const = 0;
   // True when the medium may not be written (a read-only host file).
   virtual bool readOnly() const = 0;
-  // The medium as it stands now; a default Stamp (not regular) when the
-  // host cannot tell.
+  // The medium as it stands now under the device's name: when another file
+  // stands there (the image was replaced, as a disk changed in the drive),
+  // the device turns to that file first. A default Stamp (not regular)
+  // when the host cannot tell.
   virtual Stamp stamp() = 0;
-  // When another file now stands under the device's name (the image was
-  // replaced, as a disk changed in the drive), turns to that file and
-  // returns true.
-  virtual bool followReplacement() = 0;
   // Reads count sectors from sector first; throws EInOutError(write fault)
   // when they cannot all be read.
   virtual void read(std::uint32_t first, std::uint32_t count, void* out) = 0;
@@ -69,7 +67,6 @@ class HostSectorDevice : public SectorDevice {
   const std::filesystem::path& path() const override { return path_; }
   bool readOnly() const override { return readOnly_; }
   Stamp stamp() override;
-  bool followReplacement() override;
   void read(std::uint32_t first, std::uint32_t count, void* out) override { transfer(first, count, out, false); }
   void write(std::uint32_t first, std::uint32_t count, const void* data) override {
     transfer(first, count, const_cast<void*>(data), true);

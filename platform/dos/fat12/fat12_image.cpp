@@ -932,7 +932,20 @@ void formatFloppyImage(const std::filesystem::path& hostFile, const std::string&
     put16(&e[22], static_cast<std::uint16_t>(now));
     put16(&e[24], static_cast<std::uint16_t>(now >> 16));
   }
-  int fd = ::open(hostFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Written under a hidden name beside the final one and renamed into
+  // place when complete, so that a writer killed meanwhile leaves no cut
+  // image under the final name (an old image there stays as it was). The
+  // rename takes the name itself: a link standing there is replaced, not
+  // followed.
+  std::filesystem::path temp;
+  int fd = -1;
+  for (unsigned n = 0; fd < 0 && n < 100; ++n) {
+    temp = hostFile;
+    temp.replace_filename("." + hostFile.filename().string() + "." + std::to_string(::getpid()) + "." +
+                          std::to_string(n) + ".tmp");
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) throwMachineError({"Cannot create floppy image ", hostFile.native(), ": ", std::strerror(errno)});
   int err = ::ftruncate(fd, static_cast<off_t>(kFloppyImageBytes)) == 0 ? 0 : errno;
   for (std::size_t done = 0; err == 0 && done < area.size();) {
@@ -942,7 +955,11 @@ void formatFloppyImage(const std::filesystem::path& hostFile, const std::string&
     done += n > 0 ? static_cast<std::size_t>(n) : 0;
   }
   if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) throwMachineError({"Cannot write floppy image ", hostFile.native(), ": ", std::strerror(err)});
+  if (err == 0 && ::rename(temp.c_str(), hostFile.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    throwMachineError({"Cannot write floppy image ", hostFile.native(), ": ", std::strerror(err)});
+  }
 }
 
 Fat12ImageDrive::Fat12ImageDrive(const std::filesystem::path& hostFile)

@@ -62,8 +62,11 @@ constexpr std::uintmax_t kFloppyImageBytes = 1474560;
 // Only those 33 sectors are written: the host file is sparse, as mkfs.fat
 // makes it. The volume serial number and the label's DOS date and time
 // (date << 16 | time) are taken from the clock and the file's name unless
-// given, so that a build can make the same image twice.
-// Host failures throw EMachineError naming the file.
+// given, so that a build can make the same image twice. The image is made
+// under a hidden temporary name in hostFile's folder and renamed to
+// hostFile once complete: under its name there is the old file or the
+// whole new image, never a part. Host failures throw EMachineError naming
+// the file and leave no temporary file.
 void formatFloppyImage(const std::filesystem::path& hostFile, const std::string& label = "",
                        std::optional<std::uint32_t> serial = std::nullopt,
                        std::optional<std::uint32_t> labelTime = std::nullopt);

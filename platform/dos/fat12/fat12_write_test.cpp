@@ -2,9 +2,14 @@
 // or interrupted write leaves on the image.
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <map>
 
@@ -216,6 +221,75 @@ TEST(Fat12WriteTest, ABlankImageIsSparseWithOnlyItsSystemArea) {
   formatFloppyImage(again, "BLANK", 0x12345678u, (46u << 25 | 1u << 21 | 2u << 16) | (3u << 11));
   EXPECT_EQ(hostBytes(again), b);
   EXPECT_EQ(Fat12ImageDrive(img).label(), "BLANK");
+}
+
+// The names of a folder's entries.
+std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// What happens to a folder's entries, as inotify tells it.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const std::filesystem::path& dir) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    ::inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO);
+  }
+  ~FolderWatch() { ::close(fd_); }
+  // The events so far on one name, in order.
+  std::vector<std::uint32_t> eventsOn(const std::string& name) {
+    alignas(inotify_event) char buf[8192];
+    for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+      for (char* p = buf; p < buf + n;) {
+        auto* ev = reinterpret_cast<inotify_event*>(p);
+        if (ev->len > 0 && name == ev->name) events_.push_back(ev->mask);
+        p += sizeof(inotify_event) + ev->len;
+      }
+    return events_;
+  }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+  std::vector<std::uint32_t> events_;
+};
+
+// A writer killed while it formats, or a host that refuses the writes,
+// must leave under the image's name the old file or nothing: the new image
+// arrives there whole, by one rename.
+TEST(Fat12WriteTest, ANewImageStandsUnderItsNameOnlyWhenComplete) {
+  ScratchDir dir;
+  auto img = dir / "DISK01.IMG";
+  FolderWatch watch(dir.path());
+  ASSERT_TRUE(watch.ok());
+  formatFloppyImage(img, "ONE");
+  formatFloppyImage(img, "TWO");  // over an image of the name
+  EXPECT_EQ(watch.eventsOn("DISK01.IMG"), (std::vector<std::uint32_t>{IN_MOVED_TO, IN_MOVED_TO}));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"DISK01.IMG"});
+  EXPECT_EQ(Fat12ImageDrive(img).label(), "TWO");
+
+  // The host refuses to store an image: the old one stays, nothing is left.
+  std::string before = hostBytes(img);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 64 * 1024;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  bool refused = false;
+  try {
+    formatFloppyImage(img, "THREE");
+  } catch (const EMachineError& e) {
+    refused = true;
+    EXPECT_NE(std::string(e.what()).find(img.string()), std::string::npos) << e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(hostBytes(img) == before) << "the old image changed";
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"DISK01.IMG"});
 }
 
 // A full disk made as the copy batch makes it: LABEL, then COPY and ATTRIB

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev fonts-dejavu-core
-  xvfb xauth mtools dosfstools desktop-file-utils
+  xvfb xauth mtools dosfstools desktop-file-utils strace
   clang libclang-rt-14-dev
 )
 

@@ -560,6 +560,7 @@ void Fat12Volume::flush(bool dataOnly) {
   // The chains released go out after the directories that reached them.
   static constexpr std::uint8_t kOrder[] = {0, 1, 2, 3, 1, 2};
   wrote_ = false;
+  std::pair<std::uint32_t, std::uint32_t> swapped{};  // sectors whose pending slots are swapped out
   try {
     for (std::uint32_t pass = 0; pass < (dataOnly ? 1 : sizeof kOrder); ++pass) {
       if (pass == 4) {
@@ -576,20 +577,18 @@ void Fat12Volume::flush(bool dataOnly) {
         }
         // The slots of pending files go out as the device knows them.
         swapPending(s, end);
+        swapped = {s, end};
         wrote_ = true;
-        try {
-          device_->write(s, end - s, &img_[s * kSector]);
-        } catch (...) {
-          swapPending(s, end);
-          throw;
-        }
+        device_->write(s, end - s, &img_[s * kSector]);
         if (s < kDataStart) std::memcpy(&onDisk_[s * kSector], &img_[s * kSector], (std::min(end, kDataStart) - s) * kSector);
         swapPending(s, end);
+        swapped = {};
         std::fill(&dirty_[s], &dirty_[0] + end, 0);
         s = end;
       }
     }
   } catch (...) {
+    swapPending(swapped.first, swapped.second);
     noteOwnWrite();  // part of the failed write may have been stored
     throw;
   }
@@ -713,7 +712,7 @@ void Fat12Volume::checkDir(std::uint16_t dirCluster, std::vector<std::uint32_t>&
       damaged(host_, "a name holds bytes a DOS name may not hold");
     bool isDir = e[11] & faDirectory;
     if (isDir && get16(&e[26]) == 0)
-      damaged(host_, "a directory's entry names no cluster to hold its entries");
+      damaged(host_, "a directory's entry names no cluster");
     checkChain(get16(&e[26]), off + 1, owners, get32(&e[28]), isDir);
     if (isDir) checkDir(get16(&e[26]), owners, depth + 1);
     names.push_back(std::string(reinterpret_cast<const char*>(e), 11));

@@ -215,21 +215,27 @@ TEST_F(DosbatchKillTest, EveryImageAKillLeavesOpensWholeAndCleanAfterTheNextWrit
   }
 
   std::mt19937 random(20261224);
-  std::uniform_int_distribution<long long> at(0, std::chrono::duration_cast<std::chrono::microseconds>(span).count());
+  std::uniform_real_distribution<double> at(0, 1);
+  auto spanUs = std::chrono::duration_cast<std::chrono::microseconds>(span).count();
   constexpr int kKills = 40;
   int unfinished = 0;
   Tally tally;
   for (int k = 0; k < kKills; ++k) {
     fs::remove_all(tmp / "floppies");
     fs::create_directories(tmp / "floppies");
-    auto delay = std::chrono::microseconds(at(random));
+    auto delay = std::chrono::microseconds(static_cast<long long>(at(random) * static_cast<double>(spanUs)));
     SCOPED_TRACE("kill " + std::to_string(k) + " after " + std::to_string(delay.count()) + " us");
     pid_t pid = start();
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(delay);
     ::kill(pid, SIGKILL);
     int status = wait(pid);
-    if (WIFSIGNALED(status)) ++unfinished;
+    if (WIFSIGNALED(status)) {
+      ++unfinished;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      spanUs = delay.count();  // the machine runs faster now: the batch took less than that
+    }
     checkImages(tally);
   }
   std::printf("%d kills, %d before the batch's end; %d images left, fsck.fat found faults in %d of them "

@@ -26,9 +26,12 @@ namespace fuzz {
 
 // With FUZZ_TRACE set in the environment, harnesses say what they do (to
 // read a finding's story); otherwise silent.
-inline void trace(const std::string& what) {
+inline bool tracing() {
   static const bool on = std::getenv("FUZZ_TRACE") != nullptr;
-  if (on) std::fprintf(stderr, "  %s\n", what.c_str());
+  return on;
+}
+inline void trace(const std::string& what) {
+  if (tracing()) std::fprintf(stderr, "  %s\n", what.c_str());
 }
 
 // A folder that lives as long as the process (libFuzzer runs every input in

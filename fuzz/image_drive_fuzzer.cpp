@@ -242,7 +242,7 @@ class Session {
     } catch (const dos::EInOutError& e) {
       FUZZ_CHECK(expected == e.errorCode || (expected == 0 && isFullDiskCode(e.errorCode)),
                  "create " + joined(p) + " failed with " + std::to_string(e.errorCode));
-      checkAll();
+      checkAround(p);
       return;
     }
     FUZZ_CHECK(expected == 0, "create " + joined(p) + " succeeded where it must fail");
@@ -251,13 +251,13 @@ class Session {
     n.content.clear();
     n.attr = dos::faArchive;
     std::size_t moved = f->write(bytes.data(), bytes.size());
-    fuzz::trace("  moved " + std::to_string(moved) + ", free " + std::to_string(drive_->freeBytes()));
+    if (fuzz::tracing()) fuzz::trace("  moved " + std::to_string(moved) + ", free " + std::to_string(drive_->freeBytes()));
     FUZZ_CHECK(moved <= bytes.size(), "a write moved more than it was given");
     if (moved < bytes.size()) FUZZ_CHECK(drive_->freeBytes() == 0, "a short write on a disk with free space");
     n.content = bytes.substr(0, moved);
     FUZZ_CHECK(f->size() == moved && f->position() == moved, "size or position after a write is wrong");
     f->close();
-    checkAll();
+    checkAround(p);
   }
 
   void writeInto() {
@@ -287,7 +287,7 @@ class Session {
     c.replace(at, moved, bytes.substr(0, moved));
     n->attr |= dos::faArchive;
     f->close();
-    checkAll();
+    checkAround(p);
   }
 
   void readBack() {
@@ -317,7 +317,7 @@ class Session {
     }
     FUZZ_CHECK(expected == 0, "delete " + joined(p) + " succeeded where it must fail");
     parentOf(p)->children.erase(p.back());
-    checkAll();
+    checkAround(p);
   }
 
   void makeDir() {
@@ -330,7 +330,7 @@ class Session {
     } catch (const dos::EInOutError& e) {
       FUZZ_CHECK(expected == e.errorCode || (expected == 0 && isFullDiskCode(e.errorCode)),
                  "mkdir " + joined(p) + " failed with " + std::to_string(e.errorCode));
-      checkAll();
+      checkAround(p);
       return;
     }
     FUZZ_CHECK(expected == 0, "mkdir " + joined(p) + " succeeded where it must fail");
@@ -338,7 +338,7 @@ class Session {
     n.dir = true;
     n.attr = dos::faDirectory;
     parent->children[p.back()] = n;
-    checkAll();
+    checkAround(p);
   }
 
   void setAttr() {
@@ -357,7 +357,7 @@ class Session {
     }
     FUZZ_CHECK(n != nullptr, "attrib of a missing file succeeded");
     n->attr = attr;
-    checkAll();
+    checkAround(p);
   }
 
   void setLabel() {
@@ -374,6 +374,31 @@ class Session {
       FUZZ_CHECK(isFullDiskCode(e.errorCode), "label failed with " + std::to_string(e.errorCode));
     }
     checkAll();
+  }
+
+  // What an operation on p can have changed: the listing of p's directory
+  // (names, attributes, sizes) and p's bytes. The whole tree is compared
+  // now and then and at the end.
+  void checkAround(const DrivePath& p) {
+    DrivePath dir(p.begin(), p.end() - 1);
+    Node* parent = find(model_, dir);
+    if (!parent || !parent->dir) return;
+    std::map<std::string, dos::DirEntry> seen;
+    for (const auto& e : drive_->list(dir)) {
+      if (!(e.attr & dos::faVolumeID)) seen[e.name] = e;
+    }
+    FUZZ_CHECK(seen.size() == parent->children.size(), "the entries of " + joined(dir) + " differ from the model");
+    for (const auto& [name, child] : parent->children) {
+      auto it = seen.find(name);
+      FUZZ_CHECK(it != seen.end(), joined(dir) + "\\" + name + " has disappeared");
+      FUZZ_CHECK(child.dir == ((it->second.attr & dos::faDirectory) != 0), "file or directory differs at " + name);
+      if (!child.dir) {
+        FUZZ_CHECK(it->second.size == child.content.size() && it->second.attr == child.attr,
+                   "the size or attributes of " + joined(dir) + "\\" + name + " differ");
+      }
+    }
+    Node* n = find(model_, p);
+    if (n && !n->dir) FUZZ_CHECK(readWhole(*drive_, p) == n->content, "the bytes of " + joined(p) + " differ");
   }
 
   void checkAll() {
@@ -428,7 +453,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                std::string("a refusal that does not name the image: ") + e.what());
     return 0;
   }
-  fuzz::trace("opened; free " + std::to_string(dos::Fat12ImageDrive(path).freeBytes()));
+  if (fuzz::tracing()) fuzz::trace("opened; free " + std::to_string(dos::Fat12ImageDrive(path).freeBytes()));
   session->run();
   return 0;
 }

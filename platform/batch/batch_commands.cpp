@@ -24,6 +24,19 @@ std::string fileCount(int n) {
   return std::string(count.size() < 9 ? 9 - count.size() : 0, ' ') + count + " file(s) copied";
 }
 
+}  // namespace
+
+bool deviceExists(dos::Machine& m, const std::string& name) {
+  try {
+    std::string full = m.expandFileName(name);
+    return dos::dosDevice(dos::extractFileName(full)) && m.directoryExists(dos::extractFilePath(full));
+  } catch (const dos::Exception&) {
+    return false;
+  }
+}
+
+namespace {
+
 // The entries of a search, as full paths with their attributes.
 struct Found {
   std::string path;
@@ -35,6 +48,7 @@ std::vector<Found> search(dos::Machine& m, const std::string& searchPath, int ma
   if (!hasWildcard(full)) {
     // A plain name is one lookup, not a search through its whole directory.
     // The mask rules, and failures that find nothing, are the directory search's.
+    if (deviceExists(m, full)) return {{full, 0}};
     try {
       int attr = m.fileGetAttr(full);
       if (!(attr & (dos::faDirectory | dos::faVolumeID)) && !(attr & (dos::faHidden | dos::faSysFile) & ~mask))
@@ -62,6 +76,18 @@ void discard(dos::Machine& m, std::unique_ptr<dos::File>& out, const std::string
   try {
     m.deleteFile(dest);
   } catch (const dos::Exception&) {
+  }
+}
+
+// True when two names reach one file, also through two drive letters over
+// one folder or one image: copying it onto itself would truncate it first.
+bool sameFile(dos::Machine& m, const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  try {
+    dos::FileIdentity id = m.fileIdentity(a);
+    return !id.empty() && id == m.fileIdentity(b);
+  } catch (const dos::Exception&) {
+    return false;  // the create that follows reports what is wrong with b
   }
 }
 
@@ -140,7 +166,7 @@ void copyCommand(BatchContext& ctx, const std::string& args) {
   int copied = 0;
   for (const Found& src : sources) {
     std::string dest = intoDir ? withName(targetFull, dos::extractFileName(src.path)) : targetFull;
-    if (dest == src.path) {
+    if (sameFile(m, src.path, dest)) {
       ctx.error("File cannot be copied onto itself");
       continue;
     }

@@ -72,6 +72,10 @@ void copyCommand(BatchContext& ctx, const std::string& args);
 void attribCommand(BatchContext& ctx, const std::string& args);
 void choiceCommand(BatchContext& ctx, const std::string& args);
 
+// True when a name is a DOS device (CON, NUL, PRN, ...) in a directory that
+// exists: the commands find it there as DOS's do (IF EXIST, COPY CON).
+bool deviceExists(dos::Machine& machine, const std::string& name);
+
 // Words of an argument text, split at blanks (and at "," and ";", DOS's
 // other separators, unless told not to).
 std::vector<std::string> splitWords(const std::string& text, bool commasSeparate = true);

@@ -1,5 +1,6 @@
 #include "platform/batch/command_interpreter.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -18,11 +19,12 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 // Where a command word ends, as COMMAND.COM reads it ("ECHO." is ECHO).
 bool endsCommandWord(char c) { return isBlank(c) || std::strchr("./\\,;=+[]", c) != nullptr; }
 
-bool isNulDevice(const std::string& name) {
+// A redirection to NUL or CON, also as "NUL:" or "con.txt".
+bool isDevice(const std::string& name, const char* device) {
   std::string base = dos::upperCase(dos::extractFileName(name));
   if (!base.empty() && base.back() == ':') base.pop_back();
   auto dot = base.find('.');
-  return base.substr(0, dot) == "NUL";
+  return base.substr(0, dot) == device;
 }
 
 // One command line with its redirections taken out.
@@ -196,6 +198,58 @@ bool BatchContext::askYesNo(const std::string& question) {
   }
 }
 
+// CON while a batch runs. What is written to it shows on the console, also
+// under "> Nul"; reading it takes lines typed until Ctrl-Z, shown as "^Z", as
+// COPY CON does.
+class ConsoleDevice : public dos::DriveFile {
+ public:
+  explicit ConsoleDevice(BatchContext& ctx) : ctx_(ctx) {}
+  std::size_t read(void* buffer, std::size_t count) override {
+    while (typed_.empty() && !ended_) {
+      int k = ctx_.key();
+      if (k == 0x1A) {
+        ended_ = true;
+        typed_ = line_;
+        line_.clear();
+        ctx_.console.write("^Z\n");
+      } else if (k == kKeyEnter || k == '\n') {
+        typed_ = line_ + "\r\n";
+        line_.clear();
+        ctx_.console.write("\n");
+      } else if (k == '\b' && !line_.empty()) {
+        line_.pop_back();
+        ctx_.console.write("\b \b");
+      } else if (k >= 0x20 && k < 0x100) {
+        line_ += static_cast<char>(k);
+        ctx_.console.write(std::string(1, static_cast<char>(k)));
+      }
+    }
+    if (typed_.empty()) {
+      ended_ = false;  // this input is over; the next read starts another
+      return 0;
+    }
+    std::size_t n = std::min(count, typed_.size());
+    std::memcpy(buffer, typed_.data(), n);
+    typed_.erase(0, n);
+    return n;
+  }
+  std::size_t write(const void* buffer, std::size_t count) override {
+    std::string text(static_cast<const char*>(buffer), count);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    ctx_.console.write(text);
+    return count;
+  }
+  std::uint32_t size() override { return 0; }
+  std::uint32_t position() override { return 0; }
+  void seek(std::uint32_t) override {}
+  void close() override {}
+
+ private:
+  BatchContext& ctx_;
+  std::string line_, typed_;
+  bool ended_ = false;
+};
+
 // One batch being run: its lines, where it stands and its echo state.
 struct CommandInterpreter::Run {
   CommandInterpreter& owner;
@@ -247,26 +301,35 @@ struct CommandInterpreter::Run {
   // drive is not ready and the user answers Retry.
   void execute(const std::string& text) {
     Redirected r = splitRedirections(text);
-    if (!r.input.empty() && !ctx.machine.fileExists(r.input) && !isNulDevice(r.input)) {
+    if (!r.input.empty() && !ctx.machine.fileExists(r.input) && !isDevice(r.input, "NUL")) {
       ctx.error("File not found");
       return;
     }
     std::unique_ptr<dos::File> file;
     BatchContext::Sink sink = BatchContext::Sink::Console;
     if (!r.output.empty()) {
-      if (isNulDevice(r.output)) {
+      if (isDevice(r.output, "NUL")) {
         sink = BatchContext::Sink::Nul;
-      } else {
-        try {
-          if (r.append && ctx.machine.fileExists(r.output)) {
-            file = ctx.machine.fileOpen(r.output, dos::fmOpenWrite);
-            file->seek(file->size());
-          } else {
-            file = ctx.machine.fileCreate(r.output);
+      } else if (!isDevice(r.output, "CON")) {
+        for (;;) {
+          try {
+            if (r.append && ctx.machine.fileExists(r.output)) {
+              file = ctx.machine.fileOpen(r.output, dos::fmOpenWrite);
+              file->seek(file->size());
+            } else {
+              file = ctx.machine.fileCreate(r.output);
+            }
+            break;
+          } catch (const dos::EInOutError& e) {
+            if (e.errorCode != dos::kNotReady) {
+              ctx.error("File creation error");
+              return;
+            }
+            if (!abortRetryFail(e, driveOf(r.output, e.errorCode))) return;
+          } catch (const dos::Exception&) {
+            ctx.error("File creation error");
+            return;
           }
-        } catch (const dos::Exception&) {
-          ctx.error("File creation error");
-          return;
         }
         sink = BatchContext::Sink::File;
       }
@@ -324,14 +387,20 @@ struct CommandInterpreter::Run {
     return ctx.machine.currentDrive();
   }
 
-  // DOS's critical-error question; true for Retry, false for Fail.
-  // A failure that says more than its code (another program uses the
-  // image) says it on a line before.
+  // DOS's critical-error question; true for Retry, false for Fail. A
+  // device that does not answer says so in its own text; a failure that
+  // says more than its code (another program uses the image) says it on a
+  // line before the drive's.
   bool abortRetryFail(const dos::EInOutError& e, char drive) {
     int code = e.errorCode;
-    std::string more = e.what() == dos::ioErrorText(code) ? "" : "\n" + std::string(e.what());
-    ctx.console.write(more + (code == dos::kNotReady ? "\nNot ready" : "\nGeneral failure") + " reading drive " +
-                      drive + "\nAbort, Retry, Fail?");
+    std::string what = e.what();
+    if (what.rfind("Not ready error ", 0) == 0) {
+      ctx.console.write("\n" + what + "\nAbort, Retry, Fail?");
+    } else {
+      std::string more = what == dos::ioErrorText(code) ? "" : "\n" + what;
+      ctx.console.write(more + (code == dos::kNotReady ? "\nNot ready" : "\nGeneral failure") + " reading drive " +
+                        drive + "\nAbort, Retry, Fail?");
+    }
     for (;;) {
       int k = upperKey(ctx.key());
       if (k == 'A' || k == 'R' || k == 'F') {
@@ -427,7 +496,7 @@ struct CommandInterpreter::Run {
         if (operand.find_first_not_of("0123456789") != std::string::npos) return syntaxError();
         holds = ctx.errorLevel >= std::stoi(operand.substr(0, 5));
       } else {
-        holds = ctx.machine.fileExists(operand);
+        holds = ctx.machine.fileExists(operand) || deviceExists(ctx.machine, operand);
       }
       rest = tail;
     } else {
@@ -469,6 +538,12 @@ int CommandInterpreter::runBatch(const std::string& dosPath) {
 
 int CommandInterpreter::runText(const std::string& text) {
   Run run(*this, splitLines(text));
+  ConsoleDevice con(run.ctx);
+  struct Attached {
+    dos::Machine& m;
+    ~Attached() { m.setConsole(nullptr); }
+  } attached{machine_};
+  machine_.setConsole(&con);
   run.runAll();
   return errorLevel_;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/batch/script_console.h"
@@ -204,6 +205,52 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"Echo Press <Ctrl> C to exit or...", "File not found\n"},
                       FailureCase{"echo", "ECHO is off\n"}));
 
+// One file reached under two names: D: over C:'s folder, B: over C:\DIST,
+// C:\LINK a link to C:\DIST, and E: and F: two image drives over the disk in
+// A:. G: is another disk with a file in the same directory slot.
+class SelfCopyTest : public BatchTest, public ::testing::WithParamInterface<FailureCase> {
+ protected:
+  void SetUp() override {
+    BatchTest::SetUp();
+    std::filesystem::create_symlink("dist", tmp / "c" / "link");
+    machine.mount('D', std::make_shared<dos::HostDrive>(tmp / "c", ""));
+    machine.mount('B', std::make_shared<dos::HostDrive>(tmp / "c" / "dist", ""));
+    for (const char* disk : {"DISK02.IMG", "DISK01.IMG"}) {
+      floppy->insertBlank(disk);
+      auto f = floppy->create({"DATA.TXT"});
+      f->write(std::string(5000, disk[5]).data(), 5000);
+      f->close();
+    }
+    machine.mount('E', std::make_shared<dos::Fat12ImageDrive>(tmp / "a" / "DISK01.IMG"));
+    machine.mount('F', std::make_shared<dos::Fat12ImageDrive>(tmp / "a" / "DISK01.IMG"));
+    machine.mount('G', std::make_shared<dos::Fat12ImageDrive>(tmp / "a" / "DISK02.IMG"));
+  }
+};
+
+TEST_P(SelfCopyTest, IsRefusedAndLeavesTheFileWhole) {
+  run({"@Echo Off", GetParam().line}, false);
+  EXPECT_EQ(console.transcript, GetParam().shown);
+  EXPECT_EQ(readAll(machine.drive('B'), "VIEWER.EXE"), std::string(5000, 'V'));
+  EXPECT_EQ(readAll(machine.drive('E'), "DATA.TXT"), std::string(5000, '1'));
+  bool copiedToG = std::string(GetParam().line).find("G:") != std::string::npos;
+  EXPECT_EQ(readAll(machine.drive('G'), "DATA.TXT"), std::string(5000, copiedToG ? '1' : '2'));
+}
+
+constexpr const char* kOntoItself = "File cannot be copied onto itself\n        0 file(s) copied\n";
+INSTANTIATE_TEST_SUITE_P(
+    Table, SelfCopyTest,
+    ::testing::Values(FailureCase{"Copy C:\\DIST\\viewer.exe D:\\DIST\\viewer.exe", kOntoItself},
+                      FailureCase{"Copy C:\\DIST\\viewer.exe B:\\", kOntoItself},
+                      FailureCase{"Copy C:\\LINK\\viewer.exe C:\\DIST", kOntoItself},
+                      FailureCase{"Copy B:\\viewer.exe D:\\LINK\\VIEWER.EXE", kOntoItself},
+                      FailureCase{"Copy A:\\DATA.TXT E:\\", kOntoItself},
+                      FailureCase{"Copy E:\\DATA.TXT F:\\data.txt", kOntoItself},
+                      FailureCase{"Copy E:\\*.TXT A:\\", kOntoItself},
+                      // Same slot on another disk, another name on the same disk: copies.
+                      FailureCase{"Copy E:\\DATA.TXT G:\\DATA.TXT", "        1 file(s) copied\n"},
+                      FailureCase{"Copy E:\\DATA.TXT F:\\OTHER.TXT", "        1 file(s) copied\n"},
+                      FailureCase{"Copy D:\\DIST\\viewer.exe C:\\VIEWER.EXE", "        1 file(s) copied\n"}));
+
 TEST_F(BatchTest, FullDiskCopyLeavesNoCutOffFile) {
   putHost(tmp / "c" / "dist" / "big.dat", std::string(1000000, 'B'));
   floppy->insertNextBlank();
@@ -358,6 +405,55 @@ TEST_F(BatchTest, ImageAnotherProgramWritesIsNotReady) {
   EXPECT_EQ(readAll(*floppy, "VIEWER.HLP"), "help");
   other.setLabel("AFTER");
   EXPECT_EQ(readAll(other, "VIEWER.HLP"), "help");
+}
+
+// Device names in a batch: CON is the console (even under "> Nul", as COPY
+// writes to the device itself), the hardware ones ask as a drive that is not
+// ready does; none becomes a file.
+struct DeviceCase {
+  const char* line;
+  const char* keys;
+  const char* shown;
+};
+
+class DeviceTest : public BatchTest, public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(DeviceTest, NeverBecomesAFile) {
+  console.keys(GetParam().keys);
+  run({"@Echo Off", GetParam().line, "Echo next"}, false);
+  EXPECT_EQ(console.transcript, std::string(GetParam().shown) + "next\n");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(tmp.path() / "c"))
+    names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dist", "install.exe", "manual.wri", "viewer.exe", "viewer.hlp"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeviceTest,
+    ::testing::Values(
+        DeviceCase{"Copy C:\\DIST\\viewer.hlp CON > Nul", "", "help"},
+        DeviceCase{"Copy C:\\DIST\\viewer.hlp C:\\DIST\\con.txt", "", "help        1 file(s) copied\n"},
+        DeviceCase{"Echo hi > CON", "", "hi \n"},
+        DeviceCase{"Echo hi > con.log", "", "hi \n"},
+        DeviceCase{"Copy C:\\DIST\\viewer.hlp PRN", "f",
+                   "\nNot ready error writing device PRN\nAbort, Retry, Fail?F\n"},
+        DeviceCase{"Copy C:\\DIST\\viewer.hlp C:\\DIST\\LPT1.TXT", "rf",
+                   "\nNot ready error writing device LPT1\nAbort, Retry, Fail?R\n"
+                   "\nNot ready error writing device LPT1\nAbort, Retry, Fail?F\n"},
+        DeviceCase{"Copy aux C:\\DIST\\X.TXT", "f", "\nNot ready error reading device AUX\nAbort, Retry, Fail?F\n"},
+        DeviceCase{"Echo hi > com2", "f", "\nNot ready error writing device COM2\nAbort, Retry, Fail?F\n"},
+        DeviceCase{"Attrib C:\\DIST\\clock$ +R", "", "File access denied\n"},
+        DeviceCase{"If Exist C:\\DIST\\NUL Echo there", "", "there\n"},
+        DeviceCase{"If Exist C:\\NONE\\NUL Echo there", "", ""}));
+
+TEST_F(BatchTest, CopyConTakesLinesUntilCtrlZ) {
+  console.keys("ab\rc\x1a");
+  console.keys("\x1a");
+  run({"@Echo Off", "Copy CON C:\\TYPED.TXT", "Copy con C:\\EMPTY.TXT"}, false);
+  EXPECT_EQ(console.transcript, "ab\nc^Z\n        1 file(s) copied\n^Z\n        1 file(s) copied\n");
+  EXPECT_EQ(readAll(machine.drive('C'), "TYPED.TXT"), "ab\r\nc");
+  EXPECT_EQ(readAll(machine.drive('C'), "EMPTY.TXT"), "");
 }
 
 TEST_F(BatchTest, OutputRedirectsIntoAFile) {

@@ -8,6 +8,11 @@ void throwMachineError(std::initializer_list<std::string_view> parts) {
   throw EMachineError(message);
 }
 
+void throwDeviceNotReady(const char* device, bool writing) {
+  std::string text = writing ? "Not ready error writing device " : "Not ready error reading device ";
+  throw EInOutError(kNotReady, text + device);
+}
+
 std::string ioErrorText(int code) {
   switch (code) {
     case kFileNotFound: return "File not found";

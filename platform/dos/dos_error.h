@@ -55,6 +55,13 @@ class EInOutError : public Exception {
   int errorCode;
 };
 
+// A character device that does not answer (the machine has no serial port,
+// printer or clock behind AUX, PRN, COM1-COM4, LPT1-LPT3 and CLOCK$): throws
+// EInOutError(kNotReady) with DOS's critical error for it as its text, "Not
+// ready error writing device PRN" (or "reading"), where a drive that is not
+// ready has the code's own text.
+[[noreturn]] void throwDeviceNotReady(const char* device, bool writing);
+
 // "Cannot open file %s"
 class EFOpenError : public Exception {
  public:

@@ -1,5 +1,6 @@
 #include "platform/dos/dos_path.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace dos {
@@ -69,6 +70,13 @@ bool isValid83Name(const std::string& component) {
     if (!isNameChar(static_cast<unsigned char>(component[i]))) return false;
   }
   return true;
+}
+
+const char* dosDevice(const std::string& component) {
+  std::size_t n = std::min(component.find('.'), component.size());
+  for (const char* d = "NUL\0CON\0AUX\0PRN\0CLOCK$\0COM1\0COM2\0COM3\0COM4\0LPT1\0LPT2\0LPT3\0"; *d; d += std::strlen(d) + 1)
+    if (component.compare(0, n, d) == 0) return d;
+  return nullptr;
 }
 
 std::string upperCase(const std::string& text) {

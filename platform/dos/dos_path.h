@@ -14,6 +14,10 @@ std::string extractFilePath(const std::string& path);
 std::string extractFileExt(const std::string& path);
 // True when a single component is a valid DOS 8.3 name (no wildcard).
 bool isValid83Name(const std::string& component);
+// The DOS device a name component stands for, whatever its extension
+// ("PRN", "PRN.TXT": "PRN"), as DOS's upper-case name; nullptr for none. The
+// devices: NUL, CON, AUX, PRN, CLOCK$, COM1-COM4, LPT1-LPT3.
+const char* dosDevice(const std::string& component);
 // Upper-cases ASCII letters only.
 std::string upperCase(const std::string& text);
 std::string lowerCase(const std::string& text);

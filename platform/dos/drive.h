@@ -105,7 +105,9 @@ class Drive {
   virtual void setLabel(const std::string& label) = 0;
 
   // The host's file or folder behind a path, for drives that keep their
-  // files on the host one by one; empty for the others (disk images).
+  // files on the host one by one; empty for the others (disk images). The
+  // root's is the host folder of the drive, or the image file of a drive
+  // that is a disk image (empty with no disk in it).
   virtual std::filesystem::path hostPathOf(const DrivePath& /*path*/) { return {}; }
 
   // The drive as a slot for disk images (FloppyDrive); nullptr for others.

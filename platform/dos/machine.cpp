@@ -1,5 +1,7 @@
 #include "platform/dos/machine.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "platform/dos/dos_path.h"
@@ -71,22 +73,24 @@ bool sharingConflicts(int oldMode, int newMode) {
   return denies(oldMode & 0x70, newMode & 0x03) || denies(newMode & 0x70, oldMode & 0x03);
 }
 
-// The NUL device: every directory has it, under any extension; it takes
-// every byte written and has none to read.
-bool isNulDevice(const DrivePath& path) {
-  if (path.empty()) return false;
-  const std::string& last = path.back();
-  return last.substr(0, last.find('.')) == "NUL";
-}
+// DOS's devices: every directory has them, under any extension, and they
+// hide any file of their names. All but NUL and CON stand for hardware this
+// machine has none of.
+const char* deviceOf(const DrivePath& path) { return path.empty() ? nullptr : dosDevice(path.back()); }
 
-class NulFile : public DriveFile {
+// NUL, or CON passing reads and writes to the console when there is one.
+class DeviceFile : public DriveFile {
  public:
-  std::size_t read(void*, std::size_t) override { return 0; }
-  std::size_t write(const void*, std::size_t count) override { return count; }
+  explicit DeviceFile(DriveFile* console) : console_(console) {}
+  std::size_t read(void* b, std::size_t n) override { return console_ ? console_->read(b, n) : 0; }
+  std::size_t write(const void* b, std::size_t n) override { return console_ ? console_->write(b, n) : n; }
   std::uint32_t size() override { return 0; }
   std::uint32_t position() override { return 0; }
   void seek(std::uint32_t) override {}
   void close() override {}
+
+ private:
+  DriveFile* console_;
 };
 
 }  // namespace
@@ -101,6 +105,7 @@ struct Machine::Impl {
   std::map<char, std::shared_ptr<Drive>> drives;
   std::map<char, DrivePath> currentDirs;
   std::vector<OpenRecord> openFiles;
+  DriveFile* console = nullptr;
 
   Drive& ready(char letter) {
     auto it = drives.find(letter);
@@ -158,6 +163,13 @@ struct Machine::Impl {
       if (!parent || !(parent->attr & faDirectory)) fail(kPathNotFound);
     }
     fail(kFileNotFound);
+  }
+
+  // A device opened for mode (deviceOf names it).
+  std::unique_ptr<File> openDevice(Machine& m, const char* device, int mode) {
+    bool con = device[0] == 'C' && device[2] == 'N';
+    if (!con && device[0] != 'N') throwDeviceNotReady(device, (mode & 0x03) != fmOpenRead);
+    return std::unique_ptr<File>(new File(m, std::make_unique<DeviceFile>(con ? console : nullptr), device, mode));
   }
 
   bool isOpen(const std::string& key) const {
@@ -309,7 +321,7 @@ void Machine::mkDir(const std::string& name) {
   if (p.path.empty()) fail(kAccessDenied);  // the root always exists
   auto parent = d.stat(parentOf(p.path));
   if (!parent || !(parent->attr & faDirectory)) fail(kPathNotFound);
-  if (d.stat(p.path)) fail(kAccessDenied);
+  if (d.stat(p.path) || deviceOf(p.path)) fail(kAccessDenied);
   d.makeDir(p.path);
 }
 
@@ -389,6 +401,25 @@ void Machine::findClose(SearchRec& rec) {
   rec.next = 0;
 }
 
+FileIdentity Machine::fileIdentity(const std::string& name) {
+  ParsedPath p = impl_->parse(name, currentDrive_, false);
+  Drive& d = impl_->ready(p.letter);
+  if (deviceOf(p.path)) return {};
+  struct stat st {};
+  auto hostFile = [&](const std::filesystem::path& host) {
+    return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  };
+  if (hostFile(d.hostPathOf(p.path))) return {st.st_dev, st.st_ino, {}};
+  // Inside an image one path reaches one entry: FAT has no links.
+  auto entry = p.path.empty() ? std::nullopt : d.stat(p.path);
+  if (!entry || (entry->attr & faDirectory) || !hostFile(d.hostPathOf({}))) return {};
+  FileIdentity id{st.st_dev, st.st_ino, {}};
+  for (const std::string& c : p.path) id.inImage += "\\" + c;
+  return id;
+}
+
+void Machine::setConsole(DriveFile* console) { impl_->console = console; }
+
 int Machine::fileGetAttr(const std::string& name) {
   if (name.empty()) fail(kPathNotFound);
   ParsedPath p = impl_->parse(name, currentDrive_, false);
@@ -403,7 +434,7 @@ void Machine::fileSetAttr(const std::string& name, int attr) {
   if (name.empty()) fail(kPathNotFound);
   ParsedPath p = impl_->parse(name, currentDrive_, false);
   Drive& d = impl_->ready(p.letter);
-  if (p.path.empty()) fail(kAccessDenied);
+  if (p.path.empty() || deviceOf(p.path)) fail(kAccessDenied);
   auto entry = d.stat(p.path);
   if (!entry) Impl::missing(d, p.path);
   bool isDir = entry->attr & faDirectory;
@@ -417,7 +448,7 @@ void Machine::deleteFile(const std::string& name) {
   ParsedPath p = impl_->parse(name, currentDrive_, false);
   Drive& d = impl_->ready(p.letter);
   if (p.trailingSeparator) fail(kPathNotFound);
-  if (p.path.empty()) fail(kAccessDenied);
+  if (p.path.empty() || deviceOf(p.path)) fail(kAccessDenied);
   auto entry = d.stat(p.path);
   if (!entry) Impl::missing(d, p.path);
   if (impl_->isOpen(joinPath(p.letter, p.path))) fail(kAccessDenied);
@@ -434,7 +465,7 @@ std::unique_ptr<File> Machine::fileOpen(const std::string& name, int mode) {
   impl_->checkHandles();
   if (p.trailingSeparator) fail(kPathNotFound);
   if (p.path.empty()) fail(kAccessDenied);
-  if (isNulDevice(p.path)) return std::unique_ptr<File>(new File(*this, std::make_unique<NulFile>(), "NUL", mode));
+  if (const char* device = deviceOf(p.path)) return impl_->openDevice(*this, device, mode);
   std::string key = joinPath(p.letter, p.path);
   impl_->checkSharing(key, mode);
   OpenAccess access = (mode & 0x03) == fmOpenRead    ? OpenAccess::Read
@@ -464,7 +495,7 @@ std::unique_ptr<File> Machine::fileCreate(const std::string& name) {
   auto parent = d.stat(parentOf(p.path));
   if (!parent || !(parent->attr & faDirectory)) fail(kPathNotFound);
   const int mode = fmOpenReadWrite | fmShareCompat;
-  if (isNulDevice(p.path)) return std::unique_ptr<File>(new File(*this, std::make_unique<NulFile>(), "NUL", mode));
+  if (const char* device = deviceOf(p.path)) return impl_->openDevice(*this, device, mode);
   std::string key = joinPath(p.letter, p.path);
   impl_->checkSharing(key, mode);
   std::unique_ptr<File> file(new File(*this, d.create(p.path), key, mode));

@@ -68,6 +68,15 @@ class File {
   int mode_;
 };
 
+// Where a file lives: the host file's device and inode and, for a file
+// inside a disk image (the image being that host file), its path there.
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0;
+  std::string inImage;
+  bool empty() const { return device == 0 && inode == 0; }
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // Directory search state, as find first / find next fill it.
 struct SearchRec {
   std::string name;        // 8.3 upper case; a label longer than 8 characters as "12345678.XYZ"
@@ -130,6 +139,13 @@ class Machine {
   int findNext(SearchRec& rec);
   void findClose(SearchRec& rec);
 
+  // The file a name reaches: two names name one file, across drive letters
+  // too (a folder mounted twice, a link, one image behind two letters), when
+  // both give the same identity that is not empty. Empty when the name
+  // reaches no file; a malformed name or a drive that is missing or not
+  // ready throws.
+  FileIdentity fileIdentity(const std::string& name);
+
   // --- attributes and files ---
   // Attribute byte of an existing entry; throws when it does not exist.
   int fileGetAttr(const std::string& name);
@@ -141,9 +157,19 @@ class Machine {
   // kMaxOpenFiles open at once, else kTooManyOpenFiles.
   std::unique_ptr<File> fileOpen(const std::string& name, int mode);
   // Creates or truncates a file, opened for writing.
-  // For both: "NUL" (in any directory, with any extension) is the null
-  // device, which takes everything written and reads as empty.
+  // For both, and for every call here that takes a name: DOS's device names
+  // (NUL, CON, AUX, PRN, CLOCK$, COM1-COM4, LPT1-LPT3, in any directory, with
+  // any extension) are devices, never files of a drive. NUL takes everything
+  // written and reads as empty; CON is the console given to setConsole (NUL
+  // without one); opening any other throws as throwDeviceNotReady does. A device cannot
+  // be deleted, given attributes or made a directory (kAccessDenied) and is
+  // no file of a drive (fileIdentity empty). (The queries, fileExists and
+  // fileGetAttr, see only the drive's files: the command interpreter knows
+  // the devices where DOS's commands find them.)
   std::unique_ptr<File> fileCreate(const std::string& name);
+  // What CON reads from and writes to; nullptr for none. Not owned: whoever
+  // sets it sets nullptr before it goes away.
+  void setConsole(DriveFile* console);
   static constexpr int kMaxOpenFiles = 15;
 
   // --- volume labels ---

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -20,15 +21,15 @@ void hostWrite(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
-// Expects an EInOutError with the code (and so the text) given.
+// Expects an EInOutError with the code and text given (by default the code's own).
 template <typename F>
-void expectIoError(F&& f, int code) {
+void expectIoError(F&& f, int code, const std::string& text = "") {
   try {
     f();
     ADD_FAILURE() << "no error, expected " << ioErrorText(code);
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.errorCode, code) << e.what();
-    EXPECT_EQ(std::string(e.what()), ioErrorText(code));
+    EXPECT_EQ(std::string(e.what()), text.empty() ? ioErrorText(code) : text);
   }
 }
 
@@ -273,6 +274,91 @@ TEST_F(MachineTest, NulIsTheNullDevice) {
   EXPECT_EQ(in->read(b, 4), 0u);
   EXPECT_FALSE(fs::exists(c / "DIST" / "NUL"));
   EXPECT_FALSE(fs::exists(c / "NUL.TXT"));
+}
+
+// The hardware devices: never a file, whatever the directory, extension or
+// case, even where the host folder holds a file of that name; a directory
+// that does not exist has none.
+TEST_F(MachineTest, DeviceNamesAreNeverFiles) {
+  hostWrite(c / "DIST" / "aux.txt", "kept");
+  struct Case {
+    const char* name;
+    const char* device;
+  } cases[] = {{"C:\\AUX", "AUX"},         {"C:\\DIST\\aux.txt", "AUX"}, {"prn", "PRN"},
+               {"C:\\DIST\\PRN.DAT", "PRN"}, {"clock$", "CLOCK$"},          {"C:\\SAMPLE\\DEEP\\com1", "COM1"},
+               {"COM4.X", "COM4"},           {"lpt1", "LPT1"},                {"D:\\LPT3.TXT", "LPT3"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    for (bool writing : {true, false}) {
+      try {
+        if (writing)
+          machine.fileCreate(k.name);
+        else
+          machine.fileOpen(k.name, fmOpenRead);
+        ADD_FAILURE() << "opened";
+      } catch (const EInOutError& e) {
+        EXPECT_EQ(e.errorCode, kNotReady);
+        EXPECT_EQ(std::string(e.what()), std::string("Not ready error ") + (writing ? "writing" : "reading") +
+                                             " device " + k.device);
+      }
+    }
+    expectIoError([&] { machine.fileOpen(k.name, fmOpenReadWrite); }, kNotReady, std::string("Not ready error writing device ") + k.device);
+    EXPECT_TRUE(machine.fileIdentity(k.name).empty());
+    expectIoError([&] { machine.deleteFile(k.name); }, kAccessDenied);
+    expectIoError([&] { machine.fileSetAttr(k.name, faReadOnly); }, kAccessDenied);
+    expectIoError([&] { machine.mkDir(k.name); }, kAccessDenied);
+  }
+  expectIoError([&] { machine.fileCreate("C:\\NONE\\PRN"); }, kPathNotFound);
+  std::ifstream kept(c / "DIST" / "aux.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+  std::vector<std::string> hostNames;
+  for (const auto& e : fs::recursive_directory_iterator(c.path())) hostNames.push_back(e.path().filename());
+  for (const auto& e : fs::recursive_directory_iterator(d.path())) hostNames.push_back(e.path().filename());
+  std::sort(hostNames.begin(), hostNames.end());
+  EXPECT_EQ(hostNames, (std::vector<std::string>{"DEEP", "DIST", "SAMPLE", "aux.txt", "readme.txt"}));
+  // Names that only look like devices are files.
+  for (const char* name : {"C:\\COM5", "C:\\LPT4.TXT", "C:\\CONX", "C:\\NULL", "C:\\CLOCK"}) {
+    machine.fileCreate(name)->close();
+    EXPECT_FALSE(machine.fileIdentity(name).empty()) << name;
+  }
+}
+
+// A DriveFile standing for a console: keeps what is written, gives what is typed.
+class TestConsole : public DriveFile {
+ public:
+  std::string shown, typed;
+  std::size_t read(void* b, std::size_t n) override {
+    n = std::min(n, typed.size());
+    typed.copy(static_cast<char*>(b), n);
+    typed.erase(0, n);
+    return n;
+  }
+  std::size_t write(const void* b, std::size_t n) override {
+    shown.append(static_cast<const char*>(b), n);
+    return n;
+  }
+  std::uint32_t size() override { return 0; }
+  std::uint32_t position() override { return 0; }
+  void seek(std::uint32_t) override {}
+  void close() override {}
+};
+
+TEST_F(MachineTest, ConIsTheConsoleGivenAndNulWithoutOne) {
+  auto out = machine.fileCreate("C:\\DIST\\con.txt");
+  EXPECT_EQ(out->write("lost", 4), 4u);
+  out->close();
+  TestConsole console;
+  console.typed = "typed";
+  machine.setConsole(&console);
+  machine.fileCreate("CON")->write("shown", 5);
+  char b[8];
+  EXPECT_EQ(machine.fileOpen("C:\\SAMPLE\\CON.BAT", fmOpenRead)->read(b, 8), 5u);
+  EXPECT_EQ(std::string(b, 5), "typed");
+  machine.setConsole(nullptr);
+  EXPECT_EQ(machine.fileOpen("CON", fmOpenRead)->read(b, 8), 0u);
+  EXPECT_EQ(console.shown, "shown");
+  EXPECT_FALSE(fs::exists(c / "DIST" / "CON.TXT"));
+  EXPECT_FALSE(fs::exists(c / "CON"));
 }
 
 TEST_F(MachineTest, LimitOnOpenFiles) {

@@ -1002,6 +1002,10 @@ std::optional<DirEntry> Fat12ImageDrive::stat(const DrivePath& path) {
   }
 }
 
+std::filesystem::path Fat12ImageDrive::hostPathOf(const DrivePath& path) {
+  return path.empty() ? volume_->hostFile() : std::filesystem::path();
+}
+
 void Fat12ImageDrive::makeDir(const DrivePath& path) {
   Fat12Volume& v = *volume_;
   v.refresh();

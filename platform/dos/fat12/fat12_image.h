@@ -92,6 +92,8 @@ class Fat12ImageDrive : public Drive {
   std::unique_ptr<DriveFile> create(const DrivePath& path) override;
   std::string label() override;
   void setLabel(const std::string& label) override;
+  // The image file for the root, empty for any other path.
+  std::filesystem::path hostPathOf(const DrivePath& path) override;
 
   const std::filesystem::path& hostFile() const;
   // Bytes in free data clusters.

@@ -97,6 +97,9 @@ std::unique_ptr<DriveFile> FloppyDrive::open(const DrivePath& path, OpenAccess a
 std::unique_ptr<DriveFile> FloppyDrive::create(const DrivePath& path) { return writer().create(path); }
 std::string FloppyDrive::label() { return disk().label(); }
 void FloppyDrive::setLabel(const std::string& label) { writer().setLabel(label); }
+std::filesystem::path FloppyDrive::hostPathOf(const DrivePath& path) {
+  return path.empty() ? file_ : std::filesystem::path();
+}
 
 FloppyDrive::FloppyDrive(std::filesystem::path folder) : folder_(std::move(folder)) {
   struct stat st {};

@@ -102,6 +102,8 @@ class FloppyDrive : public Drive {
   std::unique_ptr<DriveFile> create(const DrivePath& path) override;
   std::string label() override;
   void setLabel(const std::string& label) override;
+  // The image in the drive for the root, empty for any other path.
+  std::filesystem::path hostPathOf(const DrivePath& path) override;
 
  private:
   Fat12ImageDrive& disk();

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/dos/fat12/floppy_drive.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_look.h"
 #include "platform/qt/renderer.h"
@@ -28,9 +29,13 @@ std::string env(const char* name) {
 // The dialogs while a hook runs: nothing is shown; every question is
 // recorded and answered as a user who closes it would (a message box with
 // its default button, a MessageDlg closed, a save dialog cancelled, an
-// open dialog confirmed with VELA_UI_OPEN when that is set).
+// open dialog confirmed with VELA_UI_OPEN when that is set, a disk prompt
+// answered with OK once the next image of VELA_UI_DISKS is in the floppy).
 class UnattendedDialogs : public ui::IDialogs {
  public:
+  // machine: where the disk prompts change the disk (none: never changed).
+  explicit UnattendedDialogs(dos::Machine* machine = nullptr) : machine_(machine) {}
+
   // One question per entry: what was asked, its caption or filter, its text.
   std::vector<std::array<std::string, 3>> asked;
 
@@ -49,9 +54,11 @@ class UnattendedDialogs : public ui::IDialogs {
     const unsigned type = std::min(flags & ui::MB_TYPEMASK, 5u);
     return (flags & ui::MB_DEFMASK) == ui::MB_DEFBUTTON2 ? second[type] : first[type];
   }
-  ui::TModalResult MessageDlg(const std::string& text, ui::TMsgDlgType type, ui::TMsgDlgButtons,
+  ui::TModalResult MessageDlg(const std::string& text, ui::TMsgDlgType type, ui::TMsgDlgButtons buttons,
                               const std::string& title) override {
     ask("MessageDlg", ui::msgDlgCaption(type, title), text);
+    // The disk prompt has OK and Abort, as the desktop's "Disk image..." knows it.
+    if (buttons.contains(ui::mbOK) && buttons.contains(ui::mbAbort) && insertNextDisk()) return ui::mrOk;
     return ui::kMsgDlgClosed;
   }
   void MessageBeep(unsigned type) override { ask("MessageBeep", std::to_string(type), {}); }
@@ -70,6 +77,28 @@ class UnattendedDialogs : public ui::IDialogs {
     ask("Modal", form.Name(), {});
     form.setModalResult(ui::mrCancel);
   }
+
+ private:
+  // Puts the next image named in VELA_UI_DISKS into the first floppy drive
+  // of images; false when none is left or there is no such drive. An image
+  // the drive refuses throws, as the image chooser's insert does.
+  bool insertNextDisk() {
+    const std::string disks = env("VELA_UI_DISKS");
+    if (!machine_ || disksUsed_ >= disks.size()) return false;
+    const std::size_t comma = std::min(disks.find(',', disksUsed_), disks.size());
+    const std::string image = disks.substr(disksUsed_, comma - disksUsed_);
+    disksUsed_ = comma + 1;
+    for (char letter : machine_->driveLetters()) {
+      if (dos::FloppyDrive* floppy = machine_->drive(letter).asFloppy()) {
+        floppy->insert(image);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  dos::Machine* machine_;
+  std::size_t disksUsed_ = 0;  // where the next name of VELA_UI_DISKS starts
 };
 
 // WinExec where the program starts nothing: "file not found".
@@ -288,7 +317,7 @@ int DesktopProgram::run(const std::function<void(DesktopProgram&)>& start) {
     clock_ = std::make_unique<ui::NoTimerClock>();
   }
   if (unattended_) {
-    dialogs_ = std::make_unique<UnattendedDialogs>();
+    dialogs_ = std::make_unique<UnattendedDialogs>(&machine());
   } else {
     dialogs_ = std::make_unique<QtDialogs>(machine(), [this](ui::TForm& form) -> QWidget* {
       return renderer_ ? &renderer_->windowOf(form).widget() : nullptr;

@@ -21,6 +21,11 @@
 //                              kind, place, text, colour, enabled, visible),
 //                              then the questions asked, and quits
 //   VELA_UI_SCREENSHOT=<png>   grabs the form's window into a PNG and quits
+//   VELA_UI_DISKS=<image>,...  with the hooks, each disk prompt (a MessageDlg
+//                              with OK and Abort) puts the next of these
+//                              images of the floppy drive's folder into it
+//                              and is answered OK; once they are used up it
+//                              is closed unanswered like any other question
 // While DUMP or SCREENSHOT is set no dialog is shown: each question is
 // answered with its default button and recorded for the dump; a machine
 // that cannot be opened gives a dump of that one box (exit code 1).

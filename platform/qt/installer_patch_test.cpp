@@ -10,9 +10,12 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "diskset/disk_set.h"
 #include "install/settings_block.h"
+#include "platform/dos/fat12/floppy_drive.h"
+#include "platform/dos/machine.h"
 #include "platform/dos/temp_folder.h"
 
 namespace {
@@ -54,6 +57,7 @@ class InstallerPatchTest : public ::testing::Test {
                           " QT_QPA_PLATFORM=offscreen VELA_MACHINE='" + (folder / "machine.ini").string() +
                           "' VELA_UI_DUMP='" + dump.string() + "'";
     if (!form.empty()) command += " VELA_UI_FORM=" + form;
+    command += extraEnv;
     // A program that waits for a user never ends: the timeout fails it.
     command += " timeout 60 '" + exe.string() + "' 2>/dev/null";
     status = std::system(command.c_str());
@@ -79,6 +83,7 @@ class InstallerPatchTest : public ::testing::Test {
   std::size_t block = 0;
   std::vector<std::string> asked;
   int status = 0;
+  std::string extraEnv;  // more variables for the run, each " NAME='value'"
 };
 
 // The builder tells an installer that reads the whole 11-character label
@@ -136,6 +141,70 @@ TEST_F(InstallerPatchTest, AMachineThatCannotBeOpenedIsReportedUnderTheTitleWith
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_TRUE(has(asked[0], "asked\tMessageBox\tVela Install\t")) << asked[0];
   EXPECT_TRUE(has(asked[0], "NOWIN")) << asked[0];
+}
+
+// The disk prompts under the hooks: each one puts the next image that
+// VELA_UI_DISKS names into the floppy drive and is answered OK; with the
+// names used up it is closed, as every question is, and the run aborts; a
+// name the drive refuses is reported and the run stops there.
+TEST_F(InstallerPatchTest, DiskPromptsTakeTheNextImageTheDisksHookNames) {
+  // A two-disk set in a floppy drive of images: PART1.DAT on disk 1,
+  // PART2.DAT on disk 2.
+  std::filesystem::create_directories(folder / "a");
+  std::filesystem::create_directories(folder / "c" / "WINDOWS");
+  {
+    dos::Machine machine;
+    auto floppy = std::make_shared<dos::FloppyDrive>(folder / "a");
+    machine.mount('A', floppy);
+    for (const auto& [image, label, file] : {std::tuple{"DISK02.IMG", "2", "PART2.DAT"},
+                                             std::tuple{"DISK01.IMG", "102402", "PART1.DAT"}}) {
+      floppy->insertBlank(image);
+      machine.setVolumeLabel('A', label);
+      auto f = machine.fileCreate(std::string("A:\\") + file);
+      f->write(file, 9);
+      f->close();
+    }
+  }
+  std::ofstream(folder / "machine.ini") << "[Machine]\r\nWindowsDir=C:\\WINDOWS\r\nProgramManager=no\r\n"
+                                           "[Drive C]\r\nKind=folder\r\nPath=c\r\n"
+                                           "[Drive A]\r\nKind=floppy\r\nPath=a\r\n";
+  const std::string prompt = "asked\tMessageDlg\tInformation\tInsert Disk 2 of 2";
+  const std::string aborted = "asked\tMessageDlg\tError\tInstallation aborted.";
+  struct Case {
+    const char* disks;
+    std::vector<std::string> asked;
+    bool installed;
+  };
+  const Case cases[] = {
+      {"DISK02.IMG", {prompt}, true},
+      {"DISK01.IMG,DISK02.IMG", {prompt, prompt}, true},  // the wrong disk first: asked again
+      {"", {prompt, aborted}, false},
+      {"DISK01.IMG", {prompt, prompt, aborted}, false},
+      {"DISK02.IMG,", {prompt}, true},  // nothing after a trailing comma
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.disks);
+    std::filesystem::remove_all(folder / "c" / "VELA");
+    asked.clear();
+    extraEnv = std::string(" VELA_UI_CLICK=GInstBox,Button1 VELA_UI_DISKS='") + c.disks + "'";
+    auto window = run(original);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(readFile(folder / "c" / "VELA" / "PART1.DAT"), "PART1.DAT");
+    EXPECT_EQ(std::filesystem::exists(folder / "c" / "VELA" / "PART2.DAT"), c.installed);
+    if (c.installed) {
+      EXPECT_EQ(readFile(folder / "c" / "VELA" / "PART2.DAT"), "PART2.DAT");
+      EXPECT_TRUE(has(window["Gauge1"], "\t100\t")) << window["Gauge1"];
+    }
+  }
+  // An image the drive does not have: reported, and the run stops there.
+  std::filesystem::remove_all(folder / "c" / "VELA");
+  asked.clear();
+  extraEnv = " VELA_UI_CLICK=GInstBox,Button1 VELA_UI_DISKS=NOSUCH.IMG";
+  run(original);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], prompt);
+  EXPECT_TRUE(has(asked[1], "asked\tMessageBox\tVela Install\t")) << asked[1];
+  EXPECT_FALSE(std::filesystem::exists(folder / "c" / "VELA" / "PART2.DAT"));
 }
 
 }  // namespace

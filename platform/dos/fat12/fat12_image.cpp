@@ -451,6 +451,7 @@ class Fat12Volume {
   // sector, FATs, root) as we believe it holds them.
   SectorDevice::Stamp seen_;
   std::vector<std::uint8_t> onDisk_;
+  std::vector<std::uint8_t> now_;  // the system area as refresh() reads it, kept for the next call
   std::string broken_;  // why the image as the host now holds it cannot be used
   std::vector<std::uint8_t> img_;
   // Per sector: clean, kStructure or kData (see markDirty).
@@ -490,6 +491,7 @@ Fat12Volume::Fat12Volume(std::unique_ptr<SectorDevice> device)
     : device_(std::move(device)),
       host_(device_->path()),
       onDisk_(kDataStart * kSector),
+      now_(kDataStart * kSector),
       img_(kFloppyImageBytes),
       dirty_(kTotalSectors, 0) {
   load();
@@ -522,11 +524,10 @@ void Fat12Volume::refresh() {
     // keep the time. Any change of a file shows in the boot sector, FATs or
     // root directory, so those are compared as well; a sector we have yet
     // to store (after a failed write) may hold anything.
-    std::vector<std::uint8_t> now(onDisk_.size());
     try {
-      device_->read(0, kDataStart, now.data());
+      device_->read(0, kDataStart, now_.data());
       for (std::uint32_t s = 0; s < kDataStart && !changed; ++s)
-        changed = !dirty_[s] && std::memcmp(&now[s * kSector], &onDisk_[s * kSector], kSector) != 0;
+        changed = !dirty_[s] && std::memcmp(&now_[s * kSector], &onDisk_[s * kSector], kSector) != 0;
     } catch (const EInOutError&) {
       changed = true;
     }
@@ -753,14 +754,18 @@ class Fat12File : public DriveFile {
     std::size_t n = std::min<std::size_t>(count, size - pos_);
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::size_t done = 0;
-    auto clusters = v_->chain(start());
-    while (done < n) {
-      std::uint32_t at = pos_ + static_cast<std::uint32_t>(done);
-      std::size_t index = at / kSector, within = at % kSector;
-      if (index >= clusters.size()) break;
+    // Only the links up to the last cluster read are followed: a file is
+    // read in small chunks, and a whole chain per chunk costs the square.
+    // The chains of a checked image are sound, and the walk is bounded by
+    // the position and the count.
+    std::uint16_t c = start();
+    for (std::uint32_t i = pos_ / kSector; i > 0 && Fat12Volume::isDataCluster(c); --i) c = v_->fat(c);
+    while (done < n && Fat12Volume::isDataCluster(c)) {
+      std::size_t within = (pos_ + done) % kSector;
       std::size_t step = std::min<std::size_t>(n - done, kSector - within);
-      std::memcpy(out + done, v_->clusterData(clusters[index]) + within, step);
+      std::memcpy(out + done, v_->clusterData(c) + within, step);
       done += step;
+      c = v_->fat(c);
     }
     pos_ += static_cast<std::uint32_t>(done);
     return done;

@@ -123,6 +123,44 @@ TEST_F(Fat12Test, SeekOverwriteAndTruncate) {
   EXPECT_EQ(d.freeBytes(), kDataBytes);
 }
 
+// Reads from anywhere in a file whose clusters are not contiguous (two
+// files grown in turns), in chunks that start and end inside clusters.
+TEST_F(Fat12Test, ReadsAtAnyPositionFollowAFragmentedChain) {
+  Fat12ImageDrive d(img);
+  const std::string a = pattern(5000, 2), b = pattern(5000, 3);
+  {
+    auto fa = d.create({"A.BIN"});
+    auto fb = d.create({"B.BIN"});
+    for (std::size_t at = 0; at < a.size(); at += 700) {
+      fa->write(a.data() + at, std::min<std::size_t>(700, a.size() - at));
+      fb->write(b.data() + at, std::min<std::size_t>(700, b.size() - at));
+    }
+    fa->close();
+    fb->close();
+  }
+  auto f = d.open({"A.BIN"}, OpenAccess::Read);
+  struct Case {
+    std::uint32_t pos;
+    std::size_t count, expect;
+  };
+  for (const Case& c : {Case{0, 512, 512}, Case{511, 2, 2}, Case{1536, 1000, 1000}, Case{4000, 1000, 1000},
+                        Case{4999, 10, 1}, Case{5000, 10, 0}, Case{9000, 10, 0}, Case{700, 4300, 4300}}) {
+    std::string got(c.count, '\0');
+    f->seek(c.pos);
+    ASSERT_EQ(f->read(got.data(), c.count), c.expect) << c.pos;
+    if (c.expect > 0) {
+      EXPECT_EQ(got.substr(0, c.expect), a.substr(c.pos, c.expect)) << c.pos;
+    }
+    EXPECT_EQ(f->position(), c.pos + c.expect) << c.pos;
+  }
+  // Chunk after chunk, as a copy reads a file.
+  f->seek(0);
+  std::string whole, chunk(777, '\0');
+  for (std::size_t n; (n = f->read(chunk.data(), chunk.size())) > 0;) whole.append(chunk, 0, n);
+  EXPECT_EQ(whole, a);
+  EXPECT_EQ(readFile(d, {"B.BIN"}), b);
+}
+
 TEST_F(Fat12Test, DeleteMarksTheEntryAndFreesItsClusters) {
   Fat12ImageDrive d(img);
   writeFile(d, {"A.TXT"}, pattern(2000));

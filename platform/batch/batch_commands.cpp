@@ -6,6 +6,7 @@
 
 #include "platform/batch/batch_context.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/fat12/file_time.h"
 
 namespace batch {
 namespace {
@@ -41,6 +42,7 @@ namespace {
 struct Found {
   std::string path;
   std::uint8_t attr;
+  std::uint32_t time;
 };
 std::vector<Found> search(dos::Machine& m, const std::string& searchPath, int mask) {
   std::vector<Found> out;
@@ -60,7 +62,7 @@ std::vector<Found> search(dos::Machine& m, const std::string& searchPath, int ma
   std::string dir = dos::extractFilePath(full);
   dos::SearchRec rec;
   for (int r = m.findFirst(full, mask, rec); r == 0; r = m.findNext(rec))
-    if (!(rec.attr & (dos::faDirectory | dos::faVolumeID))) out.push_back({dir + rec.name, rec.attr});
+    if (!(rec.attr & (dos::faDirectory | dos::faVolumeID))) out.push_back({dir + rec.name, rec.attr, rec.time});
   m.findClose(rec);
   return out;
 }
@@ -206,6 +208,8 @@ void copyCommand(BatchContext& ctx, const std::string& args) {
       break;
     }
     in->close();
+    // The copy keeps the source's date and time, as DOS's COPY does.
+    dos::setFileTime(m, dest, src.time);
     ++copied;
   }
   ctx.println(fileCount(copied));

@@ -25,7 +25,7 @@
 //
 // A COPY that fills the disk removes its partial destination and says
 // "Insufficient disk space", so a disk never holds a cut-off file that looks
-// whole.
+// whole. A copy keeps its source's date and time, as DOS's COPY does.
 //
 // Use: construct over a machine, a console and a clock, optionally set the
 // PAUSE hook, then call runBatch() on a worker thread (see console.h).

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 
 #include "platform/batch/script_console.h"
@@ -502,6 +506,31 @@ TEST_F(BatchTest, RequestStopEndsTheBatchAtItsNextLine) {
   console.key(' ', [&] { interpreter.requestStop(); });
   interpreter.runText(crlf({"@Echo Off", "Pause", "Echo never"}));
   EXPECT_EQ(console.transcript, "Press any key to continue . . .");
+}
+
+TEST_F(BatchTest, CopyKeepsTheSourcesDateAndTime) {
+  // 2001-02-03 04:05:06 local time on the host file.
+  std::tm tm{};
+  tm.tm_year = 101, tm.tm_mon = 1, tm.tm_mday = 3, tm.tm_hour = 4, tm.tm_min = 5, tm.tm_sec = 6, tm.tm_isdst = -1;
+  const std::time_t when = std::mktime(&tm);
+  const std::filesystem::path source = tmp / "c" / "dist" / "manual.wri";
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+  const std::uint32_t expected = (21u << 25) | (2u << 21) | (3u << 16) | (4u << 11) | (5u << 5) | 3u;
+  ASSERT_EQ(machine.fileGetTime("C:\\DIST\\MANUAL.WRI"), expected);
+  floppy->setFixedTime(0x5A210000u);  // 2025-01-01 00:00: the label's time
+  floppy->insertNextBlank();
+  machine.mkDir("C:\\COPIES");
+  run({"@Echo Off", "Label A: 2 > Nul", "Copy C:\\DIST\\manual.wri A:\\manual.wri > Nul",
+       "Copy C:\\DIST\\manual.wri C:\\COPIES > Nul"}, false);
+  EXPECT_EQ(console.transcript, "");
+  EXPECT_EQ(machine.fileGetTime("A:\\MANUAL.WRI"), expected);
+  EXPECT_EQ(machine.fileGetTime("C:\\COPIES\\MANUAL.WRI"), expected);
+  for (const dos::DirEntry& e : floppy->list({}))
+    if (e.attr & dos::faVolumeID) EXPECT_EQ(e.time, 0x5A210000u);
+  // The image keeps it when read again.
+  dos::Fat12ImageDrive again(tmp / "a" / "DISK01.IMG");
+  EXPECT_EQ(again.stat({"MANUAL.WRI"})->time, expected);
 }
 
 // How a run ended, as a caller reports it: to its end with every command

@@ -16,6 +16,7 @@ namespace dos {
 
 class FloppyDrive;
 class WriteLocks;
+class Fat12ImageDrive;
 
 // Attribute bits of a directory entry.
 enum Attr : std::uint8_t {
@@ -36,7 +37,7 @@ struct DirEntry {
   std::string name;         // 8.3, upper case; for the volume label its 11-character text
   std::uint8_t attr = 0;    // Attr bits
   std::uint32_t size = 0;   // bytes; 0 for directories and the label
-  std::uint32_t time = 0;   // DOS packed date and time; not relied on
+  std::uint32_t time = 0;   // DOS packed date and time (dos_time.h)
 };
 
 // An open file of a backend. Reads and writes move up to the count given and
@@ -117,6 +118,11 @@ class Drive {
   // programs may write too (a floppy image; write_locks.h); nullptr, the
   // default, for none. locks must outlive its use here.
   virtual void useWriteLocks(WriteLocks* /*locks*/) {}
+
+  // The disk image behind the drive (the image drive itself, or the disk in
+  // a floppy drive); nullptr for others. Setting a file's time goes through
+  // it or through hostPathOf (platform/dos/fat12/file_time.h).
+  virtual Fat12ImageDrive* asImage() { return nullptr; }
 };
 
 }  // namespace dos

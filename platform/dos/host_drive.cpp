@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/dos_time.h"
 
 namespace fs = std::filesystem;
 
@@ -41,13 +42,6 @@ int codeOf(int err, int fallback) {
   }
 }
 
-std::uint32_t dosTime(std::time_t t) {
-  std::tm tm{};
-  if (!localtime_r(&t, &tm) || tm.tm_year < 80) return 0;
-  return static_cast<std::uint32_t>(tm.tm_year - 80) << 25 | static_cast<std::uint32_t>(tm.tm_mon + 1) << 21 |
-         static_cast<std::uint32_t>(tm.tm_mday) << 16 | static_cast<std::uint32_t>(tm.tm_hour) << 11 |
-         static_cast<std::uint32_t>(tm.tm_min) << 5 | static_cast<std::uint32_t>(tm.tm_sec / 2);
-}
 
 // An open host file. Reads and writes loop until the count is moved; a write
 // that stops for want of space returns the count moved so far.
@@ -269,7 +263,7 @@ DirEntry HostDrive::describe(const HostEntry& e, const DrivePath& path) const {
     if (!(st.st_mode & S_IWUSR)) out.attr |= faReadOnly;
     out.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(st.st_size, 0xFFFFFFFFull));
   }
-  out.time = dosTime(st.st_mtime);
+  out.time = dosTimeOf(st.st_mtime);
   return out;
 }
 

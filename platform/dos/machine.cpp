@@ -430,6 +430,15 @@ int Machine::fileGetAttr(const std::string& name) {
   return entry->attr;
 }
 
+std::uint32_t Machine::fileGetTime(const std::string& name) {
+  if (name.empty()) fail(kPathNotFound);
+  ParsedPath p = impl_->parse(name, currentDrive_, false);
+  Drive& d = impl_->ready(p.letter);
+  auto entry = d.stat(p.path);
+  if (!entry) Impl::missing(d, p.path);
+  return entry->time;
+}
+
 void Machine::fileSetAttr(const std::string& name, int attr) {
   if (name.empty()) fail(kPathNotFound);
   ParsedPath p = impl_->parse(name, currentDrive_, false);

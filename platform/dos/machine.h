@@ -150,6 +150,9 @@ class Machine {
   // Attribute byte of an existing entry; throws when it does not exist.
   int fileGetAttr(const std::string& name);
   void fileSetAttr(const std::string& name, int attr);
+  // The DOS date and time of an existing file (dos_time.h); setting it is
+  // dos::setFileTime (platform/dos/fat12/file_time.h).
+  std::uint32_t fileGetTime(const std::string& name);
   void deleteFile(const std::string& name);
   // Opens an existing file with an OpenMode (fmOpenRead | fmShareDenyWrite is
   // the 20h of the installer's copy). Sharing is enforced among the files the

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/dos_time.h"
 
 namespace dos {
 namespace {
@@ -117,15 +118,6 @@ bool isValidNamePart(const std::uint8_t* p, std::size_t n, bool mayBeEmpty) {
   return true;
 }
 
-std::uint32_t dosNow() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  int year = std::clamp(tm.tm_year + 1900, 1980, 2107);
-  std::uint32_t date = static_cast<std::uint32_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-  std::uint32_t time = static_cast<std::uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-  return (date << 16) | time;
-}
 
 std::string labelField(const std::string& label) {
   std::string field = label.empty() ? "NO NAME" : label;
@@ -217,6 +209,8 @@ class Fat12Volume {
   }
   void markDataDirty(std::uint32_t s) { dirty_[s] = kData; }
   void markEntryDirty(std::uint32_t entryOffset) { markDirty(entryOffset / kSector); }
+  // The packed time of entries written now; 0: the host's clock.
+  std::uint32_t fixedTime = 0;
   // Writes every changed sector to the device, in the order that keeps the
   // image sound after a kill at any write: data, the first FAT, the second,
   // the boot sector and directories, then the FATs again with the chains
@@ -397,7 +391,7 @@ class Fat12Volume {
   }
   void stampEntry(std::uint32_t off) {
     std::uint8_t* e = &img_[off];
-    std::uint32_t now = dosNow();
+    std::uint32_t now = fixedTime ? clampDosTime(fixedTime) : dosTimeNow();
     put16(&e[22], static_cast<std::uint16_t>(now));
     put16(&e[24], static_cast<std::uint16_t>(now >> 16));
     // Creation and access stamps as DOS 7 and later keep them.
@@ -914,7 +908,7 @@ void formatFloppyImage(const std::filesystem::path& hostFile, const std::string&
     auto b = static_cast<std::uint8_t>(c);
     if (b >= 0x80 || !isLabelByte(b)) failIo(kPathNotFound);
   }
-  std::uint32_t now = labelTime.value_or(dosNow());
+  std::uint32_t now = labelTime.value_or(dosTimeNow());
   // Only the system area is written; the data area is a hole of the
   // host file that reads as zeros, as mkfs.fat leaves it.
   std::vector<std::uint8_t> area(kDataStart * kSector, 0);
@@ -1114,6 +1108,22 @@ std::unique_ptr<DriveFile> Fat12ImageDrive::create(const DrivePath& path) {
   v.writeEntry(off, l.raw, faArchive, 0, 0);
   return std::make_unique<Fat12File>(volume_, off, false, true, token);
 }
+
+void Fat12ImageDrive::setTime(const DrivePath& path, std::uint32_t dosTime) {
+  Fat12Volume& v = *volume_;
+  v.refresh();
+  Located l = locate(v, path);
+  if (!l.entry) failIo(kFileNotFound);
+  v.requireWritable();
+  std::uint8_t* e = v.entry(*l.entry);
+  const std::uint32_t t = clampDosTime(dosTime);
+  put16(&e[22], static_cast<std::uint16_t>(t));
+  put16(&e[24], static_cast<std::uint16_t>(t >> 16));
+  v.markEntryDirty(*l.entry);
+  v.flush();
+}
+
+void Fat12ImageDrive::setFixedTime(std::uint32_t dosTime) { volume_->fixedTime = dosTime; }
 
 std::string Fat12ImageDrive::label() {
   volume_->refresh();

@@ -88,12 +88,21 @@ class Fat12ImageDrive : public Drive {
   void makeDir(const DrivePath& path) override;
   void removeFile(const DrivePath& path) override;
   void setAttr(const DrivePath& path, std::uint8_t attr) override;
+  Fat12ImageDrive* asImage() override { return this; }
+  // Sets the DOS date and time of a file (as DOS's set-file-time call does;
+  // stat reports it), clamped as dos_time.h says; kFileNotFound when missing.
+  void setTime(const DrivePath& path, std::uint32_t dosTime);
   std::unique_ptr<DriveFile> open(const DrivePath& path, OpenAccess access) override;
   std::unique_ptr<DriveFile> create(const DrivePath& path) override;
   std::string label() override;
   void setLabel(const std::string& label) override;
   // The image file for the root, empty for any other path.
   std::filesystem::path hostPathOf(const DrivePath& path) override;
+
+  // Entries written from now on take this packed DOS time (clamped as
+  // dos_time.h says) instead of the host's clock's, so that what is written
+  // does not depend on when; 0 goes back to the clock.
+  void setFixedTime(std::uint32_t dosTime);
 
   const std::filesystem::path& hostFile() const;
   // Bytes in free data clusters.

@@ -70,6 +70,28 @@ TEST_F(Fat12Test, BlankImageHasTheStandardLayout) {
   EXPECT_EQ(d.freeBytes(), kDataBytes);
 }
 
+TEST_F(Fat12Test, SerialTimesAndClockAreTheCallersWhenGiven) {
+  formatFloppyImage(img, "", 0x12345678u);
+  EXPECT_EQ(hostBytes(img).substr(39, 4), "\x78\x56\x34\x12");
+  Fat12ImageDrive d(img);
+  d.setFixedTime(0x5A210000u);
+  d.setLabel("VELA");
+  d.create({"A.TXT"})->close();
+  d.setTime({"A.TXT"}, 0x2A433000u);
+  EXPECT_EQ(d.stat({"A.TXT"})->time, 0x2A433000u);
+  EXPECT_EQ(d.list({}).front().time, 0x5A210000u);  // the label entry
+  EXPECT_THROW(d.setTime({"NONE.TXT"}, 0), EInOutError);
+  // Two images written alike with the same clock and serial are alike.
+  const std::filesystem::path other = dir / "OTHER.IMG";
+  formatFloppyImage(other, "", 0x12345678u);
+  Fat12ImageDrive o(other);
+  o.setFixedTime(0x5A210000u);
+  o.setLabel("VELA");
+  o.create({"A.TXT"})->close();
+  o.setTime({"A.TXT"}, 0x2A433000u);
+  EXPECT_EQ(hostBytes(img), hostBytes(other));
+}
+
 TEST_F(Fat12Test, FilesRoundTripAndPersistInTheHostFile) {
   std::string big = pattern(100000, 2), small = pattern(700, 3);
   {

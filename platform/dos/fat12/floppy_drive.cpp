@@ -67,6 +67,7 @@ Fat12ImageDrive& FloppyDrive::disk() {
       // put in its place since it was inserted; a profile's own image path
       // may be a link.
       disk_ = std::make_unique<Fat12ImageDrive>(openImage(file_, held_));
+      if (fixedTime_) disk_->setFixedTime(fixedTime_);
       damage_.clear();
       return *disk_;
     } catch (const EMachineError& e) {
@@ -97,6 +98,8 @@ std::unique_ptr<DriveFile> FloppyDrive::open(const DrivePath& path, OpenAccess a
 std::unique_ptr<DriveFile> FloppyDrive::create(const DrivePath& path) { return writer().create(path); }
 std::string FloppyDrive::label() { return disk().label(); }
 void FloppyDrive::setLabel(const std::string& label) { writer().setLabel(label); }
+// Its caller changes the disk (a file's time): taken as a writer.
+Fat12ImageDrive* FloppyDrive::asImage() { return file_.empty() ? nullptr : &writer(); }
 std::filesystem::path FloppyDrive::hostPathOf(const DrivePath& path) {
   return path.empty() ? file_ : std::filesystem::path();
 }

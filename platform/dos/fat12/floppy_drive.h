@@ -85,6 +85,9 @@ class FloppyDrive : public Drive {
   void insertBlank(const std::string& imageName);
   // Formats and inserts the next DISKnn.IMG; returns its name.
   std::string insertNextBlank();
+  // Every disk inserted from now on stamps what it writes with this time
+  // (Fat12ImageDrive::setFixedTime).
+  void setFixedTime(std::uint32_t dosTime) { fixedTime_ = dosTime; }
   // The name of the image in the drive; empty when there is none.
   const std::string& inserted() const { return insertedName_; }
   // Why the disk in the drive cannot be read, once an access has found it.
@@ -93,6 +96,7 @@ class FloppyDrive : public Drive {
   bool ready() override { return !file_.empty(); }
   void useWriteLocks(WriteLocks* locks) override;
   FloppyDrive* asFloppy() override { return held_ ? nullptr : this; }
+  Fat12ImageDrive* asImage() override;
   std::vector<DirEntry> list(const DrivePath& dir) override;
   std::optional<DirEntry> stat(const DrivePath& path) override;
   void makeDir(const DrivePath& path) override;
@@ -128,6 +132,7 @@ class FloppyDrive : public Drive {
   bool refused_ = false;
   bool held_ = false;
   WriteLocks* locks_ = nullptr;
+  std::uint32_t fixedTime_ = 0;
 };
 
 }  // namespace dos

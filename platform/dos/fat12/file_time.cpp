@@ -1,0 +1,32 @@
+#include "platform/dos/fat12/file_time.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos_time.h"
+#include "platform/dos/fat12/fat12_image.h"
+
+namespace dos {
+
+void setFileTime(Machine& machine, const std::string& name, std::uint32_t dosTime) {
+  machine.fileGetTime(name);  // the machine's own errors for a missing file or an empty drive
+  const std::string full = machine.expandFileName(name);  // "A:\DIR\NAME.EXT"
+  DrivePath path;
+  for (std::size_t at = 3; at <= full.size();) {
+    std::size_t end = full.find('\\', at);
+    if (end == std::string::npos) end = full.size();
+    if (end > at) path.push_back(full.substr(at, end - at));
+    at = end + 1;
+  }
+  Drive& drive = machine.drive(full[0]);
+  if (Fat12ImageDrive* image = drive.asImage()) return image->setTime(path, dosTime);
+  const std::filesystem::path host = drive.hostPathOf(path);
+  const std::optional<std::time_t> t = hostTimeOf(clampDosTime(dosTime));
+  if (host.empty() || !t) throw EInOutError(kAccessDenied);
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {*t, 0}};
+  if (::utimensat(AT_FDCWD, host.c_str(), times, 0) != 0) throw EInOutError(kAccessDenied);
+}
+
+}  // namespace dos

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 #include "platform/batch/batch_context.h"
 #include "platform/dos/dos_path.h"
@@ -42,7 +43,7 @@ namespace {
 struct Found {
   std::string path;
   std::uint8_t attr;
-  std::uint32_t time;
+  std::optional<std::uint32_t> time;  // nothing for a plain name: asked for when it is needed
 };
 std::vector<Found> search(dos::Machine& m, const std::string& searchPath, int mask) {
   std::vector<Found> out;
@@ -54,7 +55,7 @@ std::vector<Found> search(dos::Machine& m, const std::string& searchPath, int ma
     try {
       int attr = m.fileGetAttr(full);
       if (!(attr & (dos::faDirectory | dos::faVolumeID)) && !(attr & (dos::faHidden | dos::faSysFile) & ~mask))
-        out.push_back({full, static_cast<std::uint8_t>(attr)});
+        out.push_back({full, static_cast<std::uint8_t>(attr), std::nullopt});
     } catch (const dos::EInOutError&) {
     }
     return out;
@@ -209,7 +210,7 @@ void copyCommand(BatchContext& ctx, const std::string& args) {
     }
     in->close();
     // The copy keeps the source's date and time, as DOS's COPY does.
-    dos::setFileTime(m, dest, src.time);
+    dos::setFileTime(m, dest, src.time ? *src.time : m.fileGetTime(src.path));
     ++copied;
   }
   ctx.println(fileCount(copied));

@@ -14,6 +14,7 @@
 #include "platform/dos/faulty_drive.h"
 #include "platform/dos/host_drive.h"
 #include "platform/dos/temp_folder.h"
+#include "platform/dos/text_file.h"
 #include "platform/dos/write_locks.h"
 
 namespace batch {
@@ -521,16 +522,38 @@ TEST_F(BatchTest, CopyKeepsTheSourcesDateAndTime) {
   floppy->setFixedTime(0x5A210000u);  // 2025-01-01 00:00: the label's time
   floppy->insertNextBlank();
   machine.mkDir("C:\\COPIES");
+  machine.mkDir("C:\\WILD");
+  // A plain name and a wildcard search find the source in different ways.
   run({"@Echo Off", "Label A: 2 > Nul", "Copy C:\\DIST\\manual.wri A:\\manual.wri > Nul",
-       "Copy C:\\DIST\\manual.wri C:\\COPIES > Nul"}, false);
+       "Copy C:\\DIST\\manual.wri C:\\COPIES > Nul", "Copy C:\\DIST\\man*.* C:\\WILD > Nul"}, false);
   EXPECT_EQ(console.transcript, "");
   EXPECT_EQ(machine.fileGetTime("A:\\MANUAL.WRI"), expected);
   EXPECT_EQ(machine.fileGetTime("C:\\COPIES\\MANUAL.WRI"), expected);
-  for (const dos::DirEntry& e : floppy->list({}))
-    if (e.attr & dos::faVolumeID) EXPECT_EQ(e.time, 0x5A210000u);
+  EXPECT_EQ(machine.fileGetTime("C:\\WILD\\MANUAL.WRI"), expected);
+  int labels = 0;
+  for (const dos::DirEntry& e : floppy->list({})) {
+    if (!(e.attr & dos::faVolumeID)) continue;
+    ++labels;
+    EXPECT_EQ(e.time, 0x5A210000u);
+  }
+  EXPECT_EQ(labels, 1);
   // The image keeps it when read again.
   dos::Fat12ImageDrive again(tmp / "a" / "DISK01.IMG");
   EXPECT_EQ(again.stat({"MANUAL.WRI"})->time, expected);
+}
+
+// A disk made by a tool that leaves its times 0 holds dates no host file
+// can take: the copy is made and keeps the host's time.
+TEST_F(BatchTest, CopyOfAFileWithNoRealDateIsMade) {
+  floppy->insertNextBlank();
+  run({"@Echo Off", "Copy C:\\DIST\\viewer.hlp A:\\ > Nul"}, false);
+  floppy->asImage()->setTime({"VIEWER.HLP"}, 0);
+  ASSERT_EQ(machine.fileGetTime("A:\\VIEWER.HLP"), 0u);
+  machine.mkDir("C:\\BACK");
+  run({"@Echo Off", "Copy A:\\VIEWER.HLP C:\\BACK > Nul"}, false);
+  EXPECT_EQ(console.transcript, "");
+  EXPECT_EQ(dos::readWholeFile(machine, "C:\\BACK\\VIEWER.HLP"), "help");
+  EXPECT_NE(machine.fileGetTime("C:\\BACK\\VIEWER.HLP"), 0u);
 }
 
 // How a run ended, as a caller reports it: to its end with every command

@@ -23,8 +23,11 @@ void setFileTime(Machine& machine, const std::string& name, std::uint32_t dosTim
   Drive& drive = machine.drive(full[0]);
   if (Fat12ImageDrive* image = drive.asImage()) return image->setTime(path, dosTime);
   const std::filesystem::path host = drive.hostPathOf(path);
+  if (host.empty()) throw EInOutError(kAccessDenied);
+  // A packed value that is no real date (a disk made by a tool that left
+  // its times 0) has no host time: the file keeps the one it has.
   const std::optional<std::time_t> t = hostTimeOf(clampDosTime(dosTime));
-  if (host.empty() || !t) throw EInOutError(kAccessDenied);
+  if (!t) return;
   const struct timespec times[2] = {{0, UTIME_OMIT}, {*t, 0}};
   if (::utimensat(AT_FDCWD, host.c_str(), times, 0) != 0) throw EInOutError(kAccessDenied);
 }

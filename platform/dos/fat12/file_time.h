@@ -15,7 +15,8 @@ namespace dos {
 // Sets the time of an existing file named by a DOS path, clamped as
 // dos_time.h says. Errors as the machine's file services raise them
 // (kFileNotFound, kNotReady ...); kAccessDenied on a drive that keeps no
-// times of its own.
+// times of its own. A host file keeps its own time when the packed value is
+// no real date (month 0, hour 25 ...), which only an image can hold.
 void setFileTime(Machine& machine, const std::string& name, std::uint32_t dosTime);
 
 }  // namespace dos

@@ -1125,6 +1125,24 @@ void Fat12ImageDrive::setTime(const DrivePath& path, std::uint32_t dosTime) {
 
 void Fat12ImageDrive::setFixedTime(std::uint32_t dosTime) { volume_->fixedTime = dosTime; }
 
+std::uint32_t Fat12ImageDrive::serialNumber() const {
+  Fat12Volume& v = *volume_;
+  v.refresh();
+  const std::uint8_t* boot = v.sector(0);
+  return boot[38] == 0x29 ? get32(&boot[39]) : 0;
+}
+
+void Fat12ImageDrive::setSerialNumber(std::uint32_t serial) {
+  Fat12Volume& v = *volume_;
+  v.refresh();
+  v.requireWritable();
+  std::uint8_t* boot = v.sector(0);
+  if (boot[38] != 0x29) failIo(kAccessDenied);
+  put32(&boot[39], serial);
+  v.markDirty(0);
+  v.flush();
+}
+
 std::string Fat12ImageDrive::label() {
   volume_->refresh();
   auto entries = volume_->labelEntries();

@@ -104,6 +104,12 @@ class Fat12ImageDrive : public Drive {
   // does not depend on when; 0 goes back to the clock.
   void setFixedTime(std::uint32_t dosTime);
 
+  // The volume serial number of the boot sector's extended BPB (0 when the
+  // boot sector has none), and setting it; kAccessDenied on a disk without
+  // an extended BPB or a write-protected one.
+  std::uint32_t serialNumber() const;
+  void setSerialNumber(std::uint32_t serial);
+
   const std::filesystem::path& hostFile() const;
   // Bytes in free data clusters.
   std::uint32_t freeBytes() const;

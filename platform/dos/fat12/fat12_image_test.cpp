@@ -1,5 +1,6 @@
 #include "platform/dos/fat12/fat12_image.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -90,6 +91,26 @@ TEST_F(Fat12Test, SerialTimesAndClockAreTheCallersWhenGiven) {
   o.create({"A.TXT"})->close();
   o.setTime({"A.TXT"}, 0x2A433000u);
   EXPECT_EQ(hostBytes(img), hostBytes(other));
+}
+
+TEST_F(Fat12Test, SerialNumberIsReadAndReplacedInTheBootSectorOnly) {
+  formatFloppyImage(img, "VELA", 0x12345678u);
+  const std::string before = hostBytes(img);
+  {
+    Fat12ImageDrive d(img);
+    EXPECT_EQ(d.serialNumber(), 0x12345678u);
+    d.setSerialNumber(0xCAFEF00Du);
+    EXPECT_EQ(d.serialNumber(), 0xCAFEF00Du);
+  }
+  std::string after = hostBytes(img);
+  EXPECT_EQ(after.substr(39, 4), "\x0D\xF0\xFE\xCA");
+  after.replace(39, 4, before.substr(39, 4));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(Fat12ImageDrive(img).serialNumber(), 0xCAFEF00Du);
+  // A write-protected disk keeps its number.
+  Fat12ImageDrive readOnly(std::make_unique<HostSectorDevice>(img, ::open(img.c_str(), O_RDONLY), true));
+  EXPECT_THROW(readOnly.setSerialNumber(1), EInOutError);
+  EXPECT_EQ(readOnly.serialNumber(), 0xCAFEF00Du);
 }
 
 TEST_F(Fat12Test, FilesRoundTripAndPersistInTheHostFile) {

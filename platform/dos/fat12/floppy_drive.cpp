@@ -182,7 +182,7 @@ bool FloppyDrive::makeBlank(const std::string& imageName, bool replace) {
   if (fd < 0) throwMachineError({"Cannot create floppy image ", path.native(), ": ", std::strerror(errno)});
   ::close(fd);
   try {
-    formatFloppyImage(temp);
+    formatFloppyImage(temp, "", blankSerial_);
   } catch (...) {
     ::unlink(temp.c_str());
     throw;

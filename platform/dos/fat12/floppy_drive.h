@@ -44,6 +44,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,9 @@ class FloppyDrive : public Drive {
   // Every disk inserted from now on stamps what it writes with this time
   // (Fat12ImageDrive::setFixedTime).
   void setFixedTime(std::uint32_t dosTime) { fixedTime_ = dosTime; }
+  // Every blank formatted from now on gets this volume serial number
+  // (formatFloppyImage); nothing goes back to one made from the clock.
+  void setBlankSerial(std::optional<std::uint32_t> serial) { blankSerial_ = serial; }
   // The name of the image in the drive; empty when there is none.
   const std::string& inserted() const { return insertedName_; }
   // Why the disk in the drive cannot be read, once an access has found it.
@@ -133,6 +137,7 @@ class FloppyDrive : public Drive {
   bool held_ = false;
   WriteLocks* locks_ = nullptr;
   std::uint32_t fixedTime_ = 0;
+  std::optional<std::uint32_t> blankSerial_;
 };
 
 }  // namespace dos

@@ -105,6 +105,20 @@ void expectUnreadable(Drive& d, const std::string& what) {
   }
 }
 
+TEST(FloppyDriveTest, BlanksTakeTheSerialNumberGivenUntilItIsTakenBack) {
+  ScratchDir dir;
+  FloppyDrive a(dir.path());
+  a.setBlankSerial(0);
+  a.insertNextBlank();
+  EXPECT_EQ(a.asImage()->serialNumber(), 0u);
+  a.setBlankSerial(0x1234u);
+  a.insertNextBlank();
+  EXPECT_EQ(a.asImage()->serialNumber(), 0x1234u);
+  a.setBlankSerial(std::nullopt);
+  a.insertNextBlank();
+  EXPECT_NE(a.asImage()->serialNumber(), 0x1234u);
+}
+
 TEST(FloppyDriveTest, InsertRefusesNamesOutsideTheFolder) {
   ScratchDir dir;
   std::filesystem::create_directories(dir / "set");

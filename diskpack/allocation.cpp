@@ -47,4 +47,44 @@ std::int32_t allocationStep(Packing p, std::int32_t blocks) {
   return d;
 }
 
+void allocateRow(ProjectColumns c, std::int32_t capacity, int row, std::int32_t blocks) {
+  std::int32_t disk = allocationStep(Packing{c.totalBlocks, capacity, c.used, c.free}, blocks);
+  c.diskCountText = std::to_string(disk);
+  if (row < c.disks.Count()) {
+    c.disks.setStrings(row, c.diskCountText);
+  } else {
+    c.disks.Add(c.diskCountText);
+  }
+}
+
+RepackOutcome repack(dos::Machine& machine, std::int32_t capacity, ProjectColumns c) {
+  RepackOutcome outcome;
+  c.totalBlocks = 0;
+  c.used.Clear();
+  c.free.Clear();
+  const int rows = c.paths.Count();
+  for (int r = 0; r < rows; ++r) {
+    Measurement m = measureFile(machine, c.paths[r]);
+    if (!m.blocks) {
+      // Such a row keeps its cells; it needs a blank one where it has none.
+      outcome.unmeasured = true;
+      if (m.opened && !outcome.failure) outcome.failure = m.error;
+      if (c.sizes.Count() <= r) c.sizes.Add("");
+      if (c.disks.Count() <= r) c.disks.Add("");
+      continue;
+    }
+    c.lastFileBlocks = *m.blocks;
+    const std::string text = std::to_string(c.lastFileBlocks);
+    if (r < c.sizes.Count()) {
+      c.sizes.setStrings(r, text);
+    } else {
+      c.sizes.Add(text);
+    }
+    allocateRow(c, capacity, r, c.lastFileBlocks);
+  }
+  while (c.disks.Count() > rows) c.disks.Delete(c.disks.Count() - 1);
+  while (c.sizes.Count() > rows) c.sizes.Delete(c.sizes.Count() - 1);
+  return outcome;
+}
+
 }  // namespace diskpack

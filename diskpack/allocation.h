@@ -46,6 +46,39 @@ struct Packing {
 // that text is not a number).
 std::int32_t allocationStep(Packing packing, std::int32_t blocks);
 
+// The project list's columns and totals as a re-pack rebuilds them: the
+// window's controls, or a tool's own lists.
+struct ProjectColumns {
+  const ui::TStrings& paths;   // FileNameBox
+  ui::TStrings& sizes;         // FileSizeBox
+  ui::TStrings& disks;         // DiskNoBox
+  ui::TStrings& used;          // UsedBox
+  ui::TStrings& free;          // FreeBox
+  std::int32_t& totalBlocks;   // what TotFileBox shows
+  std::int32_t& lastFileBlocks;
+  std::string& diskCountText;  // NoDiskBox
+};
+
+// The allocation step for row `row` of `blocks` blocks: the disk count text
+// and the row's disk cell (appended when the column has no row `row`).
+void allocateRow(ProjectColumns columns, std::int32_t capacity, int row, std::int32_t blocks);
+
+// What a re-pack met besides the rows it measured.
+struct RepackOutcome {
+  bool unmeasured = false;   // a row's file could not be measured
+  std::exception_ptr failure;  // the first file that opened but could not be sized or closed
+};
+
+// The re-pack: measures every row's file again and rebuilds the size and
+// disk columns (as many rows as paths; a row whose file cannot be measured
+// keeps its cells, blank where it has none), the per-disk rows and the
+// total. Never throws for a file; the caller reports the outcome.
+RepackOutcome repack(dos::Machine& machine, std::int32_t capacity, ProjectColumns columns);
+
+// The builder's warning after a re-pack that could not measure a row.
+inline constexpr const char* kInvalidFilesWarning = "Some files included in the Diskpack are no longer valid.";
+inline constexpr const char* kInvalidFilesCaption = "Invalid Files";
+
 // Wrapping signed 32-bit arithmetic.
 inline std::int32_t add32(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "diskpack/extension_rule.h"
 #include "diskpack/floppy_format.h"
+#include "diskpack/project_files.h"
 #include "diskset/disk_set.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/text_file.h"
@@ -222,6 +224,28 @@ std::string batchText(const BatchProject& project, const BatchPlan& plan, bool c
     line("Goto Start");
   }
   return out;
+}
+
+MkBatchCheck checkMkBatch(dos::Machine& machine, const std::string& projectFileName, const BatchProject& project) {
+  MkBatchCheck check;
+  check.refusal = collidingNamesRefusal(machine, projectFileName);
+  if (check.refusal) return check;
+  check.plan = planBatch(project);
+  check.refusal = checkBatch(project, check.plan, examineFiles(machine, project, check.plan));
+  const int row = check.plan.installerRow;
+  check.installerAbsent = row < 0 || cell(project.disks, static_cast<std::size_t>(row)) != "1";
+  return check;
+}
+
+std::string batchFileName(const std::string& projectFileName) { return siblingName(projectFileName, "BAT"); }
+
+bool choiceEndingFor(std::uint32_t getVersion) { return ((getVersion >> 24) & 0xFF) >= 6; }
+
+std::string writeBatchFile(dos::Machine& machine, const std::string& projectFileName, const BatchProject& project,
+                           const BatchPlan& plan, std::uint32_t getVersion) {
+  std::string text = batchText(project, plan, choiceEndingFor(getVersion));
+  dos::writeWholeFile(machine, batchFileName(projectFileName), text);
+  return text;
 }
 
 }  // namespace diskpack

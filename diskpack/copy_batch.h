@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "diskpack/refusal.h"
 #include "platform/dos/machine.h"
 
 namespace diskpack {
@@ -56,11 +57,6 @@ bool readsLongLabels(const std::string& installerImage);
 // for an empty file (its directory entry is all it needs).
 std::int64_t clustersOf(std::int64_t bytes);
 
-// A reason not to write the batch, as a message box shows it.
-struct Refusal {
-  std::string text;
-  std::string caption;
-};
 
 // Checks that the batch would write the set it promises:
 // - at least one disk and at most 99, as the label's two-digit count holds;
@@ -78,6 +74,36 @@ struct Refusal {
 //   with an installer that reads it so.
 // The first problem found, or nothing.
 std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& plan, const BatchFiles& files);
+
+// MkBatch's steps before its question, for the window and the command line
+// alike: the project name (collidingNamesRefusal), the plan (EConvertError
+// for a box that holds no number) and every check of checkBatch, in that
+// order. installerAbsent: no installer row lies on disk 1, and MkBatch asks
+// kInstallerQuestion before it writes; the installer runs from disk 1, so a
+// set whose last install.exe row lies on a later disk is asked about as one
+// without it.
+struct MkBatchCheck {
+  std::optional<Refusal> refusal;
+  BatchPlan plan;
+  bool installerAbsent = false;
+};
+MkBatchCheck checkMkBatch(dos::Machine& machine, const std::string& projectFileName, const BatchProject& project);
+
+inline constexpr const char* kInstallerQuestion = "Install.Exe is not on Disk 1, Continue?";
+inline constexpr const char* kInstallerQuestionCaption = "Install Absent";
+
+// The copy batch's name: the project file name ending in "BAT".
+std::string batchFileName(const std::string& projectFileName);
+
+// Whether the batch ends with CHOICE: for a DOS of major version 6 or later
+// in a GetVersion result (major in the high byte of its high word).
+bool choiceEndingFor(std::uint32_t getVersion);
+
+// Writes the copy batch beside the project file, replacing one there (the
+// texts of the project's file errors: "File access denied", "Invalid
+// filename", "Disk full"), and returns its text.
+std::string writeBatchFile(dos::Machine& machine, const std::string& projectFileName, const BatchProject& project,
+                    const BatchPlan& plan, std::uint32_t getVersion);
 
 // The most characters COMMAND.COM reads of one batch line.
 inline constexpr std::size_t kMaxBatchLine = 127;

@@ -244,5 +244,16 @@ TEST(BatchSafePath, AcceptsDosPathsAndRefusesWhatChangesACommand) {
   }
 }
 
+TEST(CopyBatch, TheChoiceEndingNeedsDosSixInTheHighByteOfGetVersion) {
+  struct Case {
+    std::uint32_t getVersion;
+    bool choice;
+  };
+  for (Case c : {Case{0x06160A03u, true}, Case{0x06000A03u, true}, Case{0x07000A03u, true},
+                 Case{0x05000A03u, false}, Case{0x03300A03u, false}, Case{0x00000A03u, false},
+                 Case{0x0000FF06u, false}})
+    EXPECT_EQ(choiceEndingFor(c.getVersion), c.choice) << std::hex << c.getVersion;
+}
+
 }  // namespace
 }  // namespace diskpack

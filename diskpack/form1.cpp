@@ -1,6 +1,7 @@
 #include "diskpack/form1.h"
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "diskpack/allocation.h"
@@ -214,52 +215,33 @@ void TForm1::Timer1Timer(ui::TComponent*) {
 // --- allocation ---
 
 void TForm1::allocateRow(int row, std::int32_t blocks) {
-  std::int32_t disk = allocationStep(Packing{totalBlocks_, diskCapacity_, UsedBox.Items(), FreeBox.Items()}, blocks);
-  const std::string text = std::to_string(disk);
-  NoDiskBox.setText(text);
-  if (row < DiskNoBox.Items().Count()) {
-    DiskNoBox.Items().setStrings(row, text);
-  } else {
-    DiskNoBox.Items().Add(text);
-  }
+  std::string diskCount = NoDiskBox.Text();
+  diskpack::allocateRow(columns(diskCount), diskCapacity_, row, blocks);
+  NoDiskBox.setText(diskCount);
+}
+
+ProjectColumns TForm1::columns(std::string& diskCountText) {
+  return ProjectColumns{.paths = FileNameBox.Items(),
+                        .sizes = FileSizeBox.Items(),
+                        .disks = DiskNoBox.Items(),
+                        .used = UsedBox.Items(),
+                        .free = FreeBox.Items(),
+                        .totalBlocks = totalBlocks_,
+                        .lastFileBlocks = lastFileBlocks_,
+                        .diskCountText = diskCountText};
 }
 
 void TForm1::AllocateFileToDisk() {
-  bool unmeasured = false;
-  std::exception_ptr failure;  // a file that opened but could not be sized or closed
-  ui::TStrings& sizes = FileSizeBox.Items();
+  std::string diskCount = NoDiskBox.Text();
   ui::TStrings& disks = DiskNoBox.Items();
+  RepackOutcome outcome;
   {
     // Each row changes cells of the columns and of the per-disk rows; the
     // window shows them once, packed (a re-pack of 10,000 rows would
     // otherwise redraw the lists some 40,000 times).
     ui::UpdateHold hold{&DiskNoBox, &FileSizeBox, &UsedBox, &FreeBox, &NoDiskBox};
-    totalBlocks_ = 0;
-    UsedBox.Items().Clear();
-    FreeBox.Items().Clear();
-
-    const int rows = FileNameBox.Items().Count();
-    for (int r = 0; r < rows; ++r) {
-      Measurement m = measureFile(machine(), FileNameBox.Items()[r]);
-      if (!m.blocks) {
-        // Such a row keeps its cells; it needs a blank one where it has none.
-        unmeasured = true;
-        if (m.opened && !failure) failure = m.error;
-        if (sizes.Count() <= r) sizes.Add("");
-        if (disks.Count() <= r) disks.Add("");
-        continue;
-      }
-      lastFileBlocks_ = *m.blocks;
-      const std::string text = std::to_string(lastFileBlocks_);
-      if (r < sizes.Count()) {
-        sizes.setStrings(r, text);
-      } else {
-        sizes.Add(text);
-      }
-      allocateRow(r, lastFileBlocks_);
-    }
-    while (disks.Count() > rows) disks.Delete(disks.Count() - 1);
-    while (sizes.Count() > rows) sizes.Delete(sizes.Count() - 1);
+    outcome = repack(machine(), diskCapacity_, columns(diskCount));
+    NoDiskBox.setText(diskCount);
 
     const int selected = FileNameBox.ItemIndex();
     if (selected >= 0) {
@@ -275,14 +257,14 @@ void TForm1::AllocateFileToDisk() {
   NoFileBox.setText(std::to_string(fileCount_));
   TotFileBox.setText(std::to_string(totalBlocks_));
 
-  if (unmeasured) {
+  if (outcome.unmeasured) {
     const int mark = DiskNoBox.ItemIndex();
     const bool markedBlank = mark >= 0 && disks[mark].empty();
-    if (!markedBlank) warn("Some files included in the Diskpack are no longer valid.", "Invalid Files");
+    if (!markedBlank) warn(kInvalidFilesWarning, kInvalidFilesCaption);
   }
   // The platform's text for a file that opened but could not be measured,
   // shown once the list is whole again so that the caller's steps still run.
-  if (failure) application().ShowException(failure);
+  if (outcome.failure) application().ShowException(outcome.failure);
 }
 
 void TForm1::FlopFmtCombClick(ui::TComponent*) {
@@ -398,19 +380,13 @@ void TForm1::LoadBtnClick(ui::TComponent*) {
 
   // Everything is read before the window changes, so that a Load that
   // fails part way leaves the previous project on screen as it was.
-  ProjectHeader header = parseProjectFile(dos::readWholeFile(machine(), names.project));
-  ui::TStrings paths;
-  paths.LoadFromFile(machine(), names.pathList);
-  ui::TStrings flags;
-  flags.LoadFromFile(machine(), names.flagList);
-  while (flags.Count() > paths.Count()) flags.Delete(flags.Count() - 1);
-  while (flags.Count() < paths.Count()) flags.Add("N");
+  const LoadedProject loaded = readProject(machine(), names);
 
-  TitleBox.setText(header.title);
-  FlopFmtComb.setText(header.formatText);
-  FlopFmtComb.setItemIndex(header.formatIndex);
-  FileNameBox.Items().Assign(paths);
-  InstYNBox.Items().Assign(flags);
+  TitleBox.setText(loaded.header.title);
+  FlopFmtComb.setText(loaded.header.formatText);
+  FlopFmtComb.setItemIndex(loaded.header.formatIndex);
+  FileNameBox.Items().Assign(loaded.paths);
+  InstYNBox.Items().Assign(loaded.flags);
   AllocateFileToDisk();
   scrollAfterLoading();
 }
@@ -420,27 +396,20 @@ void TForm1::LoadBtnClick(ui::TComponent*) {
 void TForm1::MakeBtnClick(ui::TComponent*) {
   BatchProject project{DiskNoBox.Items().items(), FileNameBox.Items().items(), FileSizeBox.Items().items(),
                        InstYNBox.Items().items(), NoDiskBox.Text(), TotFileBox.Text()};
-  if (refuseCollidingNames()) return;
-  const BatchPlan plan = planBatch(project);
-  if (auto refusal = checkBatch(project, plan, examineFiles(machine(), project, plan))) {
-    warn(refusal->text, refusal->caption);
+  const MkBatchCheck check = checkMkBatch(machine(), projectFileName_, project);
+  if (check.refusal) {
+    warn(check.refusal->text, check.refusal->caption);
     return;
   }
-  // The installer runs from disk 1; a set whose last install.exe row lies
-  // on a later disk is asked about as one without it.
-  const bool onDiskOne = plan.installerRow >= 0 && project.disks[plan.installerRow] == "1";
-  if (!onDiskOne) {
+  if (check.installerAbsent) {
     MessageBeep(ui::MB_ICONEXCLAMATION);
-    int answer = MessageBox("Install.Exe is not on Disk 1, Continue?", "Install Absent",
-                            ui::MB_OKCANCEL | ui::MB_ICONQUESTION);
+    int answer = MessageBox(kInstallerQuestion, kInstallerQuestionCaption, ui::MB_OKCANCEL | ui::MB_ICONQUESTION);
     if (answer != ui::IDOK) {
       warn("Diskpack Aborted", "Abort");
       return;
     }
   }
-  // Without a DOS version to ask, the ending that every DOS runs.
-  const unsigned major = (system_.GetVersion() >> 24) & 0xFF;
-  dos::writeWholeFile(machine(), siblingName(projectFileName_, "BAT"), batchText(project, plan, major >= 6));
+  writeBatchFile(machine(), projectFileName_, project, check.plan, system_.GetVersion());
 }
 
 void TForm1::RunBatBtnClick(ui::TComponent*) {
@@ -449,29 +418,10 @@ void TForm1::RunBatBtnClick(ui::TComponent*) {
   system_.WinExec(OpenDialog1.FileName, win::SW_SHOWMAXIMIZED);
 }
 
-// A chosen name cut to its first 50 characters can end in a last part with
-// no "." ("...NAMDPK"); the drive cuts such a part to eight characters, so the
-// project file, both lists and the batch would all be one file, each
-// overwriting the one before.
 bool TForm1::refuseCollidingNames() {
-  const ProjectNames names = projectNames(projectFileName_);
-  const std::string files[] = {names.project, names.pathList, names.flagList,
-                               siblingName(projectFileName_, "BAT")};
-  std::vector<std::string> full;
-  for (const std::string& file : files) {
-    const std::string expanded = machine().expandFileName(file);
-    for (const std::string& other : full) {
-      if (other == expanded) {
-        warn("The project name " + projectFileName_ +
-                 " is too long: its files would all be stored as " + expanded +
-                 ". Choose a shorter name.",
-             "Name Too Long");
-        return true;
-      }
-    }
-    full.push_back(expanded);
-  }
-  return false;
+  const std::optional<Refusal> refusal = collidingNamesRefusal(machine(), projectFileName_);
+  if (refusal) warn(refusal->text, refusal->caption);
+  return refusal.has_value();
 }
 
 void TForm1::warn(const std::string& text, const std::string& caption) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "diskpack/allocation.h"
 #include "platform/ui/ui.h"
 #include "platform/win/win_system.h"
 
@@ -120,6 +121,8 @@ class TForm1 : public ui::TForm {
   // The allocation step for row r with b blocks: NoDiskBox, the per-disk
   // rows, and the row's disk cell (appended when the column has no row r).
   void allocateRow(int row, std::int32_t blocks);
+  // The project list's columns and totals, with the disk count as text.
+  ProjectColumns columns(std::string& diskCountText);
   // The scroll bar after adding, deleting and loading.
   void scrollAfterAdding();
   void scrollAfterDeleting();
@@ -132,7 +135,7 @@ class TForm1 : public ui::TForm {
   // The builder's message: the exclamation sound, then an OK box.
   void warn(const std::string& text, const std::string& caption);
   // Refuses (with the builder's box) a project name whose files would be one
-  // file on the drive; true when it refused.
+  // file on the drive (collidingNamesRefusal); true when it refused.
   bool refuseCollidingNames();
 
   win::WinSystem& system_;

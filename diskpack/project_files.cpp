@@ -7,6 +7,7 @@
 #include "diskset/disk_set.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/text_file.h"
 
 namespace diskpack {
 
@@ -147,6 +148,35 @@ void saveProjectFiles(dos::Machine& machine, const ProjectNames& names, const st
     removeQuietly(machine, item.beside);
     writeFile(machine, item, item.target);
   }
+}
+
+LoadedProject readProject(dos::Machine& machine, const ProjectNames& names) {
+  LoadedProject project;
+  project.header = parseProjectFile(dos::readWholeFile(machine, names.project));
+  project.paths.LoadFromFile(machine, names.pathList);
+  project.flags.LoadFromFile(machine, names.flagList);
+  while (project.flags.Count() > project.paths.Count()) project.flags.Delete(project.flags.Count() - 1);
+  while (project.flags.Count() < project.paths.Count()) project.flags.Add("N");
+  return project;
+}
+
+std::optional<Refusal> collidingNamesRefusal(dos::Machine& machine, const std::string& projectFileName) {
+  const ProjectNames names = projectNames(projectFileName);
+  const std::string files[] = {names.project, names.pathList, names.flagList,
+                               siblingName(projectFileName, "BAT")};
+  std::vector<std::string> full;
+  for (const std::string& file : files) {
+    const std::string expanded = machine.expandFileName(file);
+    for (const std::string& other : full) {
+      if (other == expanded) {
+        return Refusal{"The project name " + projectFileName + " is too long: its files would all be stored as " +
+                           expanded + ". Choose a shorter name.",
+                       "Name Too Long"};
+      }
+    }
+    full.push_back(expanded);
+  }
+  return std::nullopt;
 }
 
 }  // namespace diskpack

@@ -8,9 +8,12 @@
 // in signed decimal with nothing after its last digit.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "diskpack/refusal.h"
 #include "platform/dos/machine.h"
+#include "platform/ui/strings.h"
 
 namespace diskpack {
 
@@ -41,6 +44,24 @@ struct ProjectNames {
   std::string flagList;  // ...BL2
 };
 ProjectNames projectNames(const std::string& projectFileName);
+
+// A project as Load reads it: the project file, then the path list, then the
+// flag list, fitted to the path list (flags beyond its last row dropped, "N"
+// for each row without one). Everything is read before anything is
+// returned, so a failure (the texts Load reports) leaves the caller's
+// project as it was.
+struct LoadedProject {
+  ProjectHeader header;
+  ui::TStrings paths;
+  ui::TStrings flags;
+};
+LoadedProject readProject(dos::Machine& machine, const ProjectNames& names);
+
+// A project file name cut to its first 50 characters can end in a last part
+// with no "." ("...NAMDPK"); the drive cuts such a part to eight characters,
+// so the project file, both lists and the copy batch would all be one file,
+// each overwriting the one before. The refusal for such a name, or nothing.
+std::optional<Refusal> collidingNamesRefusal(dos::Machine& machine, const std::string& projectFileName);
 
 // Writes the three files so that a failure part way leaves the files that
 // were there before intact: each new content is first written completely

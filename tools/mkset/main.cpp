@@ -1,0 +1,152 @@
+// mkset: makes one disk set of a saved project from the command line, by
+// the builder's own rules, or checks images against it. See usage() for the
+// command line and the exit statuses.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos_error.h"
+#include "platform/setup/standard_machine.h"
+#include "tools/common/tool_support.h"
+#include "tools/mkset/make_set.h"
+#include "tools/mkset/verify_set.h"
+
+namespace {
+
+const char* kTool = "mkset";
+
+void usage(std::FILE* to) {
+  std::fputs(
+      "Usage: mkset [--profile FILE] [--no-installer] [--quiet] PROJECT OUTDIR\n"
+      "       mkset --verify [--profile FILE] [--quiet] PROJECT IMAGE...\n"
+      "Makes one disk set of a saved builder project, as the builder's MkBatch and\n"
+      "its copy batch would, or checks disk images against it.\n"
+      "\n"
+      "PROJECT is the DOS path of the project file on the machine, e.g.\n"
+      "'C:\\DIST\\SAMPLE.DPK'. The machine is the profile FILE, else $VELA_MACHINE,\n"
+      "else ~/.local/share/vela/machine.ini. The project is loaded and re-packed as\n"
+      "the builder loads it, checked as MkBatch checks it, and its copy batch is\n"
+      "written beside it and run with drive A: a floppy drive over OUTDIR (a host\n"
+      "folder, created when missing, that must hold no images): DISK01.IMG ... one\n"
+      "per disk. Each disk's image, label, files and SHA-256 are printed, and\n"
+      "OUTDIR/SHA256SUMS is written for `sha256sum -c`. The images depend only on\n"
+      "the project and its files' contents and times; with SOURCE_DATE_EPOCH set,\n"
+      "times are clamped to it and taken in UTC.\n"
+      "\n"
+      "  --profile FILE   use this machine profile\n"
+      "  --no-installer   make the set although no install.exe row lies on disk 1\n"
+      "                   (the builder asks \"Install.Exe is not on Disk 1, Continue?\")\n"
+      "  --quiet          no progress on standard error and no summary line\n"
+      "  --verify         check that the IMAGEs, in order, are the project's set: sound\n"
+      "                   1.44M FAT12 disks, each with the label of its place and\n"
+      "                   exactly its files, byte for byte as the sources are, read-\n"
+      "                   only where the row's flag is \"Y\"; one line per fault\n"
+      "  --help, --version\n"
+      "\n"
+      "Exit status: 0 the set was made (--verify: the images are the set); 1 it was\n"
+      "not made, the reason printed (--verify: faults were found); 2 usage error;\n"
+      "3 the machine, the project or a file it needs cannot be used.\n",
+      to);
+}
+
+int usageError() {
+  usage(stderr);
+  return tools::kExitUsage;
+}
+
+// One line of progress on a terminal, replacing the one before.
+void showProgress(const std::string& line) {
+  std::string cut = line.substr(0, 79);
+  std::fprintf(stderr, "\r\033[K%s", cut.c_str());
+  std::fflush(stderr);
+}
+
+void clearProgress() { std::fputs("\r\033[K", stderr); }
+
+std::string attributes(std::uint8_t attr) {
+  std::string text;
+  if (attr & dos::faReadOnly) text += "  read-only";
+  if (attr & dos::faHidden) text += "  hidden";
+  if (attr & dos::faSysFile) text += "  system";
+  return text;
+}
+
+int make(win::MachineSetup& setup, const std::string& project, const std::string& outDir, bool noInstaller,
+         bool quiet) {
+  mkset::MakeOptions options;
+  options.noInstaller = noInstaller;
+  const bool terminal = !quiet && ::isatty(STDERR_FILENO);
+  if (terminal) options.progress = showProgress;
+  const mkset::MadeSet made = mkset::makeSet(setup, project, outDir, options);
+  if (terminal) clearProgress();
+  for (const std::string& warning : made.warnings) tools::fail(kTool, warning, 0);
+  if (made.refusal) {
+    tools::fail(kTool, *made.refusal, 0);
+    for (const std::string& fault : made.faults) tools::fail(kTool, fault, 0);
+    if (!made.transcript.empty()) std::fprintf(stderr, "%s: the batch's output:\n%s", kTool, made.transcript.c_str());
+    return tools::kExitNotDone;
+  }
+  for (const mkset::DiskImage& disk : made.disks) {
+    std::printf("%s  label %s  sha256 %s\n", disk.image.c_str(), disk.label.c_str(), disk.sha256.c_str());
+    for (const dos::DirEntry& file : disk.files)
+      std::printf("  %-12s %8u bytes%s\n", file.name.c_str(), file.size, attributes(file.attr).c_str());
+  }
+  if (!quiet)
+    std::fprintf(stderr, "%s: %zu disk%s made in %s\n", kTool, made.disks.size(), made.disks.size() == 1 ? "" : "s",
+                 outDir.c_str());
+  return tools::kExitDone;
+}
+
+int verify(win::MachineSetup& setup, const std::string& project, const std::vector<std::string>& imageArgs,
+           bool quiet) {
+  const std::vector<std::filesystem::path> images(imageArgs.begin(), imageArgs.end());
+  const std::vector<std::string> faults = mkset::verifySet(*setup.machine, project, images);
+  for (const std::string& fault : faults) std::printf("%s\n", fault.c_str());
+  if (!faults.empty()) return tools::kExitNotDone;
+  if (!quiet) std::fprintf(stderr, "%s: the %zu image%s are the set\n", kTool, images.size(), images.size() == 1 ? "" : "s");
+  return tools::kExitDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string profile;
+  bool noInstaller = false, quiet = false, verifying = false, optionsEnd = false;
+  std::vector<std::string> operands;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (optionsEnd || arg.empty() || arg[0] != '-' || arg == "-") {
+      operands.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnd = true;
+    } else if (arg == "--help" || arg == "-h") {
+      usage(stdout);
+      return tools::kExitDone;
+    } else if (arg == "--version") {
+      return tools::printVersion(kTool);
+    } else if (arg == "--profile" && i + 1 < argc) {
+      profile = argv[++i];
+    } else if (arg == "--no-installer") {
+      noInstaller = true;
+    } else if (arg == "--quiet" || arg == "-q") {
+      quiet = true;
+    } else if (arg == "--verify") {
+      verifying = true;
+    } else {
+      return usageError();
+    }
+  }
+  if (verifying ? operands.size() < 2 || noInstaller : operands.size() != 2) return usageError();
+  try {
+    win::MachineSetup setup = profile.empty() ? setup::openStandardMachine() : setup::openMachineProfile(profile);
+    if (verifying) return verify(setup, operands[0], {operands.begin() + 1, operands.end()}, quiet);
+    return make(setup, operands[0], operands[1], noInstaller, quiet);
+  } catch (const dos::Exception& e) {
+    return tools::fail(kTool, std::string(e.what()) + ".", tools::kExitCannotRun);
+  } catch (const std::filesystem::filesystem_error& e) {
+    return tools::fail(kTool, e.what(), tools::kExitCannotRun);
+  }
+}

@@ -1,0 +1,166 @@
+#include "tools/mkset/make_set.h"
+
+#include <algorithm>
+#include <exception>
+#include <fstream>
+#include <memory>
+
+#include "diskpack/copy_batch.h"
+#include "platform/batch/command_interpreter.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/fat12/fat12_image.h"
+#include "platform/dos/fat12/floppy_drive.h"
+#include "platform/win/win_system.h"
+#include "tools/mkset/image_digest.h"
+#include "tools/mkset/packed_project.h"
+#include "tools/mkset/unattended_console.h"
+#include "tools/mkset/verify_set.h"
+
+namespace mkset {
+
+namespace {
+
+constexpr std::uint32_t kFirstDosDay = 0x00210000;  // 1980-01-01 00:00
+
+// The newest DOS time of the files the set copies: the time of the set.
+std::uint32_t newestSourceTime(dos::Machine& machine, const diskpack::BatchProject& project) {
+  std::uint32_t newest = 0;
+  for (std::size_t row = 0; row < project.paths.size() && row < project.disks.size(); ++row) {
+    if (project.disks[row].empty()) continue;
+    newest = std::max(newest, machine.fileGetTime(project.paths[row]));
+  }
+  return std::max(newest, kFirstDosDay);
+}
+
+std::string warningText(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return std::string(e.what()) + ".";
+  }
+}
+
+// Gives a finished image its serial number and describes it.
+DiskImage finishImage(const std::filesystem::path& outDir, const std::string& name) {
+  const std::filesystem::path path = outDir / name;
+  DiskImage disk{name, {}, {}, {}};
+  {
+    dos::Fat12ImageDrive drive(path);
+    // The image was formatted with serial number 0, so these bytes are its
+    // content alone.
+    drive.setSerialNumber(contentSerial(readHostFile(path)));
+    disk.label = drive.label();
+    for (const dos::DirEntry& e : drive.list({}))
+      if (!(e.attr & dos::faVolumeID)) disk.files.push_back(e);
+  }
+  disk.sha256 = sha256Hex(readHostFile(path));
+  return disk;
+}
+
+void writeSums(const std::filesystem::path& outDir, const std::vector<DiskImage>& disks) {
+  const std::filesystem::path file = outDir / kSumsFile;
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  for (const DiskImage& d : disks) out << d.sha256 << "  " << d.image << "\n";
+  out.close();
+  if (!out) dos::throwMachineError({"Cannot write ", file.native()});
+}
+
+}  // namespace
+
+MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std::filesystem::path& outDir,
+                const MakeOptions& options) {
+  MadeSet made;
+  dos::Machine& machine = *setup.machine;
+  std::error_code ec;
+  if (std::filesystem::is_directory(outDir, ec)) {
+    const std::vector<std::string> images = dos::FloppyDrive(outDir).images();
+    if (!images.empty()) {
+      made.refusal = outDir.string() + " already holds images (" + images.front() +
+                     "): a set is made into a folder without any, so that its images are the set's alone.";
+      return made;
+    }
+  }
+
+  const PackedProject packed = loadPackedProject(machine, project);
+  if (packed.repack.unmeasured) made.warnings.push_back(diskpack::kInvalidFilesWarning);
+  if (packed.repack.failure) made.warnings.push_back(warningText(packed.repack.failure));
+  const diskpack::BatchProject batch = packed.batchProject();
+  const diskpack::MkBatchCheck check = diskpack::checkMkBatch(machine, packed.projectFileName, batch);
+  if (check.refusal) {
+    made.refusal = check.refusal->text;
+    return made;
+  }
+  if (check.installerAbsent && !options.noInstaller) {
+    made.refusal = std::string(diskpack::kInstallerQuestion) +
+                   " (no install.exe row lies on disk 1; --no-installer makes the set without it)";
+    return made;
+  }
+
+  win::RecordingStarter starter;
+  const win::WinSystem system(machine, setup.windowsDir, setup.dosVersion, starter);
+  // The batch is run as written; its text is taken from here rather than
+  // read back, so that another run writing the same batch beside the
+  // project meanwhile cannot cut it short.
+  const std::string batchText =
+      diskpack::writeBatchFile(machine, packed.projectFileName, batch, check.plan, system.GetVersion());
+
+  std::filesystem::create_directories(outDir, ec);
+  auto floppy = std::make_shared<dos::FloppyDrive>(outDir);
+  floppy->setFixedTime(newestSourceTime(machine, batch));
+  floppy->setBlankSerial(0);
+  machine.mount('A', floppy);
+
+  const std::size_t n = static_cast<std::size_t>(check.plan.diskCount);
+  std::vector<std::string> images;
+  const auto progress = [&](const std::string& line) {
+    if (options.progress && !images.empty())
+      options.progress("disk " + std::to_string(images.size()) + " of " + std::to_string(n) + ": " + line);
+  };
+  UnattendedConsole console(progress);
+  batch::SystemClock clock;
+  batch::CommandInterpreter interpreter(machine, console, clock);
+  bool secondPass = false;
+  interpreter.setBeforePauseReturns([&] {
+    if (images.size() == n) {
+      // Disk 1 asked for again: the batch has begun a second set.
+      secondPass = true;
+      interpreter.requestStop();
+      return;
+    }
+    images.push_back(floppy->insertNextBlank());
+    progress(images.back() + " is in drive A:");
+  });
+  try {
+    interpreter.runText(batchText);
+  } catch (...) {
+    floppy->eject();
+    throw;
+  }
+  floppy->eject();
+
+  // What counts is the disks, checked as --verify checks them. The MS-DOS 5
+  // ending's message line holds "<Ctrl>", which COMMAND.COM reads as input
+  // from a file Ctrl, so DOS itself answers it with "File not found": with
+  // that ending an error after the last disk is the batch's own.
+  const batch::BatchOutcome& outcome = interpreter.outcome();
+  const bool ended = diskpack::choiceEndingFor(system.GetVersion()) ? outcome.succeeded() : secondPass;
+  std::vector<std::filesystem::path> paths;
+  for (const std::string& image : images) paths.push_back(outDir / image);
+  std::vector<std::string> faults;
+  if (ended && images.size() == n) faults = verifySet(machine, packed, paths);
+  if (!ended || images.size() != n || !faults.empty()) {
+    for (const std::filesystem::path& path : paths) std::filesystem::remove(path, ec);
+    made.refusal = "The copy batch " + diskpack::batchFileName(packed.projectFileName) +
+                   " stopped before it had made the set; the images it wrote are removed.";
+    if (!faults.empty()) made.refusal = "The copy batch " + diskpack::batchFileName(packed.projectFileName) +
+                                        " did not make the set; the images it wrote are removed.";
+    made.faults = faults;
+    made.transcript = console.transcript();
+    return made;
+  }
+  for (const std::string& image : images) made.disks.push_back(finishImage(outDir, image));
+  writeSums(outDir, made.disks);
+  return made;
+}
+
+}  // namespace mkset

@@ -1,0 +1,68 @@
+#pragma once
+// Making one disk set of a saved project, unattended, by the builder's own
+// rules: the project is loaded and re-packed as Load does, checked and
+// written as MkBatch does (its refusals and its batch, beside the project),
+// and the batch is run by the command interpreter with a blank image of the
+// output folder put into drive A: at each of its pauses. Exactly one set is
+// made: CHOICE is answered N, and a batch with the MS-DOS 5 ending ("Goto
+// Start") is ended at the first pause of its second pass, as a user would
+// end it with Ctrl-C there. The images made are then checked as verifySet
+// checks them; a set that is not right is removed.
+//
+// The images depend only on the project and its source files' contents and
+// DOS times: every entry written takes the newest source file's time (the
+// label keeps it, each copy keeps its source's), and each disk's serial
+// number is made from its own content. With SOURCE_DATE_EPOCH set the
+// times are clamped to it and taken in UTC (platform/dos/dos_time.h), so
+// neither the clock nor the time zone changes a byte.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos/drive.h"
+#include "platform/win/machine_profile.h"
+
+namespace mkset {
+
+struct MakeOptions {
+  // Make the set even when no installer row lies on disk 1 (where the
+  // builder asks kInstallerQuestion).
+  bool noInstaller = false;
+  // Hears one line of progress at a time ("disk 2 of 4: Copying X").
+  std::function<void(const std::string& line)> progress;
+};
+
+struct DiskImage {
+  std::string image;  // DISKnn.IMG in the output folder
+  std::string label;
+  std::vector<dos::DirEntry> files;  // the root's files, in directory order
+  std::string sha256;
+};
+
+struct MadeSet {
+  // Why no set was made: the builder's refusal, its question, an output
+  // folder that holds images, or a batch that stopped (its output is then
+  // in transcript, and the images it wrote are removed). Nothing: made.
+  std::optional<std::string> refusal;
+  std::string transcript;
+  std::vector<std::string> faults;  // what the images lacked (verifySet), when they were checked
+  // The builder's warnings of the re-pack (files it could not measure).
+  std::vector<std::string> warnings;
+  std::vector<DiskImage> disks;
+};
+
+// Makes the set of the project named by a DOS path into outDir (created
+// when missing), and writes outDir/SHA256SUMS. Drive A: of the machine is
+// replaced by a floppy drive over outDir. A project, a batch or an output
+// folder that cannot be read or written throws its dos error.
+MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std::filesystem::path& outDir,
+                const MakeOptions& options = {});
+
+// The name sha256sum -c reads beside the images.
+inline constexpr const char* kSumsFile = "SHA256SUMS";
+
+}  // namespace mkset

@@ -1,0 +1,297 @@
+// mkset as a distributor or a script runs it: a saved project and a machine
+// profile in, one set of images, its listing and SHA256SUMS out; the same
+// images whenever, wherever and in whatever time zone they are made; the
+// builder's refusals; the check of a set; exit statuses.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "platform/dos/dos_time.h"
+#include "platform/dos/fat12/fat12_image.h"
+#include "tools/mkset/mkset_test_support.h"
+
+namespace {
+
+using mkset::testing::SampleProduct;
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs a shell command line; its standard error goes to a file beside.
+Result shell(const std::filesystem::path& scratch, const std::string& command) {
+  static int runs = 0;
+  const std::filesystem::path errFile = scratch / ("stderr" + std::to_string(++runs) + ".txt");
+  FILE* p = ::popen((command + " 2>'" + errFile.string() + "'").c_str(), "r");
+  std::string out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = ::pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, slurp(errFile)};
+}
+
+std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+class MksetTest : public ::testing::Test {
+ protected:
+  // mkset with the sample's profile and the given environment and arguments.
+  Result mkset(const std::string& args, const std::string& env = "") {
+    return shell(product.tmp.path(), env + " " + MKSET_EXE + " --profile " + quoted(product.profile()) + " " + args);
+  }
+  std::filesystem::path image(const std::string& outDir, int k) {
+    return product.tmp / outDir / ("DISK0" + std::to_string(k) + ".IMG");
+  }
+  // "sha256  NAME" lines of every image in a folder, from coreutils.
+  std::string sums(const std::filesystem::path& dir) {
+    return shell(product.tmp.path(), "cd " + quoted(dir) + " && sha256sum *.IMG").out;
+  }
+
+  SampleProduct product;
+};
+
+TEST_F(MksetTest, MakesOneSetListsEachDiskAndWritesSumsThatCheck) {
+  Result r = mkset("'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "out"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "mkset: 2 disks made in " + (product.tmp / "out").string() + "\n");
+  EXPECT_EQ(std::vector<std::string>({"DISK01.IMG", "DISK02.IMG", "SHA256SUMS"}), [&] {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(product.tmp / "out")) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }());
+  const std::string sha = sums(product.tmp / "out");
+  ASSERT_EQ(sha.size(), 2 * (64 + 2 + 10 + 1));
+  EXPECT_EQ(slurp(product.tmp / "out" / "SHA256SUMS"), sha);
+  EXPECT_EQ(r.out, "DISK01.IMG  label 160102402  sha256 " + sha.substr(0, 64) + "\n" +
+                       "  INSTALL.EXE      3000 bytes\n"
+                       "  VIEWER.EXE     900000 bytes  read-only\n"
+                       "DISK02.IMG  label 2  sha256 " + sha.substr(77, 64) + "\n" +
+                       "  VIEWER.HLP     700000 bytes\n"
+                       "  MANUAL.WRI         12 bytes  read-only\n");
+  EXPECT_EQ(shell(product.tmp.path(), "cd " + quoted(product.tmp / "out") + " && sha256sum -c SHA256SUMS").status, 0);
+  for (int k : {1, 2}) EXPECT_EQ(shell(product.tmp.path(), "fsck.fat -n " + quoted(image("out", k))).status, 0);
+  // The batch beside the project, as MkBatch writes it.
+  const std::string batch = slurp(product.dist() / "SAMPLE.BAT");
+  EXPECT_EQ(batch.rfind("@Echo Off\r\n:Start\r\nEcho Insert Disk 1\r\nPause\r\n", 0), 0u);
+  EXPECT_NE(batch.find("\r\nChoice Make more disks /tn,30\r\n"), std::string::npos);
+
+  Result quiet = mkset("--quiet 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "quiet"));
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out, r.out);  // made at another time into another folder: the same disks
+
+  Result verified = mkset("--verify 'C:\\DIST\\SAMPLE.DPK' " + quoted(image("out", 1)) + " " + quoted(image("out", 2)));
+  EXPECT_EQ(verified.status, 0) << verified.out;
+  EXPECT_EQ(verified.out, "");
+  Result swapped = mkset("--verify 'C:\\DIST\\SAMPLE.DPK' " + quoted(image("out", 2)) + " " + quoted(image("out", 1)));
+  EXPECT_EQ(swapped.status, 1);
+  EXPECT_EQ(swapped.out.rfind(image("out", 2).string() + ": is labelled \"2\", but disk 1 of the set is labelled", 0), 0u);
+  EXPECT_EQ(std::count(swapped.out.begin(), swapped.out.end(), '\n'), 10);
+}
+
+// The packed DOS time of a host time taken in UTC.
+std::uint32_t utcDosTime(std::time_t t) {
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return static_cast<std::uint32_t>(tm.tm_year - 80) << 25 | static_cast<std::uint32_t>(tm.tm_mon + 1) << 21 |
+         static_cast<std::uint32_t>(tm.tm_mday) << 16 | static_cast<std::uint32_t>(tm.tm_hour) << 11 |
+         static_cast<std::uint32_t>(tm.tm_min) << 5 | static_cast<std::uint32_t>(tm.tm_sec / 2);
+}
+
+TEST_F(MksetTest, ImagesDependOnlyOnTheProjectAndItsSources) {
+  const std::string epoch = "SOURCE_DATE_EPOCH=1000000000";
+  Result first = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "a"), epoch + " TZ=UTC0");
+  ASSERT_EQ(first.status, 0) << first.err;
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  Result second =
+      mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "elsewhere" / "deeper" / "b"), epoch + " TZ=JST-9");
+  ASSERT_EQ(second.status, 0) << second.err;
+  const std::string a = sums(product.tmp / "a");
+  ASSERT_EQ(a.size(), 2 * (64 + 2 + 10 + 1));
+  EXPECT_EQ(sums(product.tmp / "elsewhere" / "deeper" / "b"), a);
+
+  // The label takes the newest source's time, each file its own, in UTC.
+  dos::Fat12ImageDrive disk1(image("a", 1)), disk2(image("a", 2));
+  EXPECT_NE(disk1.serialNumber(), 0u);
+  EXPECT_NE(disk1.serialNumber(), disk2.serialNumber());
+  std::map<std::string, std::uint32_t> times;
+  for (const dos::DirEntry& e : disk1.list({})) times[e.name] = e.time;
+  EXPECT_EQ(times, (std::map<std::string, std::uint32_t>{
+                       {"160102402", utcDosTime(mkset::testing::kNewestTime)},
+                       {"INSTALL.EXE", utcDosTime(mkset::testing::kInstallTime)},
+                       {"VIEWER.EXE", utcDosTime(mkset::testing::kInstallTime + 60)}}));
+
+  // Without SOURCE_DATE_EPOCH times are local, so the zone shows.
+  Result utc = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "utc"), "TZ=UTC0");
+  Result tokyo = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "tokyo"), "TZ=JST-9");
+  ASSERT_EQ(utc.status + tokyo.status, 0);
+  EXPECT_EQ(sums(product.tmp / "utc"), a);
+  EXPECT_NE(sums(product.tmp / "tokyo"), a);
+
+  // A SOURCE_DATE_EPOCH before the sources' times is the time of everything.
+  Result clamped = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "clamped"),
+                         "SOURCE_DATE_EPOCH=" + std::to_string(mkset::testing::kInstallTime - 3600));
+  ASSERT_EQ(clamped.status, 0);
+  for (const dos::DirEntry& e : dos::Fat12ImageDrive(image("clamped", 2)).list({}))
+    EXPECT_EQ(e.time, utcDosTime(mkset::testing::kInstallTime - 3600)) << e.name;
+}
+
+TEST_F(MksetTest, TwoRunsAtOnceMakeTheSameSet) {
+  const std::string command = std::string(MKSET_EXE) + " -q --profile " + quoted(product.profile()) +
+                              " 'C:\\DIST\\SAMPLE.DPK' ";
+  Result both = shell(product.tmp.path(), "(" + command + quoted(product.tmp / "x") + " >/dev/null & " + command +
+                                              quoted(product.tmp / "y") + " >/dev/null; b=$?; wait $!; a=$?; echo $a $b)");
+  EXPECT_EQ(both.out, "0 0\n") << both.err;
+  EXPECT_EQ(sums(product.tmp / "x"), sums(product.tmp / "y"));
+  EXPECT_EQ(sums(product.tmp / "x").size(), 2 * (64 + 2 + 10 + 1));
+}
+
+TEST_F(MksetTest, TheMsDos5EndingEndsAtTheSecondPassAsCtrlCWould) {
+  SampleProduct dos5("DosVersion=5.0\r\n");
+  Result r = shell(dos5.tmp.path(), std::string(MKSET_EXE) + " --profile " + quoted(dos5.profile()) +
+                                        " 'C:\\DIST\\SAMPLE.DPK' " + quoted(dos5.tmp / "out"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string batch = slurp(dos5.dist() / "SAMPLE.BAT");
+  EXPECT_EQ(batch.substr(batch.size() - 47), "Echo Press <Ctrl> C to exit or...\r\nGoto Start\r\n");
+  // One set: no third disk begun.
+  EXPECT_TRUE(std::filesystem::exists(dos5.tmp / "out" / "DISK02.IMG"));
+  EXPECT_FALSE(std::filesystem::exists(dos5.tmp / "out" / "DISK03.IMG"));
+  // The disks are those of the CHOICE ending's batch.
+  Result six = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "six"));
+  EXPECT_EQ(six.out, r.out);
+}
+
+// Refusals: nothing is made, and the reason is the builder's.
+struct RefusalCase {
+  const char* name;
+  std::function<void(SampleProduct&)> prepare;
+  std::string args;
+  int status;
+  std::vector<std::string> errLines;  // lines standard error starts with, in order
+  bool batchWritten;
+  friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MksetRefusalTest : public MksetTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(MksetRefusalTest, NothingIsMadeAndTheReasonIsGiven) {
+  const RefusalCase& c = GetParam();
+  std::filesystem::remove(product.dist() / "SAMPLE.BAT");
+  if (c.prepare) c.prepare(product);
+  std::filesystem::create_directories(product.tmp / "out");
+  std::ofstream(product.tmp / "out" / "KEEP.TXT") << "mine";
+  Result r = mkset(c.args + " " + quoted(product.tmp / "out"));
+  EXPECT_EQ(r.status, c.status) << r.err;
+  std::istringstream err(r.err);
+  std::string line;
+  for (const std::string& start : c.errLines) {
+    std::getline(err, line);
+    EXPECT_EQ(line.substr(0, start.size()), start);
+  }
+  std::vector<std::string> left;
+  for (auto& e : std::filesystem::directory_iterator(product.tmp / "out")) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  if (std::string(c.name) == "OutdirHoldsImages") {
+    EXPECT_EQ(left, (std::vector<std::string>{"KEEP.TXT", "OLD.img"}));
+    EXPECT_EQ(slurp(product.tmp / "out" / "OLD.img"), "old");
+  } else {
+    EXPECT_EQ(left, std::vector<std::string>{"KEEP.TXT"});
+  }
+  EXPECT_EQ(std::filesystem::exists(product.dist() / "SAMPLE.BAT"), c.batchWritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MksetRefusalTest,
+    ::testing::Values(
+        RefusalCase{"InstallerNotOnDiskOne",
+                    [](SampleProduct& p) {
+                      p.saveProject("SAMPLE", {"C:\\DIST\\viewer.exe", "C:\\DIST\\viewer.hlp", "C:\\DIST\\install.exe"},
+                                    {"Y", "N", "N"});
+                    },
+                    "'C:\\DIST\\SAMPLE.DPK'", 1,
+                    {"mkset: Install.Exe is not on Disk 1, Continue? (no install.exe row lies on disk 1; "
+                     "--no-installer makes the set without it)"},
+                    false},
+        RefusalCase{"OutdirHoldsImages",
+                    [](SampleProduct& p) {
+                      std::filesystem::create_directories(p.tmp / "out");
+                      std::ofstream(p.tmp / "out" / "OLD.img") << "old";
+                    },
+                    "'C:\\DIST\\SAMPLE.DPK'", 1, {"mkset: "}, false},
+        RefusalCase{"UnusablePath",
+                    [](SampleProduct& p) {
+                      std::ofstream(p.dist() / "50%.txt") << "half";
+                      p.saveProject("SAMPLE", {"C:\\DIST\\install.exe", "C:\\DIST\\50%.txt"}, {"N", "N"});
+                    },
+                    "'C:\\DIST\\SAMPLE.DPK'", 1,
+                    {"mkset: Row 2 (C:\\DIST\\50%.txt) cannot be copied by the batch: its path names no file, or "
+                     "holds a character that DOS would read as part of the command."},
+                    false},
+        RefusalCase{"SourceGone",
+                    [](SampleProduct& p) { std::filesystem::remove(p.dist() / "viewer.hlp"); },
+                    "'C:\\DIST\\SAMPLE.DPK'", 1,
+                    {"mkset: Some files included in the Diskpack are no longer valid.",
+                     "mkset: Row 3 (C:\\DIST\\viewer.hlp): the file cannot be opened or read, so the set would lack it."},
+                    false},
+        RefusalCase{"EmptyProject", [](SampleProduct& p) { p.saveProject("SAMPLE", {}, {}); },
+                    "'C:\\DIST\\SAMPLE.DPK'", 3, {"mkset: '' is not a valid integer value."}, false},
+        RefusalCase{"NoProject", nullptr, "'C:\\DIST\\NONE.DPK'", 3, {"mkset: File not found."}, false},
+        // A hand-written list that copies two files of one name, the first
+        // made read-only: DOS's COPY refuses the second.
+        RefusalCase{"BatchStops",
+                    [](SampleProduct& p) {
+                      std::filesystem::create_directories(p.dist() / "OLD");
+                      std::ofstream(p.dist() / "OLD" / "manual.wri") << "old manual";
+                      p.saveProject("SAMPLE", {"C:\\DIST\\install.exe", "C:\\DIST\\manual.wri",
+                                               "C:\\DIST\\OLD\\manual.wri"},
+                                    {"N", "Y", "N"});
+                    },
+                    "'C:\\DIST\\SAMPLE.DPK'", 1,
+                    {"mkset: The copy batch C:\\DIST\\SAMPLE.BAT stopped before it had made the set; the images it "
+                     "wrote are removed.",
+                     "mkset: the batch's output:"},
+                    true},
+        RefusalCase{"NoArguments", nullptr, "", 2, {"Usage: mkset"}, false},
+        RefusalCase{"ThreeOperands", nullptr, "'C:\\DIST\\SAMPLE.DPK' x", 2, {"Usage: mkset"}, false},
+        RefusalCase{"UnknownOption", nullptr, "--fast 'C:\\DIST\\SAMPLE.DPK'", 2, {"Usage: mkset"}, false},
+        RefusalCase{"VerifyWithoutImages", nullptr, "--verify", 2, {"Usage: mkset"}, false},
+        RefusalCase{"VerifyNoInstaller", nullptr, "--verify --no-installer 'C:\\DIST\\SAMPLE.DPK'", 2,
+                    {"Usage: mkset"}, false}),
+    [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+TEST_F(MksetTest, NoInstallerMakesTheSetTheBuilderWouldAskAbout) {
+  product.saveProject("SAMPLE", {"C:\\DIST\\viewer.exe", "C:\\DIST\\viewer.hlp"}, {"Y", "N"});
+  Result r = mkset("--no-installer -q 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "out"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 30), "DISK01.IMG  label 160051202  s");
+}
+
+TEST_F(MksetTest, HelpAndVersionGoToStandardOutput) {
+  Result help = mkset("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: mkset [--profile FILE] [--no-installer] [--quiet] PROJECT OUTDIR\n", 0), 0u);
+  EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  Result version = mkset("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("mkset (Vela Diskpack) ", 0), 0u);
+}
+
+}  // namespace

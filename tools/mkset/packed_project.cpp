@@ -1,0 +1,29 @@
+#include "tools/mkset/packed_project.h"
+
+#include "diskpack/extension_rule.h"
+#include "diskpack/floppy_format.h"
+
+namespace mkset {
+
+diskpack::BatchProject PackedProject::batchProject() const {
+  return diskpack::BatchProject{disks.items(), loaded.paths.items(), sizes.items(),
+                                loaded.flags.items(), diskCountText, std::to_string(totalBlocks)};
+}
+
+PackedProject loadPackedProject(dos::Machine& machine, const std::string& project) {
+  PackedProject p;
+  p.projectFileName = diskpack::projectFileName(machine.expandFileName(project));
+  p.loaded = diskpack::readProject(machine, diskpack::projectNames(p.projectFileName));
+  p.repack = diskpack::repack(machine, diskpack::kDefaultCapacity,
+                              diskpack::ProjectColumns{.paths = p.loaded.paths,
+                                                       .sizes = p.sizes,
+                                                       .disks = p.disks,
+                                                       .used = p.used,
+                                                       .free = p.free,
+                                                       .totalBlocks = p.totalBlocks,
+                                                       .lastFileBlocks = p.lastFileBlocks,
+                                                       .diskCountText = p.diskCountText});
+  return p;
+}
+
+}  // namespace mkset

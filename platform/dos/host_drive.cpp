@@ -43,6 +43,19 @@ int codeOf(int err, int fallback) {
 }
 
 
+// Opens and empties a regular, writable host file that appeared under a new
+// name; -1 with errno set otherwise (a link is never followed).
+int replaceNewcomer(const fs::path& host) {
+  int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  struct stat st;
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR) || ::ftruncate(fd, 0) != 0)) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
 // An open host file. Reads and writes loop until the count is moved; a write
 // that stops for want of space returns the count moved so far.
 class HostFile : public DriveFile {
@@ -373,6 +386,9 @@ std::unique_ptr<DriveFile> HostDrive::create(const DrivePath& path) {
     // out of the folder, say) is never followed or replaced.
     fs::path host = parent->target / upperCase(path.back());
     fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // Another program made the file since the lookup: DOS's create replaces
+    // it as it replaces one that was there, unless it is read-only.
+    if (fd < 0 && errno == EEXIST) fd = replaceNewcomer(host);
   }
   if (fd < 0) fail(codeOf(errno, kAccessDenied));
   extraAttr_.erase(key(path));

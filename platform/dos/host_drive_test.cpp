@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <thread>
 
@@ -149,6 +151,36 @@ TEST_F(HostDriveTest, ChangesBehindTheDrivesBackAreSeenAtTheNextLookup) {
   hostWrite(root() / "sub" / "f9.txt", "other");
   EXPECT_FALSE(machine.fileExists("C:\\SUB\\F8.TXT"));
   EXPECT_EQ(readWholeFile(machine, "C:\\SUB\\F9.TXT"), "other");
+}
+
+// Two programs creating one new file at once (two copy batches writing the
+// same batch beside a project): DOS's create replaces a file that is there,
+// so neither fails, whichever comes second.
+TEST_F(HostDriveTest, TwoCreatesOfOneNewFileAtOnceBothSucceed) {
+  auto other = std::make_shared<HostDrive>(root(), "vela disk");
+  for (int round = 0; round < 300; ++round) {
+    fs::remove(root() / "RACE.TXT");
+    drive->list({});
+    other->list({});  // both have looked: the file is not there
+    std::atomic<int> ready{0};
+    int codes[2] = {-1, -1};
+    auto create = [&](HostDrive& d, int& code) {
+      ++ready;
+      while (ready < 2) {
+      }
+      code = codeOf([&] {
+        auto f = d.create({"RACE.TXT"});
+        f->write("x", 1);
+        f->close();
+      });
+    };
+    std::thread a(create, std::ref(*drive), std::ref(codes[0]));
+    create(*other, codes[1]);
+    a.join();
+    ASSERT_EQ(codes[0], 0) << "round " << round;
+    ASSERT_EQ(codes[1], 0) << "round " << round;
+  }
+  EXPECT_EQ(hostRead(root() / "RACE.TXT"), "x");
 }
 
 TEST_F(HostDriveTest, LabelChangesWhileRunning) {

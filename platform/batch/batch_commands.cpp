@@ -51,7 +51,7 @@ std::vector<Found> search(dos::Machine& m, const std::string& searchPath, int ma
   if (!hasWildcard(full)) {
     // A plain name is one lookup, not a search through its whole directory.
     // The mask rules, and failures that find nothing, are the directory search's.
-    if (deviceExists(m, full)) return {{full, 0}};
+    if (deviceExists(m, full)) return {{full, 0, std::nullopt}};
     try {
       int attr = m.fileGetAttr(full);
       if (!(attr & (dos::faDirectory | dos::faVolumeID)) && !(attr & (dos::faHidden | dos::faSysFile) & ~mask))
@@ -209,8 +209,10 @@ void copyCommand(BatchContext& ctx, const std::string& args) {
       break;
     }
     in->close();
-    // The copy keeps the source's date and time, as DOS's COPY does.
-    dos::setFileTime(m, dest, src.time ? *src.time : m.fileGetTime(src.path));
+    // The copy keeps the source's date and time, as DOS's COPY does; what
+    // comes from a device (COPY CON) is new, and a device keeps no time.
+    if (!deviceExists(m, src.path) && !deviceExists(m, dest))
+      dos::setFileTime(m, dest, src.time ? *src.time : m.fileGetTime(src.path));
     ++copied;
   }
   ctx.println(fileCount(copied));

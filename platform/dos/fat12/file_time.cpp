@@ -29,7 +29,7 @@ void setFileTime(Machine& machine, const std::string& name, std::uint32_t dosTim
   const std::optional<std::time_t> t = hostTimeOf(clampDosTime(dosTime));
   if (!t) return;
   const struct timespec times[2] = {{0, UTIME_OMIT}, {*t, 0}};
-  if (::utimensat(AT_FDCWD, host.c_str(), times, 0) != 0) throw EInOutError(kAccessDenied);
+  if (::utimensat(AT_FDCWD, host.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) throw EInOutError(kAccessDenied);
 }
 
 }  // namespace dos

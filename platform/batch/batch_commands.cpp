@@ -68,14 +68,17 @@ std::vector<Found> search(dos::Machine& m, const std::string& searchPath, int ma
   return out;
 }
 
-// Removes what a copy left of its destination: cut off, it would look whole
-// to whoever reads the disk.
+// Drops what a copy wrote to its destination: cut off, it would look whole
+// to whoever reads the disk. A disk image still holds an old file of the
+// name whole, and keeps it; elsewhere the name is deleted.
 void discard(dos::Machine& m, std::unique_ptr<dos::File>& out, const std::string& dest) {
+  bool restored = false;
   try {
-    out->close();
+    restored = out->abandon();
   } catch (const dos::Exception&) {
   }
   out.reset();
+  if (restored) return;
   try {
     m.deleteFile(dest);
   } catch (const dos::Exception&) {

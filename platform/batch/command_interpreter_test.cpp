@@ -285,6 +285,30 @@ TEST_F(BatchTest, WriteFaultMidFileLeavesNoCutOffFile) {
   EXPECT_FALSE(floppy->stat({"BIG.DAT"}));
 }
 
+// A copy that fails over a file of its name on an image, by a write fault
+// or a full disk, leaves that file as it was, on the image file too, and
+// frees what the copy took.
+TEST_F(BatchTest, FailedCopyOverAnImagesFileKeepsTheOldFile) {
+  putHost(tmp / "c" / "dist" / "big.dat", std::string(1000000, 'B'));
+  floppy->insertNextBlank();
+  floppy->create({"FILL.DAT"})->write(std::string(700000, 'F').data(), 700000);
+  auto old = floppy->create({"BIG.DAT"});
+  old->write("old", 3);
+  old->close();
+  const std::uint32_t freeBefore = floppy->asImage()->freeBytes();
+  using Faulty = dos::testing::FaultyDrive;
+  machine.mount('B', std::make_shared<Faulty>(floppy, Faulty::Faults{.throwingWrite = 3}));
+  run({"@Echo Off", "Copy C:\\DIST\\big.dat B:\\big.dat > Nul", "Copy C:\\DIST\\big.dat A:\\big.dat > Nul",
+       "Echo next"},
+      false);
+  EXPECT_EQ(console.transcript, "I/O error 29\nInsufficient disk space\nnext\n");
+  EXPECT_EQ(readAll(*floppy, "BIG.DAT"), "old");
+  EXPECT_EQ(floppy->asImage()->freeBytes(), freeBefore);
+  dos::Fat12ImageDrive again(floppy->folder() / floppy->inserted());
+  EXPECT_EQ(readAll(again, "BIG.DAT"), "old");
+  EXPECT_EQ(again.freeBytes(), freeBefore);
+}
+
 TEST_F(BatchTest, FullRootDirectoryAndReadOnlyTargetAreRefused) {
   floppy->insertNextBlank();
   floppy->setLabel("FULL");

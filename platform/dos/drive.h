@@ -53,6 +53,15 @@ class DriveFile {
   virtual void seek(std::uint32_t position) = 0;
   // Flushes; a failure to store what was written throws EInOutError.
   virtual void close() = 0;
+  // Ends a file made by create() without keeping what was written to it (a
+  // copy that failed midway). True when its name then holds what it held
+  // before the create, as a disk image keeps an old file of the name whole
+  // until the new one is closed; false when what was written stays under
+  // the name for the caller to delete. The default closes.
+  virtual bool abandon() {
+    close();
+    return false;
+  }
 };
 
 enum class OpenAccess { Read, Write, ReadWrite };

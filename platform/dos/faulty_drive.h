@@ -58,6 +58,7 @@ class FaultyDrive : public ForwardingDrive {
     std::uint32_t position() override { return inner_->position(); }
     void seek(std::uint32_t p) override { inner_->seek(p); }
     void close() override { inner_->close(); }
+    bool abandon() override { return inner_->abandon(); }
 
    private:
     FaultyDrive& drive_;

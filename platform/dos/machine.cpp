@@ -242,6 +242,13 @@ void File::close() {
   impl->close();
 }
 
+bool File::abandon() {
+  if (!impl_) return false;
+  std::unique_ptr<DriveFile> impl = std::move(impl_);
+  if (machine_) machine_->impl_->forget(this);
+  return impl->abandon();
+}
+
 // --- Machine ---
 
 Machine::Machine() : impl_(std::make_unique<Impl>()) {}

@@ -56,6 +56,10 @@ class File {
   std::uint32_t position();
   void seek(std::uint32_t position);
   void close();
+  // Closes a file made by fileCreate without keeping what was written
+  // (DriveFile::abandon): true when its name holds what it held before the
+  // create, false when what was written is there for the caller to delete.
+  bool abandon();
   bool isOpen() const { return impl_ != nullptr; }
   const std::string& fullName() const { return fullName_; }
 

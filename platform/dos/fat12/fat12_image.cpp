@@ -247,6 +247,23 @@ class Fat12Volume {
     }
     flush();  // for a file that was only opened: what it changed
   }
+  // Drops a pending file as if it had never been created: its slot goes
+  // back to what the device holds (the old file of the name, or a free
+  // slot) and its own chain is freed. False, and closed as commit() closes,
+  // when the file is not pending (it was opened, or created again since).
+  bool abandon(std::uint32_t entryOffset, std::uint32_t token) {
+    Pending* p = findPending(entryOffset);
+    if (!p || p->token != token) {
+      commit(entryOffset, token);
+      return false;
+    }
+    std::uint16_t chain = get16(&img_[entryOffset + 26]);
+    std::memcpy(&img_[entryOffset], p->onDisk.data(), 32);
+    *p = pending_[--pendingCount_];  // the old chain stays its file's
+    freeChain(chain);
+    flush();
+    return true;
+  }
   // Drops a pending entry whose file was deleted: its chain is freed at
   // once (the device never reached it), the old file's after the entry.
   void dropPending(std::uint32_t entryOffset, std::uint16_t chainStart) {
@@ -794,6 +811,11 @@ class Fat12File : public DriveFile {
     if (!v_) return;
     auto v = std::move(v_);
     v->commit(entry_, token_);
+  }
+  bool abandon() override {
+    if (!v_) return false;
+    auto v = std::move(v_);
+    return v->abandon(entry_, token_);
   }
 
  private:

@@ -23,6 +23,7 @@ std::string ioErrorText(int code) {
     case kReadBeyondEof: return "Read beyond end of file";
     case kDiskFull: return "Disk full";
     case kInvalidNumericInput: return "Invalid numeric input";
+    case kHostPathTooLong: return "Path too long for the host";
     default: return "I/O error " + std::to_string(code);
   }
 }

@@ -23,6 +23,7 @@ enum DosErrorCode : int {
   kReadBeyondEof = 100,
   kDiskFull = 101,
   kInvalidNumericInput = 106,
+  kHostPathTooLong = 206,  // the host file of a DOS path lies beyond the host's longest path
 };
 
 // Failures of the medium itself, which DOS asks about ("Abort, Retry, Fail?")

@@ -38,6 +38,7 @@ int codeOf(int err, int fallback) {
     case ENFILE: return kTooManyOpenFiles;
     case ENOSPC:
     case EDQUOT: return kDiskFull;
+    case ENAMETOOLONG: return kHostPathTooLong;
     default: return fallback;
   }
 }
@@ -151,7 +152,11 @@ std::optional<HostDrive::HostEntry> HostDrive::entry(const fs::path& link, const
   HostEntry e;
   e.name = dosName;
   e.link = link;
-  if (::lstat(link.c_str(), &e.status) != 0) return std::nullopt;
+  if (::lstat(link.c_str(), &e.status) != 0) {
+    // Not "not found": the name cannot be looked up at all.
+    if (errno == ENAMETOOLONG) fail(kHostPathTooLong);
+    return std::nullopt;
+  }
   if (S_ISLNK(e.status.st_mode)) {
     std::error_code ec;
     e.target = fs::canonical(link, ec);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <functional>
 #include <fstream>
@@ -189,6 +190,34 @@ TEST_F(HostDriveTest, LabelChangesWhileRunning) {
   EXPECT_EQ(machine.volumeLabel('C'), "2");
   drive->setLabel("123456789012");
   EXPECT_EQ(drive->label(), "12345678901");
+}
+
+// A host folder so deep that a DOS name in it would lie beyond the host's
+// longest path: such a name says so instead of "File not found" (which
+// would send the user looking for a file), and a name that still fits works.
+TEST_F(HostDriveTest, ANameBeyondTheHostsLongestPathSaysSo) {
+  fs::path deep = top / "deep";
+  const std::size_t want = PATH_MAX - 8;  // "/ABCDEFGH.TXT" then passes PATH_MAX, "/A.B" does not
+  while (deep.native().size() < want) deep /= std::string(std::min<std::size_t>(200, want - deep.native().size() - 1), 'd');
+  ASSERT_EQ(deep.native().size(), want);
+  fs::create_directories(deep);
+  machine.mount('D', std::make_shared<HostDrive>(deep, ""));
+  for (const char* name : {"D:\\ABCDEFGH.TXT", "D:\\ABCDEFGH\\X"}) {
+    SCOPED_TRACE(name);
+    try {
+      machine.fileCreate(name);
+      ADD_FAILURE() << "created";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.errorCode, kHostPathTooLong);
+      EXPECT_STREQ(e.what(), "Path too long for the host");
+    }
+    EXPECT_EQ(codeOf([&] { machine.fileOpen(name, fmOpenRead); }), kHostPathTooLong);
+    EXPECT_FALSE(machine.fileExists(name));
+  }
+  auto f = machine.fileCreate("D:\\A.B");
+  f->write("fits", 4);
+  f->close();
+  EXPECT_EQ(hostRead(deep / "A.B"), "fits");
 }
 
 TEST_F(HostDriveTest, RefusesMissingOrUnusableFolder) {

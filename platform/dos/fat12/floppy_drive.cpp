@@ -47,7 +47,7 @@ std::unique_ptr<HostSectorDevice> openImage(const fs::path& file, bool follow) {
   }
   if (fd < 0)
     throwMachineError({"Floppy image ", file.native(), " cannot be used: ", errno == ELOOP ? kLinkRefusal : std::strerror(errno)});
-  return std::make_unique<HostSectorDevice>(file, fd, readOnly);
+  return std::make_unique<HostSectorDevice>(file, fd, readOnly, follow);
 }
 
 }  // namespace

@@ -206,6 +206,26 @@ TEST(FloppyDriveTest, LinksInTheFolderAreNeverFollowed) {
   std::filesystem::create_symlink("../outside/VICTIM.IMG", dir / "floppies" / "DISK05.IMG");
   expectUnreadable(a, "symbolic link");
 
+  // Nor one put in place of an image the drive has already read: that disk
+  // can no longer be used, and says which image it is, until it is inserted
+  // again.
+  formatFloppyImage(dir / "floppies" / "DISK06.IMG", "SIX");
+  a.insert("DISK06.IMG");
+  EXPECT_EQ(a.label(), "SIX");
+  std::filesystem::remove(dir / "floppies" / "DISK06.IMG");
+  std::filesystem::create_symlink("../outside/VICTIM.IMG", dir / "floppies" / "DISK06.IMG");
+  for (const std::function<void()>& call : std::initializer_list<std::function<void()>>{
+           [&] { a.label(); }, [&] { a.setLabel("X"); }, [&] { a.create({"NEW.TXT"}); }}) {
+    try {
+      call();
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_NE(std::string(e.what()).find("DISK06.IMG"), std::string::npos) << e.what();
+    }
+  }
+  a.insert("DISK06.IMG");
+  expectUnreadable(a, "symbolic link");
+
   // A blank made under a link's name replaces the link, not its target.
   a.insertBlank("DISK01.IMG");
   a.setLabel("NEW");

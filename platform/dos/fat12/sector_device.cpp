@@ -38,8 +38,8 @@ std::unique_ptr<HostSectorDevice> HostSectorDevice::open(const std::filesystem::
   return std::make_unique<HostSectorDevice>(file, fd, readOnly);
 }
 
-HostSectorDevice::HostSectorDevice(std::filesystem::path file, int fd, bool readOnly)
-    : path_(std::move(file)), fd_(fd), readOnly_(readOnly) {}
+HostSectorDevice::HostSectorDevice(std::filesystem::path file, int fd, bool readOnly, bool follow)
+    : path_(std::move(file)), fd_(fd), readOnly_(readOnly), follow_(follow) {}
 
 HostSectorDevice::~HostSectorDevice() {
   if (fd_ >= 0) ::close(fd_);
@@ -48,18 +48,26 @@ HostSectorDevice::~HostSectorDevice() {
 SectorDevice::Stamp HostSectorDevice::stamp() {
   struct stat open {}, named {};
   if (::fstat(fd_, &open) != 0) return {};
-  if (::stat(path_.c_str(), &named) == 0 && (named.st_ino != open.st_ino || named.st_dev != open.st_dev)) {
-    int fd = ::open(path_.c_str(), readOnly_ ? O_RDONLY | O_CLOEXEC : O_RDWR | O_CLOEXEC);
+  const int found = follow_ ? ::stat(path_.c_str(), &named) : ::lstat(path_.c_str(), &named);
+  if (found == 0 && !follow_ && S_ISLNK(named.st_mode)) {
+    replacedByLink_ = true;
+    return stampOf(open);
+  }
+  if (found == 0 && (named.st_ino != open.st_ino || named.st_dev != open.st_dev)) {
+    int fd = ::open(path_.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC | (follow_ ? 0 : O_NOFOLLOW));
     if (fd >= 0) {
       ::close(fd_);
       fd_ = fd;
       open = named;
+    } else if (errno == ELOOP && !follow_) {
+      replacedByLink_ = true;  // a link took the name between the two looks
     }
   }
   return stampOf(open);
 }
 
 void HostSectorDevice::transfer(std::uint32_t first, std::uint32_t count, void* buffer, bool write) {
+  if (replacedByLink_) throw EInOutError(kGeneralFailure);
   if (write && readOnly_) throw EInOutError(kAccessDenied);
   auto* p = static_cast<std::uint8_t*>(buffer);
   std::size_t length = static_cast<std::size_t>(count) * kSectorBytes, done = 0;

@@ -56,9 +56,12 @@ class SectorDevice {
 class HostSectorDevice : public SectorDevice {
  public:
   static std::unique_ptr<HostSectorDevice> open(const std::filesystem::path& file);
-  // Takes an already open descriptor (e.g. one opened without following
-  // links); it is closed with the device.
-  HostSectorDevice(std::filesystem::path file, int fd, bool readOnly);
+  // Takes an already open descriptor; it is closed with the device. A
+  // device opened without following links (follow false) follows none
+  // later either: once a link has taken the file's name, every read and
+  // write fails (kGeneralFailure), so the image reads as damaged until it is
+  // opened anew.
+  HostSectorDevice(std::filesystem::path file, int fd, bool readOnly, bool follow = true);
   ~HostSectorDevice() override;
   HostSectorDevice(const HostSectorDevice&) = delete;
   HostSectorDevice& operator=(const HostSectorDevice&) = delete;
@@ -82,6 +85,8 @@ class HostSectorDevice : public SectorDevice {
   std::filesystem::path path_;
   int fd_;
   bool readOnly_;
+  bool follow_;
+  bool replacedByLink_ = false;
 };
 
 }  // namespace dos

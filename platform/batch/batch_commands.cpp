@@ -7,7 +7,6 @@
 
 #include "platform/batch/batch_context.h"
 #include "platform/dos/dos_path.h"
-#include "platform/dos/fat12/file_time.h"
 
 namespace batch {
 namespace {
@@ -90,8 +89,9 @@ void discard(dos::Machine& m, std::unique_ptr<dos::File>& out, const std::string
 bool sameFile(dos::Machine& m, const std::string& a, const std::string& b) {
   if (a == b) return true;
   try {
-    dos::FileIdentity id = m.fileIdentity(a);
-    return !id.empty() && id == m.fileIdentity(b);
+    // b first: a destination that is not there yet (the usual case) ends it.
+    dos::FileIdentity id = m.fileIdentity(b);
+    return !id.empty() && id == m.fileIdentity(a);
   } catch (const dos::Exception&) {
     return false;  // the create that follows reports what is wrong with b
   }
@@ -201,7 +201,13 @@ void copyCommand(BatchContext& ctx, const std::string& args) {
           break;
         }
       }
-      if (!full) out->close();
+      if (!full) {
+        // The copy keeps the source's date and time, as DOS's COPY does;
+        // what comes from a device (COPY CON) is new.
+        std::optional<std::uint32_t> stamp = src.time ? src.time : in->time();
+        if (stamp) out->setTime(*stamp);
+        out->close();
+      }
     } catch (const dos::Exception&) {
       discard(m, out, dest);  // a read or write fault mid-file
       throw;
@@ -212,10 +218,6 @@ void copyCommand(BatchContext& ctx, const std::string& args) {
       break;
     }
     in->close();
-    // The copy keeps the source's date and time, as DOS's COPY does; what
-    // comes from a device (COPY CON) is new, and a device keeps no time.
-    if (!deviceExists(m, src.path) && !deviceExists(m, dest))
-      dos::setFileTime(m, dest, src.time ? *src.time : m.fileGetTime(src.path));
     ++copied;
   }
   ctx.println(fileCount(copied));

@@ -547,10 +547,15 @@ TEST_F(BatchTest, CopyKeepsTheSourcesDateAndTime) {
   floppy->insertNextBlank();
   machine.mkDir("C:\\COPIES");
   machine.mkDir("C:\\WILD");
-  // A plain name and a wildcard search find the source in different ways.
+  machine.mkDir("C:\\BACK");
+  // A plain name and a wildcard search find the source in different ways;
+  // the last copy takes the time from the image.
   run({"@Echo Off", "Label A: 2 > Nul", "Copy C:\\DIST\\manual.wri A:\\manual.wri > Nul",
-       "Copy C:\\DIST\\manual.wri C:\\COPIES > Nul", "Copy C:\\DIST\\man*.* C:\\WILD > Nul"}, false);
+       "Copy C:\\DIST\\manual.wri C:\\COPIES > Nul", "Copy C:\\DIST\\man*.* C:\\WILD > Nul",
+       "Copy A:\\manual.wri C:\\BACK > Nul"},
+      false);
   EXPECT_EQ(console.transcript, "");
+  EXPECT_EQ(machine.fileGetTime("C:\\BACK\\MANUAL.WRI"), expected);
   EXPECT_EQ(machine.fileGetTime("A:\\MANUAL.WRI"), expected);
   EXPECT_EQ(machine.fileGetTime("C:\\COPIES\\MANUAL.WRI"), expected);
   EXPECT_EQ(machine.fileGetTime("C:\\WILD\\MANUAL.WRI"), expected);

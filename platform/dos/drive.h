@@ -62,6 +62,13 @@ class DriveFile {
     close();
     return false;
   }
+  // The file's packed DOS date and time (date << 16 | time); nothing for a
+  // file that keeps none (a device).
+  virtual std::optional<std::uint32_t> time() { return std::nullopt; }
+  // Gives the file a packed DOS date and time (clamped as dos_time.h says),
+  // which it keeps when closed: writes after it no longer change it. A file
+  // that keeps no time ignores it.
+  virtual void setTime(std::uint32_t /*dosTime*/) {}
 };
 
 enum class OpenAccess { Read, Write, ReadWrite };

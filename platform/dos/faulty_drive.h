@@ -59,6 +59,8 @@ class FaultyDrive : public ForwardingDrive {
     void seek(std::uint32_t p) override { inner_->seek(p); }
     void close() override { inner_->close(); }
     bool abandon() override { return inner_->abandon(); }
+    std::optional<std::uint32_t> time() override { return inner_->time(); }
+    void setTime(std::uint32_t t) override { inner_->setTime(t); }
 
    private:
     FaultyDrive& drive_;

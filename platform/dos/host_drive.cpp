@@ -111,15 +111,32 @@ class HostFile : public DriveFile {
     if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) fail(kReadFault);
   }
 
+  std::optional<std::uint32_t> time() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) fail(kReadFault);
+    return dosTimeOf(st.st_mtime);
+  }
+
+  // Set when the file is closed, after its last write. A packed value that
+  // is no real date has no host time: the file keeps its own.
+  void setTime(std::uint32_t dosTime) override { keptTime_ = hostTimeOf(clampDosTime(dosTime)); }
+
   void close() override {
     if (fd_ < 0) return;
     int fd = fd_;
     fd_ = -1;
+    bool timed = true;
+    if (keptTime_) {
+      const struct timespec times[2] = {{0, UTIME_OMIT}, {*keptTime_, 0}};
+      timed = ::futimens(fd, times) == 0;
+    }
     if (::close(fd) != 0 && errno != EINTR) fail(kWriteFault);
+    if (!timed) fail(kAccessDenied);
   }
 
  private:
   int fd_;
+  std::optional<std::time_t> keptTime_;
 };
 
 }  // namespace

@@ -242,6 +242,17 @@ void File::close() {
   impl->close();
 }
 
+std::optional<std::uint32_t> File::time() {
+  if (!impl_) fail(103);
+  return impl_->time();
+}
+
+void File::setTime(std::uint32_t dosTime) {
+  if (!impl_) fail(103);
+  if ((mode_ & 0x03) == fmOpenRead) fail(kAccessDenied);
+  impl_->setTime(dosTime);
+}
+
 bool File::abandon() {
   if (!impl_) return false;
   std::unique_ptr<DriveFile> impl = std::move(impl_);

@@ -60,6 +60,11 @@ class File {
   // (DriveFile::abandon): true when its name holds what it held before the
   // create, false when what was written is there for the caller to delete.
   bool abandon();
+  // The file's packed DOS date and time; nothing for a device.
+  std::optional<std::uint32_t> time();
+  // Gives a file open for writing the packed DOS date and time it keeps
+  // when closed (DriveFile::setTime).
+  void setTime(std::uint32_t dosTime);
   bool isOpen() const { return impl_ != nullptr; }
   const std::string& fullName() const { return fullName_; }
 

@@ -817,6 +817,19 @@ class Fat12File : public DriveFile {
     auto v = std::move(v_);
     return v->abandon(entry_, token_);
   }
+  std::optional<std::uint32_t> time() override {
+    requireOpen();
+    return static_cast<std::uint32_t>(get16(&e()[24])) << 16 | get16(&e()[22]);
+  }
+  // Stored with the entry when the file is closed.
+  void setTime(std::uint32_t dosTime) override {
+    requireOpen();
+    const std::uint32_t t = clampDosTime(dosTime);
+    put16(&e()[22], static_cast<std::uint16_t>(t));
+    put16(&e()[24], static_cast<std::uint16_t>(t >> 16));
+    v_->markEntryDirty(entry_);
+    timeKept_ = true;
+  }
 
  private:
   void requireOpen() {
@@ -869,7 +882,7 @@ class Fat12File : public DriveFile {
     }
     if (n > 0 && pos + n > size) put32(&e()[28], static_cast<std::uint32_t>(pos + n));
     e()[11] |= faArchive;
-    v_->stampEntry(entry_);
+    if (!timeKept_) v_->stampEntry(entry_);
     return n;
   }
 
@@ -885,7 +898,7 @@ class Fat12File : public DriveFile {
     put32(&e()[28], pos);
     if (keep == 0) put16(&e()[26], 0);
     e()[11] |= faArchive;
-    v_->stampEntry(entry_);
+    if (!timeKept_) v_->stampEntry(entry_);
     // A shorter entry first, then the shorter chain: never an entry whose
     // size lies beyond its chain.
     if (!v_->isPending(entry_)) v_->flush();
@@ -903,6 +916,7 @@ class Fat12File : public DriveFile {
   bool canRead_, canWrite_;
   std::uint32_t token_;
   std::uint32_t pos_ = 0;
+  bool timeKept_ = false;  // setTime: writes no longer stamp the entry
 };
 
 // The parent directory's cluster and the entry of a path, if it exists.

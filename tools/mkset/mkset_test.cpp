@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         RefusalCase{"EmptyProject", [](SampleProduct& p) { p.saveProject("SAMPLE", {}, {}); },
                     "'C:\\DIST\\SAMPLE.DPK'", 3, {"mkset: '' is not a valid integer value."}, false},
-        RefusalCase{"NoProject", nullptr, "'C:\\DIST\\NONE.DPK'", 3, {"mkset: File not found."}, false},
+        RefusalCase{"NoProject", nullptr, "'C:\\DIST\\NONE.DPK'", 3, {"mkset: C:\\DIST\\NONE.DPK: File not found."}, false},
         // A hand-written list that copies two files of one name, the first
         // made read-only: DOS's COPY refuses the second.
         RefusalCase{"BatchStops",

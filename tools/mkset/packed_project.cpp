@@ -2,6 +2,7 @@
 
 #include "diskpack/extension_rule.h"
 #include "diskpack/floppy_format.h"
+#include "platform/dos/dos_error.h"
 
 namespace mkset {
 
@@ -13,7 +14,13 @@ diskpack::BatchProject PackedProject::batchProject() const {
 PackedProject loadPackedProject(dos::Machine& machine, const std::string& project) {
   PackedProject p;
   p.projectFileName = diskpack::projectFileName(machine.expandFileName(project));
-  p.loaded = diskpack::readProject(machine, diskpack::projectNames(p.projectFileName));
+  try {
+    p.loaded = diskpack::readProject(machine, diskpack::projectNames(p.projectFileName));
+  } catch (const dos::Exception& e) {
+    // The window shows the text alone, beside the project it was opening; a
+    // terminal needs the project named.
+    dos::throwMachineError({p.projectFileName, ": ", e.what()});
+  }
   p.repack = diskpack::repack(machine, diskpack::kDefaultCapacity,
                               diskpack::ProjectColumns{.paths = p.loaded.paths,
                                                        .sizes = p.sizes,

@@ -34,10 +34,25 @@ bool chooseDiskImage(dos::FloppyDrive& drive, char letter, QWidget* parent) {
       row.append(" \u2014 damaged: ").append(info.damage);
     else if (!info.label.empty())
       row.append(" \u2014 ").append(info.label);
-    list->addItem(QString::fromStdString(row));
+    auto* item = new QListWidgetItem(QString::fromStdString(row), list);
+    // A reason is often wider than the list: the pointer and the line
+    // under the list show it whole.
+    if (!info.damage.empty()) item->setToolTip(item->text());
   }
-  if (current >= 0) list->setCurrentRow(current);
   layout->addWidget(list);
+  auto* damage = new QLabel(&dialog);
+  damage->setObjectName("Damage");
+  damage->setWordWrap(true);
+  layout->addWidget(damage);
+  auto showDamage = [list, damage](int row) {
+    const QListWidgetItem* item = list->item(row);
+    const QString text = item ? item->toolTip() : QString();
+    damage->setText(text);
+    damage->setVisible(!text.isEmpty());
+  };
+  if (current >= 0) list->setCurrentRow(current);
+  showDamage(current);
+  QObject::connect(list, &QListWidget::currentRowChanged, &dialog, showDamage);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   layout->addWidget(buttons);
   auto insert = [&] {

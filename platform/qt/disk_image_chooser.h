@@ -13,7 +13,9 @@ namespace vqt {
 // Shows the chooser modally over parent, in the dialogs' font: the
 // folder's images in a list named "Images", each with its volume label
 // ("DISK02.IMG — 2") or why it cannot be read, the inserted one current,
-// else the first; OK and Cancel. OK or a double click inserts the current
+// else the first; under the list, while a damaged image is current, its row
+// whole and word-wrapped in a label named "Damage" (also the row's tool
+// tip), as a long reason is wider than the list; OK and Cancel. OK or a double click inserts the current
 // image, a damaged one too (as a damaged floppy goes into a drive); an image
 // gone meanwhile is reported and the dialog stays open. letter names
 // the drive in the caption ("Drive A:"). True when an image was inserted.

@@ -166,7 +166,9 @@ TEST_F(QtDialogsTest, DiskImageChooserListsImagesWithTheirLabels) {
       rows.clear();
       for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
       texts.clear();
-      for (auto* label : dialog->findChildren<QLabel*>()) texts << label->text();
+      for (auto* label : dialog->findChildren<QLabel*>()) {
+        if (label->isVisible()) texts << label->text();
+      }
       font = list->font().toString();
       list->setCurrentRow(row);
       dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
@@ -184,6 +186,53 @@ TEST_F(QtDialogsTest, DiskImageChooserListsImagesWithTheirLabels) {
   EXPECT_TRUE(choose(0));
   EXPECT_EQ(floppy.inserted(), "A_NOTES.IMG");
   EXPECT_THROW(floppy.label(), dos::EInOutError);
+}
+
+// A reason is wider than the list: while a damaged image is current, its
+// row stands whole, word-wrapped, under the list (and as the row's tool
+// tip); a good image shows no such line.
+TEST_F(QtDialogsTest, DiskImageChooserShowsTheWholeReasonOfADamagedImage) {
+  std::filesystem::create_directories(folder / "a");
+  dos::formatFloppyImage(folder / "a" / "DISK01.IMG", "100002");
+  std::ofstream(folder / "a" / "A_NOTES.IMG") << "notes";
+  dos::FloppyDrive floppy(folder / "a");
+  floppy.insert("DISK01.IMG");
+  const QString damaged = "A_NOTES.IMG \u2014 damaged: its size is 5 bytes, a 1.44M image has 1474560";
+  struct Case {
+    int row;
+    QString line, tip;
+  };
+  // Opened on the good image; then the damaged one, then back.
+  const std::vector<Case> cases = {{-1, "", ""}, {0, damaged, damaged}, {1, "", ""}};
+  auto look = [&](QWidget* dialog) {
+    auto* list = dialog->findChild<QListWidget*>("Images");
+    auto* line = dialog->findChild<QLabel*>("Damage");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(line, nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.row);
+      if (c.row >= 0) list->setCurrentRow(c.row);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(line->isVisible() ? line->text() : QString(), c.line);
+      EXPECT_EQ(list->currentItem()->toolTip(), c.tip);
+      if (!line->isVisible()) continue;
+      // Whole: the wrapped text fits the label's place inside the dialog.
+      const QRect place = line->contentsRect();
+      const QRect needed = line->fontMetrics().boundingRect(place, Qt::TextWordWrap, line->text());
+      EXPECT_LE(needed.height(), place.height());
+      EXPECT_LE(needed.width(), place.width());
+      EXPECT_LE(line->geometry().right(), dialog->contentsRect().right());
+      // ...which the list's row is not.
+      EXPECT_GT(list->fontMetrics().horizontalAdvance(damaged), list->viewport()->width());
+    }
+  };
+  // Closed whatever the look found, so that a failure leaves no dialog open.
+  whenModal([&](QWidget* dialog) {
+    look(dialog);
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+  });
+  EXPECT_FALSE(chooseDiskImage(floppy, 'A', nullptr));
+  EXPECT_EQ(floppy.inserted(), "DISK01.IMG");
 }
 
 }  // namespace

@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "bench/process_timing.h"
+#include "bench/ui_dump.h"
 
 #include "diskpack/form1.h"
 #include "platform/dos/host_drive.h"
@@ -98,19 +99,6 @@ int shownTop(const fs::path& path, const std::string& list) {
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// The text a component shows in a VELA_UI_DUMP dump.
-std::string dumped(const fs::path& dump, const std::string& name) {
-  std::istringstream in(readAll(dump));
-  for (std::string line; std::getline(in, line);) {
-    if (line.compare(0, name.size() + 1, name + "\t") != 0) continue;
-    std::vector<std::string> fields;
-    std::istringstream cells(line);
-    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
-    return fields.size() > 3 ? fields[3] : "";
-  }
-  return "";
 }
 
 // The machine, its files and one project per row count.
@@ -166,7 +154,7 @@ struct Machine {
   double diskpack(int rows, const std::string& steps, int expectFiles) const {
     fs::remove(dump());
     const double s = vela::bench::timeProcess({DISKPACK_EXE}, env(rows, steps));
-    const std::string files = dumped(dump(), "NoFileBox");
+    const std::string files = vela::bench::dumpedText(readAll(dump()), "NoFileBox");
     const std::string expected = std::to_string(static_cast<std::int16_t>(expectFiles));
     if (files != expected) throw std::runtime_error("diskpack showed " + files + " files, not " + expected);
     return s;

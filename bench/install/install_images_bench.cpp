@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/process_timing.h"
+#include "bench/ui_dump.h"
 #include "diskpack/copy_batch.h"
 
 namespace fs = std::filesystem;
@@ -55,18 +56,6 @@ void writeText(const fs::path& p, const std::string& text) { std::ofstream(p, st
 
 unsigned next(unsigned& x) { return (x = x * 1103515245u + 12345u) >> 8; }
 
-// The fourth field (the text shown) of a component's line in a dump.
-std::string dumped(const std::string& dump, const std::string& name) {
-  std::istringstream in(dump);
-  for (std::string line; std::getline(in, line);) {
-    if (line.compare(0, name.size() + 1, name + "\t") != 0) continue;
-    std::vector<std::string> fields;
-    std::istringstream cells(line);
-    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
-    return fields.size() > 3 ? fields[3] : "";
-  }
-  return "";
-}
 
 struct SetFile {
   std::string name;  // DOS name, upper case
@@ -177,7 +166,7 @@ struct Bench {
     std::string dump;
     // The Program Manager group off (the machine has none), then Install.
     const double t = runInstaller("GInstBox,Button1", dump);
-    if (dumped(dump, "Gauge1") != "100") throw std::runtime_error("the gauge ended at " + dumped(dump, "Gauge1"));
+    if (vela::bench::dumpedText(dump, "Gauge1") != "100") throw std::runtime_error("the gauge ended at " + vela::bench::dumpedText(dump, "Gauge1"));
     for (int d = 2; d <= kDisks; ++d) {
       const std::string prompt = "Insert Disk " + std::to_string(d) + " of " + std::to_string(kDisks);
       if (dump.find(prompt) == std::string::npos) throw std::runtime_error("no prompt \"" + prompt + "\"");
@@ -245,7 +234,7 @@ int main(int argc, char** argv) {
     b.freshTarget();
     std::string dump;
     b.runInstaller("", dump);
-    b.destination = dumped(dump, "Edit1");
+    b.destination = vela::bench::dumpedText(dump, "Edit1");
     if (b.destination.size() < 4 || b.destination.compare(0, 3, "C:\\") != 0) {
       throw std::runtime_error("the installer's destination is " + b.destination + ", not a folder on C:");
     }

@@ -387,6 +387,10 @@ void TForm1::LoadBtnClick(ui::TComponent*) {
   FlopFmtComb.setItemIndex(loaded.header.formatIndex);
   FileNameBox.Items().Assign(loaded.paths);
   InstYNBox.Items().Assign(loaded.flags);
+  // Room for files picked after the Load: the first of them then moves none
+  // of the rows already there.
+  const int room = loaded.paths.Count() + loaded.paths.Count() / 2;
+  for (ui::TListBox* list : {&DiskNoBox, &FileNameBox, &FileSizeBox, &InstYNBox}) list->Items().setCapacity(room);
   AllocateFileToDisk();
   scrollAfterLoading();
 }

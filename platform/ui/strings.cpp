@@ -109,6 +109,10 @@ int TStrings::IndexOf(const std::string& text) const {
   return -1;
 }
 
+void TStrings::setCapacity(int rows) {
+  if (rows > Count()) items_.reserve(static_cast<std::size_t>(rows));
+}
+
 void TStrings::Assign(const TStrings& other) {
   if (this != &other) replaceAll(other.items_);
 }

@@ -62,6 +62,9 @@ class TStrings {
   int IndexOf(const std::string& text) const;
   // Replaces all items by another list's.
   void Assign(const TStrings& other);
+  // Makes room for as many rows at least, so that adding up to that many
+  // moves none of the rows there are; changes no row.
+  void setCapacity(int rows);
   const std::vector<std::string>& items() const { return items_; }
 
   // Every item followed by CR LF.

@@ -47,6 +47,22 @@ TEST(StringsTest, MoveTakesTheItemOutAndInsertsItAtTheNewRow) {
   }
 }
 
+// Room made for more rows changes no row and tells the owner nothing; the
+// rows added into it then stay where they are in memory, none moved.
+TEST(StringsTest, CapacityMakesRoomWithoutChangingARow) {
+  TStrings s = listOf({"a", "b", "c"});
+  int notices = 0;
+  s.setChangeHook([&](const StringsChange&) { ++notices; });
+  s.setCapacity(1000);
+  s.setCapacity(2);  // less than there are: nothing
+  EXPECT_EQ(s.items(), (Rows{"a", "b", "c"}));
+  EXPECT_EQ(notices, 0);
+  const std::string* first = &s.items()[0];
+  for (int i = 0; i < 997; ++i) s.Add("x");
+  EXPECT_EQ(&s.items()[0], first);
+  EXPECT_EQ(s.Count(), 1000);
+}
+
 TEST(StringsTest, ReadingOrReplacingAMissingRowIsAnError) {
   TStrings s = listOf({"N"});
   s.setStrings(0, "Y");

@@ -46,7 +46,7 @@ int codeOf(int err, int fallback) {
 
 // Opens and empties a regular, writable host file that appeared under a new
 // name; -1 with errno set otherwise (a link is never followed).
-int replaceNewcomer(const fs::path& host) {
+int replaceNewcomer(const std::string& host) {
   int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   struct stat st;
   if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR) || ::ftruncate(fd, 0) != 0)) {
@@ -165,22 +165,23 @@ std::string HostDrive::key(const DrivePath& path) {
   return out;
 }
 
-std::optional<HostDrive::HostEntry> HostDrive::entry(const fs::path& link, const std::string& dosName) const {
+std::optional<HostDrive::HostEntry> HostDrive::entry(std::string link, const std::string& dosName) const {
   HostEntry e;
   e.name = dosName;
-  e.link = link;
-  if (::lstat(link.c_str(), &e.status) != 0) {
+  e.link = std::move(link);
+  if (::lstat(e.link.c_str(), &e.status) != 0) {
     // Not "not found": the name cannot be looked up at all.
     if (errno == ENAMETOOLONG) fail(kHostPathTooLong);
     return std::nullopt;
   }
   if (S_ISLNK(e.status.st_mode)) {
     std::error_code ec;
-    e.target = fs::canonical(link, ec);
-    if (ec || !inside(e.target)) return std::nullopt;
+    const fs::path resolved = fs::canonical(e.link, ec);
+    if (ec || !inside(resolved)) return std::nullopt;
+    e.target = resolved.native();
     if (::stat(e.target.c_str(), &e.status) != 0) return std::nullopt;
   } else {
-    e.target = link;
+    e.target = e.link;
   }
   if (S_ISDIR(e.status.st_mode)) {
     e.isDir = true;
@@ -191,6 +192,16 @@ std::optional<HostDrive::HostEntry> HostDrive::entry(const fs::path& link, const
 }
 
 namespace {
+
+// A host directory's path joined with one name in it.
+std::string joined(const std::string& dir, const std::string& name) {
+  std::string out;
+  out.reserve(dir.size() + 1 + name.size());
+  out += dir;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
 
 // True when a listing read at `readAt` (the coarse clock that stamps files)
 // cannot have missed a change that left the directory's change time as it
@@ -204,7 +215,7 @@ bool settled(const struct timespec& changed, const struct timespec& readAt) {
 
 }  // namespace
 
-const HostDrive::Listing* HostDrive::listing(const fs::path& hostDir, const struct stat* known) const {
+const HostDrive::Listing* HostDrive::listing(const std::string& hostDir, const struct stat* known) const {
   struct stat st {};
   if (known) {
     st = *known;
@@ -213,7 +224,7 @@ const HostDrive::Listing* HostDrive::listing(const fs::path& hostDir, const stru
   }
   Listing* l = nullptr;
   for (Listing& kept : listings_) {
-    if (kept.kept && kept.hostDir == hostDir.native()) l = &kept;
+    if (kept.kept && kept.hostDir == hostDir) l = &kept;
   }
   if (l && l->device == st.st_dev && l->inode == st.st_ino && l->changed.tv_sec == st.st_ctim.tv_sec &&
       l->changed.tv_nsec == st.st_ctim.tv_nsec) {
@@ -234,7 +245,7 @@ const HostDrive::Listing* HostDrive::listing(const fs::path& hostDir, const stru
   l->kept = false;
   DIR* d = ::opendir(hostDir.c_str());
   if (!d) return nullptr;
-  l->hostDir = hostDir.native();
+  l->hostDir = hostDir;
   l->device = st.st_dev;
   l->inode = st.st_ino;
   l->changed = st.st_ctim;
@@ -250,13 +261,13 @@ const HostDrive::Listing* HostDrive::listing(const fs::path& hostDir, const stru
   return l;
 }
 
-std::optional<HostDrive::HostEntry> HostDrive::child(const fs::path& hostDir, const std::string& dosName,
+std::optional<HostDrive::HostEntry> HostDrive::child(const std::string& hostDir, const std::string& dosName,
                                                      const struct stat* dirStatus) const {
   // The upper-case spelling, where the host has it, is the first of its case
   // variants in byte order and so the one seen: no need to read the directory.
   if (std::none_of(std::begin(listings_), std::end(listings_),
-                   [&](const Listing& l) { return l.kept && l.hostDir == hostDir.native(); })) {
-    if (auto direct = entry(hostDir / dosName, dosName)) return direct;
+                   [&](const Listing& l) { return l.kept && l.hostDir == hostDir; })) {
+    if (auto direct = entry(joined(hostDir, dosName), dosName)) return direct;
   }
   const Listing* l = listing(hostDir, dirStatus);
   if (!l) return std::nullopt;
@@ -264,14 +275,14 @@ std::optional<HostDrive::HostEntry> HostDrive::child(const fs::path& hostDir, co
   // The first case variant that is a usable entry.
   for (auto at = std::lower_bound(l->names.begin(), l->names.end(), prefix);
        at != l->names.end() && at->compare(0, prefix.size(), prefix) == 0; ++at) {
-    if (auto e = entry(hostDir / at->substr(prefix.size()), dosName)) return e;
+    if (auto e = entry(joined(hostDir, at->substr(prefix.size())), dosName)) return e;
   }
   return std::nullopt;
 }
 
 std::optional<HostDrive::HostEntry> HostDrive::find(const DrivePath& path) const {
   HostEntry current;
-  current.link = current.target = root_;
+  current.link = current.target = root_.native();
   current.isDir = true;
   // A directory's status, taken when it was found a moment ago, checks its
   // kept listing (the root's is taken by the listing).
@@ -321,7 +332,7 @@ std::vector<DirEntry> HostDrive::list(const DrivePath& dir) {
     std::string dosName = both.substr(0, nul);
     // Of the case variants of one name, the first that is a usable entry.
     if (p.back() == dosName) continue;
-    if (auto e = entry(d->target / both.substr(nul + 1), dosName)) {
+    if (auto e = entry(joined(d->target, both.substr(nul + 1)), dosName)) {
       p.back() = dosName;
       out.push_back(describe(*e, p));
     }
@@ -342,7 +353,7 @@ std::optional<DirEntry> HostDrive::stat(const DrivePath& path) {
 
 fs::path HostDrive::hostPathOf(const DrivePath& path) {
   auto e = find(path);
-  return e ? e->target : fs::path();
+  return e ? fs::path(e->target) : fs::path();
 }
 
 void HostDrive::makeDir(const DrivePath& path) {
@@ -351,7 +362,7 @@ void HostDrive::makeDir(const DrivePath& path) {
   auto parent = find(parentPath);
   if (!parent || !parent->isDir || !isValid83Name(path.back())) fail(kPathNotFound);
   if (find(path)) fail(kAccessDenied);
-  fs::path host = parent->target / upperCase(path.back());
+  const std::string host = joined(parent->target, upperCase(path.back()));
   if (::mkdir(host.c_str(), 0755) != 0) fail(codeOf(errno, kAccessDenied));
   extraAttr_.erase(key(path));
 }
@@ -406,7 +417,7 @@ std::unique_ptr<DriveFile> HostDrive::create(const DrivePath& path) {
   } else {
     // O_EXCL and O_NOFOLLOW: a host entry DOS does not see (a link leading
     // out of the folder, say) is never followed or replaced.
-    fs::path host = parent->target / upperCase(path.back());
+    const std::string host = joined(parent->target, upperCase(path.back()));
     fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     // Another program made the file since the lookup: DOS's create replaces
     // it as it replaces one that was there, unless it is read-only.

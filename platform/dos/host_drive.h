@@ -63,8 +63,10 @@ class HostDrive : public Drive {
  private:
   struct HostEntry {
     std::string name;               // DOS name, upper case
-    std::filesystem::path link;     // the entry in its host directory
-    std::filesystem::path target;   // what it resolves to, inside the root
+    // Host paths as plain strings: a lookup joins one per component, and a
+    // path object would split each of them into its parts again.
+    std::string link;     // the entry in its host directory
+    std::string target;   // what it resolves to, inside the root
     bool isDir = false;
     struct stat status {};          // of the target, taken when the entry was found
   };
@@ -85,13 +87,13 @@ class HostDrive : public Drive {
   // nullptr when the directory cannot be read. Valid until the next call.
   // known: the directory's status when the caller has just taken it (else
   // the listing takes it).
-  const Listing* listing(const std::filesystem::path& hostDir, const struct stat* known = nullptr) const;
+  const Listing* listing(const std::string& hostDir, const struct stat* known = nullptr) const;
   // The entry DOS sees under a DOS name in a host directory (dirStatus: as
   // for listing).
-  std::optional<HostEntry> child(const std::filesystem::path& hostDir, const std::string& dosName,
+  std::optional<HostEntry> child(const std::string& hostDir, const std::string& dosName,
                                  const struct stat* dirStatus = nullptr) const;
   // The entry a host name stands for, or nothing when DOS does not see it.
-  std::optional<HostEntry> entry(const std::filesystem::path& link, const std::string& dosName) const;
+  std::optional<HostEntry> entry(std::string link, const std::string& dosName) const;
   std::optional<HostEntry> find(const DrivePath& path) const;
   bool inside(const std::filesystem::path& p) const;
   DirEntry describe(const HostEntry& e, const DrivePath& path) const;

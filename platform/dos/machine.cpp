@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/dos/dos_path.h"
 
@@ -25,14 +26,17 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 // One component as DOS stores it: upper case, the base cut to eight and the
 // extension to three characters. A second ".", an empty base or a character
 // no DOS name may hold makes it invalid. Wildcards only where allowed.
-std::string normaliseComponent(const std::string& text, bool allowWildcards) {
-  std::size_t dot = text.find('.');
-  std::string base = text.substr(0, dot);
-  std::string ext = dot == std::string::npos ? std::string() : text.substr(dot + 1);
-  if (base.empty() || ext.find('.') != std::string::npos) fail(kPathNotFound);
-  base = upperCase(base.substr(0, 8));
-  ext = upperCase(ext.substr(0, 3));
-  std::string probe = base + (ext.empty() ? "" : "." + ext);
+std::string normaliseComponent(std::string_view text, bool allowWildcards) {
+  const std::size_t dot = text.find('.');
+  const std::string_view base = text.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  if (base.empty() || ext.find('.') != std::string_view::npos) fail(kPathNotFound);
+  std::string probe(base.substr(0, 8));
+  if (!ext.empty()) {
+    probe += '.';
+    probe += ext.substr(0, 3);
+  }
+  probe = upperCase(probe);
   if (allowWildcards) {
     // Check the characters with the wildcards standing in for a letter.
     std::string plain = probe;
@@ -116,40 +120,32 @@ struct Machine::Impl {
 
   ParsedPath parse(const std::string& name, char currentDrive, bool allowWildcardLast) const {
     ParsedPath out;
-    std::string rest = name;
+    std::string_view rest = name;
     out.letter = currentDrive;
     if (rest.size() >= 2 && rest[1] == ':') {
       char c = rest[0];
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
       if (c < 'A' || c > 'Z') fail(kInvalidDrive);
       out.letter = c;
-      rest = rest.substr(2);
+      rest.remove_prefix(2);
     }
     if (rest.empty() || !isSeparator(rest.front())) {
       auto it = currentDirs.find(out.letter);
       if (it != currentDirs.end()) out.path = it->second;
     }
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : rest) {
-      if (isSeparator(c)) {
-        parts.push_back(part);
-        part.clear();
-      } else {
-        part += c;
-      }
-    }
-    parts.push_back(part);
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      const std::string& p = parts[i];
-      // Empty components (a doubled or trailing "\") are passed over.
-      if (p.empty() || p == ".") continue;
+    for (std::size_t start = 0;;) {
+      std::size_t end = start;
+      while (end < rest.size() && !isSeparator(rest[end])) ++end;
+      const std::string_view p = rest.substr(start, end - start);
+      const bool last = end == rest.size();
       if (p == "..") {
         if (out.path.empty()) fail(kPathNotFound);
         out.path.pop_back();
-        continue;
+      } else if (!p.empty() && p != ".") {  // empty ones (a doubled or trailing "\") passed over
+        out.path.push_back(normaliseComponent(p, allowWildcardLast && last));
       }
-      out.path.push_back(normaliseComponent(p, allowWildcardLast && i + 1 == parts.size()));
+      if (last) break;
+      start = end + 1;
     }
     out.trailingSeparator = !rest.empty() && isSeparator(rest.back()) && !out.path.empty();
     return out;

@@ -936,8 +936,8 @@ Located locate(Fat12Volume& v, const DrivePath& path) {
 
 }  // namespace
 
-void formatFloppyImage(const std::filesystem::path& hostFile, const std::string& label,
-                       std::optional<std::uint32_t> serial, std::optional<std::uint32_t> labelTime) {
+void writeBlankFloppyImage(int fd, const std::filesystem::path& hostFile, const std::string& label,
+                           std::optional<std::uint32_t> serial, std::optional<std::uint32_t> labelTime) {
   std::string cut = label.substr(0, 11);
   for (char& c : cut) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -966,6 +966,22 @@ void formatFloppyImage(const std::filesystem::path& hostFile, const std::string&
     put16(&e[22], static_cast<std::uint16_t>(now));
     put16(&e[24], static_cast<std::uint16_t>(now >> 16));
   }
+  int err = ::ftruncate(fd, static_cast<off_t>(kFloppyImageBytes)) == 0 ? 0 : errno;
+  for (std::size_t done = 0; err == 0 && done < area.size();) {
+    ssize_t n = ::pwrite(fd, area.data() + done, area.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) err = n < 0 ? errno : EIO;
+    done += n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+  // A host that stores writes late (NFS) tells of their failure at a
+  // close: a copy of fd is closed to hear it, fd keeps its locks.
+  int copy = err == 0 ? ::dup(fd) : -1;
+  if (err == 0 && (copy < 0 || ::close(copy) != 0)) err = errno;
+  if (err != 0) throwMachineError({"Cannot write floppy image ", hostFile.native(), ": ", std::strerror(err)});
+}
+
+void formatFloppyImage(const std::filesystem::path& hostFile, const std::string& label,
+                       std::optional<std::uint32_t> serial, std::optional<std::uint32_t> labelTime) {
   // Written under a hidden name beside the final one and renamed into
   // place when complete, so that a writer killed meanwhile leaves no cut
   // image under the final name (an old image there stays as it was). The
@@ -981,14 +997,14 @@ void formatFloppyImage(const std::filesystem::path& hostFile, const std::string&
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) throwMachineError({"Cannot create floppy image ", hostFile.native(), ": ", std::strerror(errno)});
-  int err = ::ftruncate(fd, static_cast<off_t>(kFloppyImageBytes)) == 0 ? 0 : errno;
-  for (std::size_t done = 0; err == 0 && done < area.size();) {
-    ssize_t n = ::pwrite(fd, area.data() + done, area.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) err = n < 0 ? errno : EIO;
-    done += n > 0 ? static_cast<std::size_t>(n) : 0;
+  try {
+    writeBlankFloppyImage(fd, hostFile, label, serial, labelTime);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
   }
-  if (::close(fd) != 0 && err == 0) err = errno;
+  int err = ::close(fd) == 0 ? 0 : errno;
   if (err == 0 && ::rename(temp.c_str(), hostFile.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(temp.c_str());

@@ -71,6 +71,17 @@ void formatFloppyImage(const std::filesystem::path& hostFile, const std::string&
                        std::optional<std::uint32_t> serial = std::nullopt,
                        std::optional<std::uint32_t> labelTime = std::nullopt);
 
+// What formatFloppyImage writes, written into fd: an open host file that
+// takes writes and holds nothing yet, made by a caller that gives it its
+// name itself. The file is sized to the image and its 33 sectors written
+// (a failure the host tells only at a close included); fd stays open, with
+// its locks. hostFile is the image this becomes: host failures throw
+// EMachineError "Cannot write floppy image" naming it, and without a serial
+// number its name is mixed into the one taken from the clock.
+void writeBlankFloppyImage(int fd, const std::filesystem::path& hostFile, const std::string& label = "",
+                           std::optional<std::uint32_t> serial = std::nullopt,
+                           std::optional<std::uint32_t> labelTime = std::nullopt);
+
 class Fat12Volume;
 
 class Fat12ImageDrive : public Drive {

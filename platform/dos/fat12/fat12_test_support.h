@@ -2,12 +2,16 @@
 // Helpers shared by the floppy image tests: a scratch folder per test and
 // whole-file reads and writes through a drive.
 
+#include <sys/inotify.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/drive.h"
@@ -65,5 +69,54 @@ inline void putHostBytes(const std::filesystem::path& p, const std::string& byte
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+// The names of a folder's entries, sorted.
+inline std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// What happens to a folder's entries, as inotify tells it.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const std::filesystem::path& dir) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    ::inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO);
+  }
+  ~FolderWatch() { ::close(fd_); }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  // The events so far on one name, in order.
+  std::vector<std::uint32_t> eventsOn(const std::string& name) {
+    std::vector<std::uint32_t> out;
+    for (const auto& [n, mask] : events())
+      if (n == name) out.push_back(mask);
+    return out;
+  }
+  // The names created so far, in order.
+  std::vector<std::string> created() {
+    std::vector<std::string> out;
+    for (const auto& [n, mask] : events())
+      if (mask & IN_CREATE) out.push_back(n);
+    return out;
+  }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  const std::vector<std::pair<std::string, std::uint32_t>>& events() {
+    alignas(inotify_event) char buf[8192];
+    for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+      for (char* p = buf; p < buf + n;) {
+        auto* ev = reinterpret_cast<inotify_event*>(p);
+        if (ev->len > 0) events_.emplace_back(ev->name, ev->mask);
+        p += sizeof(inotify_event) + ev->len;
+      }
+    return events_;
+  }
+
+  int fd_;
+  std::vector<std::pair<std::string, std::uint32_t>> events_;
+};
 
 }  // namespace dos::testing

@@ -2,7 +2,6 @@
 // or interrupted write leaves on the image.
 
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,7 +21,9 @@ namespace dos {
 namespace {
 
 using testing::FaultySectorDevice;
+using testing::FolderWatch;
 using testing::hostBytes;
+using testing::namesIn;
 using testing::pattern;
 using testing::putHostBytes;
 using testing::readFile;
@@ -222,39 +223,6 @@ TEST(Fat12WriteTest, ABlankImageIsSparseWithOnlyItsSystemArea) {
   EXPECT_EQ(hostBytes(again), b);
   EXPECT_EQ(Fat12ImageDrive(img).label(), "BLANK");
 }
-
-// The names of a folder's entries.
-std::vector<std::string> namesIn(const std::filesystem::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-// What happens to a folder's entries, as inotify tells it.
-class FolderWatch {
- public:
-  explicit FolderWatch(const std::filesystem::path& dir) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    ::inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO);
-  }
-  ~FolderWatch() { ::close(fd_); }
-  // The events so far on one name, in order.
-  std::vector<std::uint32_t> eventsOn(const std::string& name) {
-    alignas(inotify_event) char buf[8192];
-    for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
-      for (char* p = buf; p < buf + n;) {
-        auto* ev = reinterpret_cast<inotify_event*>(p);
-        if (ev->len > 0 && name == ev->name) events_.push_back(ev->mask);
-        p += sizeof(inotify_event) + ev->len;
-      }
-    return events_;
-  }
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-  std::vector<std::uint32_t> events_;
-};
 
 // A writer killed while it formats, or a host that refuses the writes,
 // must leave under the image's name the old file or nothing: the new image

@@ -2,15 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/write_locks.h"
@@ -31,6 +33,73 @@ bool isImageName(const std::string& name) {
 const char* reasonOf(const EMachineError& e) {
   const char* colon = std::strrchr(e.what(), ':');
   return colon ? colon + 2 : e.what();
+}
+
+// The temporary a blank is made under: "." + its image name + "." + six
+// letters or digits. Hidden, so the image list passes over it.
+constexpr std::size_t kTempTail = 7;
+bool isLetterOrDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isBlankTempName(const std::string& name) {
+  if (name.size() <= 1 + kTempTail || name[0] != '.' || name[name.size() - kTempTail] != '.') return false;
+  if (!std::all_of(name.end() - kTempTail + 1, name.end(), isLetterOrDigit)) return false;
+  std::string image = name.substr(1, name.size() - 1 - kTempTail);
+  return image[0] != '.' && isImageName(image);
+}
+
+// Creates a new temporary for the image, exclusively and with the mode an
+// image takes (mkstemp's 0600 would keep the set from other users).
+// Its letters come from the clock, the process and the drive; a name
+// taken already is drawn again.
+int createTemp(const fs::path& folder, const std::string& imageName, const void* drive, std::string& temp) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  int fd = -1;
+  errno = EEXIST;
+  for (std::uint64_t attempt = 0; fd < 0 && errno == EEXIST && attempt < 100; ++attempt) {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    std::uint64_t r = static_cast<std::uint64_t>(ts.tv_nsec) ^ (static_cast<std::uint64_t>(ts.tv_sec) << 30) ^
+                      (static_cast<std::uint64_t>(::getpid()) << 40) ^ reinterpret_cast<std::uintptr_t>(drive) ^
+                      (attempt * 0x9E3779B97F4A7C15u);
+    r = (r ^ (r >> 31)) * 0xBF58476D1CE4E5B9u;
+    r ^= r >> 29;
+    std::string tail = ".";
+    for (std::size_t i = 1; i < kTempTail; ++i, r /= 62) tail += kLetters[r % 62];
+    temp = (folder / ("." + imageName + tail)).native();
+    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  }
+  return fd;
+}
+
+// A blank's maker holds its temporary's flock from just after creating it
+// until the image has its name or the temporary is gone, so a temporary
+// whose lock is free has no maker left: one killed while writing. The
+// moment between the create and the lock is covered by the age: a
+// temporary is taken for stale only when it has not changed for this long.
+constexpr std::time_t kStaleTempSeconds = 60;
+
+// Removes the stale temporaries of blanks in the folder: only names, kinds
+// and sizes makeBlank leaves, each checked to be the file that was locked.
+// What cannot be checked or removed stays, hidden as it is.
+void removeStaleTemps(const fs::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int at = ::dirfd(dir);
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!isBlankTempName(entry->d_name)) continue;
+    // Not blocking on a FIFO of such a name; never through a link.
+    int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {}, named {};
+    bool stale = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                 (held.st_size == 0 || static_cast<std::uintmax_t>(held.st_size) == kFloppyImageBytes) &&
+                 now - held.st_mtime >= kStaleTempSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                 ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+                 named.st_ino == held.st_ino;
+    if (stale) ::unlinkat(at, entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 const char* const kLinkRefusal = "it is a symbolic link, which a floppy drive does not follow";
@@ -177,14 +246,18 @@ bool FloppyDrive::makeBlank(const std::string& imageName, bool replace) {
   auto path = imagePath(imageName);
   // Made under a name no one else picks and that the image list passes
   // over, so that no other program sees the image before it is complete.
-  std::string temp = (folder_ / ("." + imageName + ".XXXXXX")).native();
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp;
+  int fd = createTemp(folder_, imageName, this, temp);
   if (fd < 0) throwMachineError({"Cannot create floppy image ", path.native(), ": ", std::strerror(errno)});
-  ::close(fd);
+  // Held until the temporary is named or gone (removeStaleTemps). A host
+  // without flock() gives no one the lock: its temporaries just stay.
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
   try {
-    formatFloppyImage(temp, "", blankSerial_);
+    writeBlankFloppyImage(fd, path, "", blankSerial_);
   } catch (...) {
     ::unlink(temp.c_str());
+    ::close(fd);
     throw;
   }
   // The final name: replacing takes the entry itself (a link, never its
@@ -198,8 +271,9 @@ bool FloppyDrive::makeBlank(const std::string& imageName, bool replace) {
     if (r == 0) ::unlink(temp.c_str());
   }
   int err = errno;
+  if (r != 0) ::unlink(temp.c_str());
+  ::close(fd);
   if (r != 0) {
-    ::unlink(temp.c_str());
     if (err == EEXIST) return false;
     throwMachineError({"Cannot create floppy image ", path.native(), ": ", std::strerror(err)});
   }
@@ -226,6 +300,7 @@ std::string FloppyDrive::insertNextBlank() {
     }
   } folderLock{openLocked(folder_, O_RDONLY | O_DIRECTORY, std::chrono::seconds(2),
                           "Floppy image folder " + folder_.native())};
+  removeStaleTemps(folder_);
   for (int n = 1; n < 10000; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "DISK%02d.IMG", n);

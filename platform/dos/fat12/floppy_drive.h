@@ -30,7 +30,9 @@
 // the same folder continues the numbering (DISK03.IMG ...) and never
 // overwrites an image already there. A blank image is made under a temporary name in the
 // folder and given its final name only when complete, without replacing
-// anything that took the name meanwhile.
+// anything that took the name meanwhile. Its maker holds the temporary's
+// flock() until then; the temporary of a maker that was killed (its lock
+// free, unchanged for a minute) is removed at the next insertNextBlank.
 //
 // Writers among programs: with write locks in use (useWriteLocks), each
 // change of the disk first takes the image's lock (write_locks.h) and, when

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <thread>
@@ -17,9 +23,11 @@
 namespace dos {
 namespace {
 
+using testing::FolderWatch;
+using testing::hostBytes;
+using testing::namesIn;
 using testing::putHostBytes;
 using testing::readFile;
-using testing::hostBytes;
 using testing::ScratchDir;
 using testing::writeFile;
 
@@ -82,6 +90,149 @@ TEST(FloppyDriveTest, BlankDisksMadeAtOnceInOneFolderAreEachMakersOwn) {
   }
   EXPECT_EQ(names.size(), std::size_t{kDrives * kDisks});
   EXPECT_EQ(FloppyDrive(dir.path()).images().size(), std::size_t{kDrives * kDisks});
+}
+
+// A blank is written into one hidden temporary, which becomes the image
+// by a rename: the image list never shows a part, and nothing is left.
+// It is the image formatFloppyImage makes, with the mode it gives.
+TEST(FloppyDriveTest, ABlankIsWrittenUnderOneTemporaryThatBecomesTheImage) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "set");
+  std::filesystem::create_directories(dir / "ref");
+  const std::uint32_t serial = 0x2468ACE0u;
+  formatFloppyImage(dir / "ref" / "REF.IMG", "", serial);
+  const std::string reference = hostBytes(dir / "ref" / "REF.IMG");
+  struct stat refStat {};
+  ASSERT_EQ(::stat((dir / "ref" / "REF.IMG").c_str(), &refStat), 0);
+  formatFloppyImage(dir / "set" / "OLD.IMG", "OLD");
+  std::filesystem::create_symlink("../ref/REF.IMG", dir / "set" / "LINK.IMG");
+
+  FloppyDrive a(dir / "set");
+  a.setBlankSerial(serial);
+  struct Case {
+    const char* what;
+    std::function<std::string()> make;  // returns the image's name
+  } cases[] = {
+      {"next blank", [&] { return a.insertNextBlank(); }},
+      {"named blank", [&] { a.insertBlank("NEW.IMG"); return std::string("NEW.IMG"); }},
+      {"over an image", [&] { a.insertBlank("OLD.IMG"); return std::string("OLD.IMG"); }},
+      {"over a link", [&] { a.insertBlank("LINK.IMG"); return std::string("LINK.IMG"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FolderWatch watch(dir / "set");
+    ASSERT_TRUE(watch.ok());
+    const std::string image = c.make();
+    std::vector<std::string> hidden;
+    for (const std::string& name : watch.created())
+      if (name[0] == '.') hidden.push_back(name);
+    ASSERT_EQ(hidden.size(), 1u) << ::testing::PrintToString(watch.created());
+    const std::string& temp = hidden[0];
+    EXPECT_EQ(temp.substr(0, image.size() + 2), "." + image + ".");
+    EXPECT_EQ(temp.size(), image.size() + 8) << temp;
+    // Whole when it comes under its name: moved there, not written there.
+    auto events = watch.eventsOn(image);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0], std::uint32_t{IN_MOVED_TO});
+    EXPECT_EQ(std::count(events.begin(), events.end(), std::uint32_t{IN_MODIFY}), 0);
+    for (const std::string& name : namesIn(dir / "set")) EXPECT_NE(name[0], '.') << name;
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "set" / image).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, refStat.st_mode & 07777);
+    EXPECT_TRUE(hostBytes(dir / "set" / image) == reference) << "not the image formatFloppyImage makes";
+    EXPECT_EQ(a.inserted(), image);
+  }
+  EXPECT_TRUE(hostBytes(dir / "ref" / "REF.IMG") == reference) << "written through the link";
+}
+
+// A host that refuses to store a blank: the error names the image, and
+// neither the image nor its temporary is there.
+TEST(FloppyDriveTest, ABlankTheHostRefusesLeavesNothing) {
+  ScratchDir dir;
+  FloppyDrive a(dir.path());
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  std::string said;
+  try {
+    a.insertNextBlank();
+  } catch (const EMachineError& e) {
+    said = e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(said, "Cannot write floppy image " + (dir / "DISK01.IMG").native() + ": " + std::strerror(EFBIG));
+  EXPECT_TRUE(namesIn(dir.path()).empty()) << ::testing::PrintToString(namesIn(dir.path()));
+  EXPECT_FALSE(a.ready());
+}
+
+// What a blank's maker killed while writing leaves (a hidden temporary
+// whose lock no one holds) goes at the next blank, once it is older than
+// the moment between a temporary's creation and its lock. Nothing else is
+// removed: not a temporary still locked by its maker, nor a fresh one, nor
+// a file of another name, size or kind.
+TEST(FloppyDriveTest, TemporariesOfKilledBlankMakersGoAtTheNextBlank) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "set");
+  std::filesystem::create_directories(dir / "outside");
+  putHostBytes(dir / "outside" / "TARGET", std::string(kFloppyImageBytes, 'x'));
+  enum Kind { kFile, kLocked, kLink, kFolder };
+  const std::size_t image = kFloppyImageBytes;
+  struct Case {
+    const char* name;
+    Kind kind;
+    std::size_t size;
+    int age;  // seconds since it last changed
+    bool goes;
+  } cases[] = {
+      {".DISK03.IMG.Ab12Cd", kFile, image, 120, true},
+      {".DISK04.IMG.zzzzzz", kFile, 0, 3600, true},  // killed right after its creation
+      {".GOOD.IMG.a1B2c3", kFile, image, 120, true},  // a named blank's
+      {".DISK05.IMG.Qw3rty", kLocked, image, 120, false},
+      {".DISK06.IMG.fresh1", kFile, image, 0, false},
+      {".DISK07.IMG.Ab12Cd", kFile, 12, 120, false},
+      {".DISK08.IMG.Ab12Cd", kLink, 0, 120, false},
+      {".DISK09.IMG.Ab12Cd", kFolder, 0, 120, false},
+      {".DISK10.IMG.Ab12C", kFile, image, 120, false},
+      {".DISK11.IMG.Ab12Cd.tmp", kFile, image, 120, false},
+      {".DISK12.IMG.Ab-2Cd", kFile, image, 120, false},
+      {".DISK13.BIN.Ab12Cd", kFile, image, 120, false},
+      {"..DISK14.IMG.Ab12Cd", kFile, image, 120, false},
+      {".backup", kFile, image, 120, false},
+  };
+  int held = -1;
+  for (const Case& c : cases) {
+    auto path = dir / "set" / c.name;
+    if (c.kind == kLink) {
+      std::filesystem::create_symlink("../outside/TARGET", path);
+    } else if (c.kind == kFolder) {
+      std::filesystem::create_directory(path);
+    } else {
+      putHostBytes(path, std::string(c.size, '\0'));
+    }
+    if (c.kind == kLocked) {
+      held = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    }
+    timespec times[2] = {{std::time(nullptr) - c.age, 0}, {std::time(nullptr) - c.age, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << c.name;
+  }
+  auto there = [&](const Case& c) { return std::filesystem::exists(std::filesystem::symlink_status(dir / "set" / c.name)); };
+
+  FloppyDrive a(dir / "set");
+  EXPECT_EQ(a.insertNextBlank(), "DISK01.IMG");
+  for (const Case& c : cases) EXPECT_EQ(there(c), !c.goes) << c.name;
+  EXPECT_EQ(hostBytes(dir / "outside" / "TARGET"), std::string(kFloppyImageBytes, 'x'));
+  EXPECT_EQ(a.images(), std::vector<std::string>{"DISK01.IMG"});
+
+  // Its maker gone, the temporary that was locked goes too.
+  ::close(held);
+  EXPECT_EQ(a.insertNextBlank(), "DISK02.IMG");
+  for (const Case& c : cases) EXPECT_EQ(there(c), !c.goes && c.kind != kLocked) << c.name;
 }
 
 // Every access of a disk that cannot be read fails as DOS's general failure.

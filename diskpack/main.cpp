@@ -6,8 +6,12 @@
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/desktop_starter.h"
 #include "platform/qt/focus_caret.h"
+#include "platform/qt/overlapping_lists.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_dialogs.h"
+#include "platform/qt/renderer.h"
+
+#include <QTimer>
 
 #ifndef VELA_BUILT_INSTALLER
 #define VELA_BUILT_INSTALLER ""
@@ -25,6 +29,9 @@ int main() {
   vqt::FocusCaret focusCaret;
   return program.run([](vqt::DesktopProgram& p) {
     p.app().CreateForm<diskpack::TForm1>(p.win());
+    // Its columns overlap: they scroll as lists apart do once the window
+    // is there.
+    QTimer::singleShot(0, qApp, [&p] { vqt::letOverlappingListsScroll(p.renderer().windowOf(*p.app().MainForm()).widget()); });
     diskpack::scheduleTimedSteps(p);
   });
 }

@@ -1,7 +1,7 @@
 #include "diskpack/timed_steps.h"
 
 #include <QCoreApplication>
-#include <QListWidget>
+#include <QTableView>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWindow>
@@ -64,7 +64,7 @@ void runSteps(vqt::DesktopProgram& program, const std::string& steps, const std:
                                  : std::string("failed")) + '\n';
   }
   // Where each list widget stands at the end: its top row as shown.
-  for (const QListWidget* list : window.findChildren<QListWidget*>()) {
+  for (const QTableView* list : window.findChildren<QTableView*>()) {
     times += "top\t" + list->objectName().toStdString() + '\t' + std::to_string(list->verticalScrollBar()->value()) + '\n';
   }
   std::ofstream(timesPath, std::ios::binary) << times;

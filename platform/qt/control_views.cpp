@@ -6,12 +6,12 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTableView>
 
 #include "platform/qt/qt_look.h"
 #include "platform/qt/widgets.h"
@@ -385,8 +385,8 @@ class ComboView : public ControlView {
 class ListView : public ControlView {
  public:
   ListView(ui::TListBox& list, QWidget* parent)
-      : ControlView(list, new QListWidget(parent)), list_(list), rows_(static_cast<QListWidget*>(widget())) {
-    QListWidget* w = rows_.list();
+      : ControlView(list, new QTableView(parent)), list_(list), rows_(static_cast<QTableView*>(widget())) {
+    QTableView* w = rows_.list();
     w->setObjectName(q(list.Name()));
     w->setIconSize(QSize(14, 14));
     // The list widget changes nothing by itself; after each input it shows
@@ -430,47 +430,35 @@ class ListView : public ControlView {
  protected:
   QPalette::ColorRole backgroundRole() const override { return QPalette::Base; }
   virtual QString rowText(int index) const { return q(list_.Items()[index]); }
-  virtual QIcon rowIcon(int) const { return {}; }
+  // The icon of a row, nullptr for none (a list has icons on all its rows
+  // or on none).
+  virtual const QIcon* rowIcon(int) const { return nullptr; }
 
   void showLook() override {
     ControlView::showLook();
     rows_.setRowHeight(list_.ItemHeight());
   }
-  // A row as the list shows it: text, icon, height.
-  QListWidgetItem* makeRow(int index) const {
-    auto* item = new QListWidgetItem(rowText(index));
-    QIcon icon = rowIcon(index);
-    if (!icon.isNull()) item->setIcon(icon);
-    item->setSizeHint(QSize(0, rows_.rowHeight()));
-    return item;
+  // The style's icon, decoded into `icon` the first time a row needs it:
+  // once for the list, not once per row.
+  const QIcon* styleIcon(QIcon& icon, QStyle::StandardPixmap which) const {
+    if (icon.isNull()) icon = widget()->style()->standardIcon(which);
+    return &icon;
   }
-  // Each change touches the rows it names: one item made, retexted, taken
-  // or moved; only a reset builds them all.
+  // Each change touches the row it names: one row put in, replaced, taken
+  // out or moved; only a reset builds them all.
   void showRows(const ui::Change& change) {
-    QListWidget* w = rows_.list();
+    ListRows& rows = rows_.rows();
     const int count = list_.Items().Count();
     switch (change.kind) {
-      case ui::StringsChange::Inserted: w->insertItem(change.row, makeRow(change.row)); break;
-      case ui::StringsChange::Replaced:
-        // A plain row's item takes the new text: taking it out and putting
-        // a new one in would move every row below it twice. A row with an
-        // icon (the browsers', which rarely change a row) gets a new item,
-        // which takes the installer less code than setting an icon.
-        if (rowIcon(change.row).isNull()) {
-          w->item(change.row)->setText(rowText(change.row));
-        } else {
-          delete w->takeItem(change.row);
-          w->insertItem(change.row, makeRow(change.row));
-        }
-        break;
-      case ui::StringsChange::Deleted: delete w->takeItem(change.row); break;
-      case ui::StringsChange::Moved: w->insertItem(change.to, w->takeItem(change.row)); break;
+      case ui::StringsChange::Inserted: rows.insert(change.row, rowText(change.row), rowIcon(change.row)); break;
+      case ui::StringsChange::Replaced: rows.replace(change.row, rowText(change.row), rowIcon(change.row)); break;
+      case ui::StringsChange::Deleted: rows.remove(change.row); break;
+      case ui::StringsChange::Moved: rows.move(change.row, change.to); break;
       default: break;
     }
     // A reset, and (never expected) rows out of step, build all rows.
-    if (change.kind == ui::StringsChange::Reset || w->count() != count) {
-      w->clear();
-      for (int i = 0; i < count; ++i) w->insertItem(i, makeRow(i));
+    if (change.kind == ui::StringsChange::Reset || rows.count() != count) {
+      rows.reset(count, [this](int i) { return rowText(i); }, [this](int i) { return rowIcon(i); });
     }
   }
   void showContent(const ui::Change& change) override {
@@ -504,13 +492,14 @@ class DirectoryListView : public ListView {
   QString rowText(int index) const override {
     return q(std::string(dirs_.ItemLevel(index) * 2, ' ') + list_.Items()[index]);
   }
-  QIcon rowIcon(int index) const override {
-    return widget()->style()->standardIcon(dirs_.ItemIsOpen(index) ? QStyle::SP_DirOpenIcon
-                                                                   : QStyle::SP_DirClosedIcon);
+  const QIcon* rowIcon(int index) const override {
+    return dirs_.ItemIsOpen(index) ? styleIcon(open_, QStyle::SP_DirOpenIcon)
+                                   : styleIcon(closed_, QStyle::SP_DirClosedIcon);
   }
 
  private:
   ui::TDirectoryListBox& dirs_;
+  mutable QIcon open_, closed_;
 };
 
 class FileListView : public ListView {
@@ -525,16 +514,16 @@ class FileListView : public ListView {
     glyphs_ = files_.ShowGlyphs();
     showContent({ui::Aspect::Items});
   }
-  QIcon rowIcon(int index) const override {
-    if (!files_.ShowGlyphs()) return {};
-    return widget()->style()->standardIcon(files_.GlyphAt(index) == ui::FileGlyph::Program
-                                               ? QStyle::SP_DesktopIcon
-                                               : QStyle::SP_FileIcon);
+  const QIcon* rowIcon(int index) const override {
+    if (!files_.ShowGlyphs()) return nullptr;
+    return files_.GlyphAt(index) == ui::FileGlyph::Program ? styleIcon(program_, QStyle::SP_DesktopIcon)
+                                                           : styleIcon(file_, QStyle::SP_FileIcon);
   }
 
  private:
   ui::TFileListBox& files_;
   bool glyphs_ = false;
+  mutable QIcon program_, file_;
 };
 
 class ScrollBarView : public ControlView {

@@ -11,6 +11,10 @@
 
 namespace vqt {
 
+// The width of a list's right-hand strip, its frame and scroll bar, that a
+// later sibling over it covers (the builder's columns each hide theirs so).
+inline constexpr int kCoveredRightEdge = 17;
+
 class ControlView {
  public:
   ControlView(ui::TControl& control, QWidget* widget);
@@ -27,7 +31,8 @@ class ControlView {
   // Graphic controls (labels, bevels, images) lie beneath the windowed ones.
   virtual bool isGraphic() const { return false; }
   // Called once the whole form is built: whether a later sibling covers the
-  // control's right-hand 17 pixels, where a list draws its scroll bar.
+  // control's right-hand kCoveredRightEdge pixels, where a list draws its
+  // scroll bar.
   virtual void setRightEdgeCovered(bool /*covered*/) {}
   // Events the view takes before Qt handles them (its widgets are plain Qt
   // widgets): the form's window passes itself as filter once the form is

@@ -6,12 +6,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTableView>
 
 #include "diskpack/form1.h"
 #include "platform/qt/dos_file_dialog.h"
 #include "platform/qt/focus_caret.h"
+#include "platform/qt/overlapping_lists.h"
 #include "platform/qt/program_test_support.h"
 
 namespace vqt {
@@ -43,7 +47,7 @@ class DiskpackWindowTest : public ::testing::Test {
   // Opens C:\PROD in the directory browser (a double click on its row) and
   // picks all of its files: a click on the first, then the arrow key.
   void addProductFiles() {
-    auto* dirs = widget<QListWidget>(form->DirectoryListBox1);
+    auto* dirs = widget<QTableView>(form->DirectoryListBox1);
     int row = -1;
     for (int i = 0; i < form->DirectoryListBox1.Items().Count(); ++i) {
       if (form->DirectoryListBox1.DirectoryAt(i) == "C:\\PROD") row = i;
@@ -51,8 +55,8 @@ class DiskpackWindowTest : public ::testing::Test {
     ASSERT_GE(row, 0);
     QTest::mouseDClick(dirs->viewport(), Qt::LeftButton, {}, rowPoint(row));
     ASSERT_EQ(form->DirectoryListBox1.Directory(), "C:\\PROD");
-    auto* files = widget<QListWidget>(form->FileListBox1);
-    ASSERT_EQ(files->count(), 7);
+    auto* files = widget<QTableView>(form->FileListBox1);
+    ASSERT_EQ(files->model()->rowCount(), 7);
     QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, rowPoint(0));
     for (int i = 1; i < 7; ++i) QTest::keyClick(files, Qt::Key_Down);
   }
@@ -98,11 +102,79 @@ TEST_F(DiskpackWindowTest, FileListAddsRowsAndOnlyTheSharedScrollBarShows) {
   EXPECT_EQ(scroll->maximum(), 1);
   EXPECT_EQ(scroll->value(), 1);
   for (const ui::TListBox* column : {&form->DiskNoBox, &form->FileNameBox, &form->FileSizeBox, &form->InstYNBox}) {
-    auto* list = widget<QListWidget>(*column);
+    auto* list = widget<QTableView>(*column);
     EXPECT_FALSE(list->verticalScrollBar()->isVisible()) << column->Name();
     EXPECT_EQ(list->verticalScrollBar()->value(), 1) << column->Name();  // scrolled to the new last row
-    EXPECT_EQ(list->currentRow(), 6) << column->Name();
+    EXPECT_EQ(shownCurrentRow(list), 6) << column->Name();
   }
+}
+
+// The four columns overlap: each one's right-hand 17 pixels lie under the
+// next, and MyScroll lies over the last. letOverlappingListsScroll, called
+// as the builder's main calls it, lets a scroll step move the columns'
+// pixels and paint only the row it brings in, where each column painted all its
+// rows again. The window looks as it did (also the focus caret of the
+// column with the focus), each column's own scroll bar lies wholly under its
+// neighbour, and what the window's backing store holds after a step is what
+// a fresh paint gives.
+TEST_F(DiskpackWindowTest, OverlappingColumnsScrollByMovingTheirPixels) {
+  FocusCaret caret;  // as the builder's main installs it
+  addProductFiles();  // 7 rows, scrolled to the last
+  QWidget& w = window->widget();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.windowHandle()));
+  w.activateWindow();
+  widget(form->FileNameBox)->setFocus();
+  QTest::qWait(20);
+  ASSERT_TRUE(widget(form->FileNameBox)->hasFocus());
+  auto image = [](const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_RGB32); };
+  // The rows all put in anew, as a Load does: after it the rows keep their width too.
+  const auto putAllAnew = [this] {
+    for (ui::TListBox* column : {&form->DiskNoBox, &form->FileNameBox, &form->FileSizeBox, &form->InstYNBox}) {
+      const ui::TStrings same = column->Items();
+      column->Items().Assign(same);
+    }
+  };
+  putAllAnew();
+  QTest::qWait(20);
+  const QImage before = image(w.grab());
+  letOverlappingListsScroll(w);
+  putAllAnew();
+  QTest::qWait(50);
+  EXPECT_EQ(image(w.grab()), before);
+  const ui::TListBox* columns[] = {&form->DiskNoBox, &form->FileNameBox, &form->FileSizeBox, &form->InstYNBox};
+  const ui::TControl* neighbours[] = {&form->FileNameBox, &form->FileSizeBox, &form->InstYNBox, &form->MyScroll};
+  for (int i = 0; i < 4; ++i) {
+    QScrollBar* own = widget<QTableView>(*columns[i])->verticalScrollBar();
+    ASSERT_TRUE(own->isVisible()) << columns[i]->Name();
+    const QRect shown(own->mapTo(&w, QPoint(0, 0)), own->size());
+    EXPECT_TRUE(widget(*neighbours[i])->geometry().contains(shown)) << columns[i]->Name();
+  }
+
+  // Their rows put in anew took the columns back to the top: MyScroll too.
+  while (form->MyScroll.Position() > form->DiskNoBox.TopIndex()) form->MyScroll.userScroll(ui::scLineUp);
+  QTest::qWait(20);
+
+  struct Paints : QObject {
+    std::map<QObject*, QRegion> painted;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) painted[watched] += static_cast<QPaintEvent*>(event)->region();
+      return false;
+    }
+  } paints;
+  for (const ui::TListBox* column : columns) widget<QTableView>(*column)->viewport()->installEventFilter(&paints);
+  // One step, up or down (7 rows, 6 shown).
+  const int from = form->MyScroll.Position();
+  ASSERT_EQ(form->DiskNoBox.TopIndex(), from);
+  form->MyScroll.userScroll(from == 0 ? ui::scLineDown : ui::scLineUp);
+  QCoreApplication::processEvents();
+  const int to = form->MyScroll.Position();
+  ASSERT_NE(to, from);
+  for (const ui::TListBox* column : columns) {
+    auto* list = widget<QTableView>(*column);
+    EXPECT_EQ(list->verticalScrollBar()->value(), to) << column->Name();
+    EXPECT_LE(paints.painted[list->viewport()].boundingRect().height(), 16) << column->Name();
+  }
+  EXPECT_EQ(image(w.screen()->grabWindow(w.winId())), image(w.grab()));
 }
 
 TEST_F(DiskpackWindowTest, DraggingARowMovesItInAllColumnsAndRepacksOnRelease) {
@@ -110,7 +182,7 @@ TEST_F(DiskpackWindowTest, DraggingARowMovesItInAllColumnsAndRepacksOnRelease) {
   auto* scroll = widget<QScrollBar>(form->MyScroll);
   scroll->triggerAction(QAbstractSlider::SliderToMinimum);  // the four lists follow to the top
   ASSERT_EQ(form->FileNameBox.TopIndex(), 0);
-  QWidget* names = widget<QListWidget>(form->FileNameBox)->viewport();
+  QWidget* names = widget<QTableView>(form->FileNameBox)->viewport();
   // Press on C.DAT (row 2), drag it over row 1 to row 0, release.
   QTest::mousePress(names, Qt::LeftButton, {}, rowPoint(2));
   EXPECT_EQ(form->DiskNoBox.ItemIndex(), 2);
@@ -121,9 +193,9 @@ TEST_F(DiskpackWindowTest, DraggingARowMovesItInAllColumnsAndRepacksOnRelease) {
   EXPECT_EQ(rows(form->FileNameBox).mid(0, 3),
             QStringList({"C:\\PROD\\c.dat", "C:\\PROD\\a.dat", "C:\\PROD\\b.dat"}));
   EXPECT_EQ(rows(form->DiskNoBox), QStringList({"1", "1", "2", "2", "2", "2", "2"}));
-  auto* disks = widget<QListWidget>(form->DiskNoBox);
-  EXPECT_EQ(disks->item(2)->text(), "2");
-  EXPECT_EQ(disks->currentRow(), 0);
+  auto* disks = widget<QTableView>(form->DiskNoBox);
+  EXPECT_EQ(shownRow(disks, 2), "2");
+  EXPECT_EQ(shownCurrentRow(disks), 0);
   // A right-button click changes nothing.
   QTest::mouseClick(names, Qt::RightButton, {}, rowPoint(4));
   EXPECT_EQ(form->FileNameBox.ItemIndex(), 0);

@@ -10,7 +10,7 @@
 #include <QPointer>
 
 class QFrame;
-class QListWidget;
+class QAbstractItemView;
 
 namespace vqt {
 
@@ -24,7 +24,7 @@ class FocusCaret : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void place(QListWidget& list);
+  void place(QAbstractItemView& list);
   QPointer<QFrame> frame_;
 };
 

@@ -4,9 +4,13 @@
 // to answer the modal dialog that a call is about to open.
 // Test support only.
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QItemSelectionModel>
+#include <QList>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -49,6 +53,23 @@ inline void whenModal(std::function<void(QWidget*)> answer, QWidget* except = nu
     answer(modal);
   });
   timer->start(10);
+}
+
+// What a list widget shows, read through its model and selection: the text
+// of a row, all rows' texts, the current row (-1: none), the selected rows.
+inline QString shownRow(const QAbstractItemView* list, int row) {
+  return list->model()->index(row, 0).data().toString();
+}
+inline QStringList shownRows(const QAbstractItemView* list) {
+  QStringList rows;
+  for (int i = 0; i < list->model()->rowCount(); ++i) rows << shownRow(list, i);
+  return rows;
+}
+inline int shownCurrentRow(const QAbstractItemView* list) { return list->currentIndex().row(); }
+inline QList<int> shownSelectedRows(const QAbstractItemView* list) {
+  QList<int> rows;
+  for (const QModelIndex& index : list->selectionModel()->selectedIndexes()) rows << index.row();
+  return rows;
 }
 
 // Counts the paint events a widget gets, letting them through.

@@ -109,7 +109,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     if (!view) ui::throwProgramFault("no view for the control ", control.Name());
     views_.push_back(std::move(view));
   }
-  // A later sibling over a list's right-hand 17 pixels hides its scroll bar.
+  // A later sibling over a list's right-hand strip hides its scroll bar.
   for (std::size_t i = 0; i < views_.size(); ++i) {
     const ui::TControl& list = views_[i]->control();
     if (!isList(list)) continue;
@@ -117,7 +117,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     bool covered = false;
     for (std::size_t j = i + 1; j < views_.size() && !covered; ++j) {
       const ui::TControl& other = views_[j]->control();
-      covered = other.Parent() == list.Parent() && other.Left() <= right - 17 &&
+      covered = other.Parent() == list.Parent() && other.Left() <= right - kCoveredRightEdge &&
                 other.Left() + other.Width() >= right && other.Top() <= list.Top() &&
                 other.Top() + other.Height() >= list.Top() + list.Height();
     }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
 #include <QLabel>
-#include <QListWidget>
+#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QWheelEvent>
+#include <filesystem>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -91,8 +94,8 @@ TEST_F(RendererTest, WidgetsStandAtTheControlsPlacesAndHiddenOnesStayHidden) {
   EXPECT_EQ(window.widgetOf(form.Right)->geometry(), QRect(40, 8, 100, 98));
   EXPECT_FALSE(window.widgetOf(form.Hidden)->isVisible());
   // The covered list shows no scroll bar of its own; the lone one does.
-  auto* left = static_cast<QListWidget*>(window.widgetOf(form.Left));
-  auto* alone = static_cast<QListWidget*>(window.widgetOf(form.Alone));
+  auto* left = static_cast<QTableView*>(window.widgetOf(form.Left));
+  auto* alone = static_cast<QTableView*>(window.widgetOf(form.Alone));
   EXPECT_EQ(left->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(alone->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
   EXPECT_TRUE(alone->verticalScrollBar()->isVisible());
@@ -142,22 +145,22 @@ TEST_F(RendererTest, ListSelectionFollowsThePressedAndDraggedPointerBeforeTheHan
   auto& form = app.CreateForm<SampleForm>();
   Renderer renderer(app);
   form.setVisible(true);
-  auto* left = static_cast<QListWidget*>(renderer.windowOf(form).widgetOf(form.Left));
+  auto* left = static_cast<QTableView*>(renderer.windowOf(form).widgetOf(form.Left));
   QWidget* viewport = left->viewport();
   // Rows are 16 pixels: row 2 spans y 32..47.
   QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(10, 40));
   EXPECT_EQ(form.Left.ItemIndex(), 2);
-  EXPECT_EQ(left->currentRow(), 2);
+  EXPECT_EQ(shownCurrentRow(left), 2);
   QMouseEvent move(QEvent::MouseMove, QPointF(10, 72), viewport->mapToGlobal(QPointF(10, 72)), Qt::NoButton,
                    Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(viewport, &move);
   EXPECT_EQ(form.moves, std::vector<int>{4});  // the handler saw the new row
-  EXPECT_EQ(left->currentRow(), 4);
+  EXPECT_EQ(shownCurrentRow(left), 4);
   QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(10, 72));
   EXPECT_EQ(form.releases, 1);
   // Selection set by program scrolls the list, and the widget shows it.
   form.Left.setItemIndex(9);
-  EXPECT_EQ(left->currentRow(), 9);
+  EXPECT_EQ(shownCurrentRow(left), 9);
   EXPECT_EQ(left->verticalScrollBar()->value(), form.Left.TopIndex());
   EXPECT_EQ(form.Left.TopIndex(), 4);
 }
@@ -183,7 +186,7 @@ TEST_F(RendererTest, GaugeShowsEachValueWhileTheHandlerStillRuns) {
 // The rows a list widget's model touched: inserted, removed, moved,
 // changed, and every row a reset threw away.
 struct ViewWork {
-  explicit ViewWork(QListWidget* list) {
+  explicit ViewWork(QAbstractItemView* list) {
     QAbstractItemModel* model = list->model();
     auto rows = [this](const QModelIndex&, int first, int last) { touched += last - first + 1; };
     QObject::connect(model, &QAbstractItemModel::rowsInserted, rows);
@@ -198,11 +201,6 @@ struct ViewWork {
   int resets = 0;
 };
 
-QStringList shownRows(QListWidget* list) {
-  QStringList rows;
-  for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
-  return rows;
-}
 
 // A change touches the rows it names: the widget keeps its other items (the
 // same objects), and shows the list, its selection and its top row as the
@@ -211,15 +209,15 @@ TEST_F(RendererTest, ARowChangeTouchesThatRowOnly) {
   auto& form = app.CreateForm<SampleForm>();
   Renderer renderer(app);
   form.setVisible(true);
-  auto* list = static_cast<QListWidget*>(renderer.windowOf(form).widgetOf(form.Right));
-  QListWidgetItem* first = list->item(0);
+  auto* list = static_cast<QTableView*>(renderer.windowOf(form).widgetOf(form.Right));
+  const QPersistentModelIndex first(list->model()->index(0, 0)), fifth(list->model()->index(5, 0));
   ViewWork work(list);
   ui::TStrings& items = form.Right.Items();
-  QListWidgetItem* fifth = list->item(5);
   items.setStrings(5, "five");
-  EXPECT_EQ(list->item(0), first);
-  EXPECT_EQ(list->item(5), fifth);  // the row's own item takes the text
-  EXPECT_EQ(list->item(5)->text(), "five");
+  // The row itself takes the text: no row taken out and put in again.
+  EXPECT_EQ(first.row(), 0);
+  EXPECT_EQ(fifth.row(), 5);
+  EXPECT_EQ(shownRow(list, 5), "five");
   EXPECT_EQ(work.touched, 1);
 
   form.Right.setItemIndex(7);
@@ -232,19 +230,19 @@ TEST_F(RendererTest, ARowChangeTouchesThatRowOnly) {
   QStringList expected;
   for (const std::string& item : items.items()) expected << QString::fromStdString(item);
   EXPECT_EQ(shownRows(list), expected);
-  EXPECT_EQ(list->item(1)->text(), "row 7");
-  EXPECT_EQ(list->currentRow(), -1);
-  EXPECT_TRUE(list->selectedItems().isEmpty());
+  EXPECT_EQ(shownRow(list, 1), "row 7");
+  EXPECT_EQ(shownCurrentRow(list), -1);
+  EXPECT_FALSE(list->selectionModel()->hasSelection());
 
   form.Right.setItemIndex(9);
-  EXPECT_EQ(list->currentRow(), 9);
-  EXPECT_TRUE(list->item(9)->isSelected());
+  EXPECT_EQ(shownCurrentRow(list), 9);
+  EXPECT_EQ(shownSelectedRows(list), QList<int>{9});
   EXPECT_EQ(list->verticalScrollBar()->value(), form.Right.TopIndex());
   form.Right.setTopIndex(2);
   EXPECT_EQ(list->verticalScrollBar()->value(), 2);
-  EXPECT_EQ(list->currentRow(), 9);  // scrolling leaves the selection
+  EXPECT_EQ(shownCurrentRow(list), 9);  // scrolling leaves the selection
   items.Clear();
-  EXPECT_EQ(list->count(), 0);
+  EXPECT_EQ(list->model()->rowCount(), 0);
   EXPECT_EQ(list->verticalScrollBar()->value(), 0);
 }
 
@@ -255,7 +253,7 @@ TEST_F(RendererTest, ManyChangedRowsCostTheViewAsManyRowOperations) {
   auto& form = app.CreateForm<SampleForm>();
   Renderer renderer(app);
   form.setVisible(true);
-  auto* list = static_cast<QListWidget*>(renderer.windowOf(form).widgetOf(form.Right));
+  auto* list = static_cast<QTableView*>(renderer.windowOf(form).widgetOf(form.Right));
   constexpr int kRows = 2000;
   ui::TStrings loaded;
   for (int i = 0; i < kRows; ++i) loaded.Add("F" + std::to_string(i));
@@ -270,8 +268,8 @@ TEST_F(RendererTest, ManyChangedRowsCostTheViewAsManyRowOperations) {
   for (int i = 0; i < kRows / 2; ++i) items.Add("more");
   EXPECT_EQ(work.resets, 1);
   EXPECT_EQ(work.touched - afterLoad, kRows + kRows / 2);
-  EXPECT_EQ(list->count(), items.Count());
-  EXPECT_EQ(list->item(kRows - 1)->text(), QString::number((kRows - 1) % 7));
+  EXPECT_EQ(list->model()->rowCount(), items.Count());
+  EXPECT_EQ(shownRow(list, kRows - 1), QString::number((kRows - 1) % 7));
   form.Right.setItemIndex(items.Count() - 1);
   EXPECT_EQ(list->verticalScrollBar()->value(), form.Right.TopIndex());
   EXPECT_EQ(list->verticalScrollBar()->value(), items.Count() - form.Right.VisibleRows());
@@ -284,7 +282,7 @@ TEST_F(RendererTest, AHeldListIsShownOnceWhenTheHoldEnds) {
   auto& form = app.CreateForm<SampleForm>();
   Renderer renderer(app);
   form.setVisible(true);
-  auto* list = static_cast<QListWidget*>(renderer.windowOf(form).widgetOf(form.Right));
+  auto* list = static_cast<QTableView*>(renderer.windowOf(form).widgetOf(form.Right));
   ui::TStrings& items = form.Right.Items();
   form.Right.setItemIndex(2);
   ViewWork work(list);
@@ -295,7 +293,7 @@ TEST_F(RendererTest, AHeldListIsShownOnceWhenTheHoldEnds) {
     items.Delete(1);  // the selected row moves up with it
     form.Right.setTopIndex(300);
     EXPECT_EQ(work.touched, 0);
-    EXPECT_EQ(list->item(0)->text(), "row 0");
+    EXPECT_EQ(shownRow(list, 0), "row 0");
   }
   EXPECT_EQ(work.resets, 1);
   EXPECT_LE(work.touched, 2 * items.Count() + 20);
@@ -303,9 +301,63 @@ TEST_F(RendererTest, AHeldListIsShownOnceWhenTheHoldEnds) {
   for (const std::string& item : items.items()) expected << QString::fromStdString(item);
   EXPECT_EQ(shownRows(list), expected);
   EXPECT_EQ(form.Right.ItemIndex(), 1);
-  EXPECT_EQ(list->currentRow(), 1);
-  EXPECT_TRUE(list->item(1)->isSelected());
+  EXPECT_EQ(shownCurrentRow(list), 1);
+  EXPECT_EQ(shownSelectedRows(list), QList<int>{1});
   EXPECT_EQ(list->verticalScrollBar()->value(), 300);
+}
+
+// A directory browser's rows carry its folder icons, every closed folder
+// the one icon (decoded once for the list, not once per row); a plain
+// list's rows carry none at all, so that no room for one comes before the
+// text, also after a row is replaced.
+TEST_F(RendererTest, BrowserRowsShareTheirIconsAndPlainRowsHaveNone) {
+  for (const char* name : {"ART", "DIST", "SAMPLE", "TOOLS"}) std::filesystem::create_directories(folder.path() / name);
+  auto& form = app.CreateForm<SampleForm>();
+  ui::TDirectoryListBox dirs{&form, "Dirs"};
+  dirs.setBounds(200, 100, 150, 98);
+  dirs.setDirectory("C:\\");
+  Renderer renderer(app);
+  form.setVisible(true);
+  auto* browser = static_cast<QTableView*>(renderer.windowOf(form).widgetOf(dirs));
+  ASSERT_EQ(browser->model()->rowCount(), 5);  // c:\ and its four folders
+  auto icon = [&](int row) { return browser->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>(); };
+  ASSERT_TRUE(dirs.ItemIsOpen(0));
+  EXPECT_FALSE(icon(0).isNull());
+  for (int row = 1; row < 5; ++row) {
+    ASSERT_FALSE(dirs.ItemIsOpen(row));
+    EXPECT_FALSE(icon(row).isNull()) << row;
+    EXPECT_EQ(icon(row).cacheKey(), icon(1).cacheKey()) << row;
+  }
+  EXPECT_NE(icon(0).cacheKey(), icon(1).cacheKey());  // the open folder's own
+
+  auto* plain = static_cast<QTableView*>(renderer.windowOf(form).widgetOf(form.Right));
+  form.Right.Items().setStrings(3, "three");
+  for (int row = 0; row < plain->model()->rowCount(); ++row) {
+    EXPECT_FALSE(plain->model()->index(row, 0).data(Qt::DecorationRole).isValid()) << row;
+  }
+  EXPECT_EQ(shownRow(plain, 3), "three");
+}
+
+// A list's rows are as tall as its ItemHeight, also when it changes after
+// the rows are there: the pressed row and the scroll range follow.
+TEST_F(RendererTest, RowsTakeTheListsItemHeight) {
+  auto& form = app.CreateForm<SampleForm>();
+  Renderer renderer(app);
+  form.setVisible(true);
+  auto* list = static_cast<QTableView*>(renderer.windowOf(form).widgetOf(form.Right));
+  EXPECT_EQ(list->visualRect(list->model()->index(1, 0)).top(), 16);
+  form.Right.setItemHeight(12);
+  QApplication::processEvents();
+  for (int row : {0, 1, 5}) {
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    EXPECT_EQ(rect.top(), 12 * row) << row;
+    EXPECT_EQ(rect.height(), 12) << row;
+  }
+  QTest::mousePress(list->viewport(), Qt::LeftButton, {}, QPoint(10, 12 * 3 + 6));
+  EXPECT_EQ(form.Right.ItemIndex(), 3);
+  EXPECT_EQ(shownCurrentRow(list), 3);
+  form.Right.setTopIndex(form.Right.Items().Count() - form.Right.VisibleRows());
+  EXPECT_EQ(list->verticalScrollBar()->value(), form.Right.TopIndex());
 }
 
 // The wheel scrolls a list that shows its own scroll bar; over a covered
@@ -316,14 +368,14 @@ TEST_F(RendererTest, WheelScrollsOnlyAListWithItsOwnScrollBar) {
   form.setVisible(true);
   FormWindow& window = renderer.windowOf(form);
   auto wheel = [&](ui::TListBox& list) {
-    QWidget* viewport = static_cast<QListWidget*>(window.widgetOf(list))->viewport();
+    QWidget* viewport = static_cast<QTableView*>(window.widgetOf(list))->viewport();
     QWheelEvent event(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &event);
   };
   wheel(form.Left);
   EXPECT_EQ(form.Left.TopIndex(), 0);
-  EXPECT_EQ(static_cast<QListWidget*>(window.widgetOf(form.Left))->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(static_cast<QTableView*>(window.widgetOf(form.Left))->verticalScrollBar()->value(), 0);
   wheel(form.Alone);
   EXPECT_GT(form.Alone.TopIndex(), 0);
 }
@@ -347,7 +399,7 @@ TEST_F(RendererTest, EnterEscapeAndClosingTheWindowGoToTheForm) {
   FormWindow& window = renderer.windowOf(form);
   window.widget().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window.widget()));
-  auto* list = static_cast<QListWidget*>(window.widgetOf(form.Alone));
+  auto* list = static_cast<QTableView*>(window.widgetOf(form.Alone));
   QTest::keyClick(list, Qt::Key_Escape);
   EXPECT_EQ(form.Alone.ItemIndex(), -1);  // not a key of the list's
   QTest::keyClick(window.widgetOf(name), Qt::Key_Return);

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -61,7 +62,7 @@ TEST(RoadTest, BuilderWritesTheSetThroughTheConsoleAndTheInstallerInstallsIt) {
   FormWindow& window = desk.renderer->windowOf(builder);
   builder.setVisible(true);
   builder.DirectoryListBox1.setDirectory("C:\\PROD");
-  auto* files = static_cast<QListWidget*>(window.widgetOf(builder.FileListBox1));
+  auto* files = static_cast<QTableView*>(window.widgetOf(builder.FileListBox1));
   QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, rowPoint(0));
   for (int i = 1; i < 4; ++i) QTest::keyClick(files, Qt::Key_Down);
   ASSERT_EQ(builder.NoDiskBox.Text(), "2");
@@ -214,7 +215,7 @@ TEST(RoadTest, SixteenDisksGoTheWholeRoadThroughTheWindows) {
   FormWindow& window = desk.renderer->windowOf(builder);
   builder.setVisible(true);
   builder.DirectoryListBox1.setDirectory("C:\\PROD");
-  auto* files = static_cast<QListWidget*>(window.widgetOf(builder.FileListBox1));
+  auto* files = static_cast<QTableView*>(window.widgetOf(builder.FileListBox1));
   QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, rowPoint(0));
   for (int i = 0; i < kDisks; ++i) QTest::keyClick(files, Qt::Key_Down);
   ASSERT_EQ(builder.NoDiskBox.Text(), std::to_string(kDisks));

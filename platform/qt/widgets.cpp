@@ -1,6 +1,8 @@
 #include "platform/qt/widgets.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,15 +32,25 @@ MouseInput inputOf(QMouseEvent* event) {
 
 }  // namespace
 
-ComponentList::ComponentList(QListWidget* list) : list_(list) {
-  // Every row is rowHeight_ tall through the rows' size hints (no delegate
-  // class of its own); a row takes the list's width, its text is clipped,
-  // not shortened.
-  list_->setUniformItemSizes(true);
+ComponentList::ComponentList(QTableView* list) : list_(list), rows_(list) {
+  list_->setModel(rows_.model());
+  // One column as wide as the list, rows of rowHeight_ pixels, no headers,
+  // no grid, lines not wrapped: a list widget's look. A row's text is
+  // clipped, not shortened.
+  list_->setShowGrid(false);
+  list_->setWordWrap(false);
+  list_->horizontalHeader()->hide();
+  list_->horizontalHeader()->setStretchLastSection(true);
+  QHeaderView* rowsHeader = list_->verticalHeader();
+  rowsHeader->hide();
+  rowsHeader->setMinimumSectionSize(1);
+  rowsHeader->setDefaultSectionSize(rowHeight_);
   list_->setTextElideMode(Qt::ElideNone);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Tab moves the focus on, not the current cell.
+  list_->setTabKeyNavigation(false);
   list_->setMouseTracking(true);
   list_->setFrameShape(QFrame::Box);
   list_->setLineWidth(1);
@@ -51,19 +63,19 @@ void ComponentList::setRowHeight(int pixels) {
   pixels = pixels > 0 ? pixels : 16;
   if (pixels == rowHeight_) return;
   rowHeight_ = pixels;
-  for (int i = 0; i < list_->count(); ++i) list_->item(i)->setSizeHint(QSize(0, rowHeight_));
-  list_->doItemsLayout();
+  list_->verticalHeader()->setDefaultSectionSize(rowHeight_);
 }
 
 void ComponentList::showPlace(int itemIndex, int topIndex) {
   const QSignalBlocker block(list_);
-  if (itemIndex < 0 || itemIndex >= list_->count()) {
+  QItemSelectionModel* selection = list_->selectionModel();
+  if (itemIndex < 0 || itemIndex >= rows_.count()) {
     // (Both return at once when there is nothing to clear.)
     list_->clearSelection();
-    list_->setCurrentRow(-1);
+    selection->clearCurrentIndex();
   } else {
     // Selecting the row that is selected already changes nothing.
-    list_->setCurrentRow(itemIndex, QItemSelectionModel::ClearAndSelect);
+    selection->setCurrentIndex(rows_.model()->index(itemIndex, 0), QItemSelectionModel::ClearAndSelect);
   }
   // The scroll range follows the rows only once they are laid out, which
   // the list does later on its own; a top row beyond the range lays them

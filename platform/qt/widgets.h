@@ -7,9 +7,11 @@
 // which travels on the first disk, carries as little as it can.
 
 #include <QColor>
-#include <QListWidget>
 #include <QStringList>
+#include <QTableView>
 #include <functional>
+
+#include "platform/qt/list_rows.h"
 
 class QEvent;
 class QObject;
@@ -34,11 +36,17 @@ struct MouseInput {
 // reported separately, after the press of the second click. The wheel
 // scrolls only a list that shows a scroll bar of its own; elsewhere it goes
 // on to the list's parent.
+// The widget is a one-column table without headers or grid, drawn row for
+// row as a list widget draws its items: a table's rows are sections of
+// equal height, so a row put in or taken out costs it the same at any
+// length, where a list view lays out every row again.
 class ComponentList {
  public:
   // Sets up the list widget (owned by its Qt parent, not by this object).
-  explicit ComponentList(QListWidget* list);
-  QListWidget* list() const { return list_; }
+  explicit ComponentList(QTableView* list);
+  QTableView* list() const { return list_; }
+  // The rows the widget shows.
+  ListRows& rows() { return rows_; }
   void setRowHeight(int pixels);
   int rowHeight() const { return rowHeight_; }
   // Shows the selected row (-1: none) and the top row, touching only what
@@ -58,7 +66,8 @@ class ComponentList {
   std::function<bool(int key, const QString& text)> onKey;
 
  private:
-  QListWidget* list_;
+  QTableView* list_;
+  ListRows rows_;
   int rowHeight_ = 16;
 };
 

@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "platform/dos/dos_error.h"
@@ -152,24 +154,60 @@ HostDrive::HostDrive(const fs::path& hostFolder, const std::string& label) {
   if (::access(hostFolder.c_str(), R_OK | X_OK) == 0) root_ = fs::canonical(hostFolder, ec);
   if (root_.empty() || ec) throwMachineError({"The folder ", hostFolder.native(), " cannot be read"});
   setLabel(label);
+  // Without a watch (the host's limit of them reached, say) the root is
+  // checked by its status as any folder is.
+  rootWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (rootWatch_ >= 0 && ::inotify_add_watch(rootWatch_, root_.c_str(),
+                                             IN_CREATE | IN_DELETE | IN_MOVE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
+    unwatchRoot();
+  }
+}
+
+HostDrive::~HostDrive() { unwatchRoot(); }
+
+void HostDrive::unwatchRoot() const {
+  if (rootWatch_ >= 0) ::close(rootWatch_);
+  rootWatch_ = -1;
+}
+
+bool HostDrive::rootUnchanged() const {
+  if (rootWatch_ < 0) return false;
+  alignas(inotify_event) char events[1024];
+  bool unchanged = true;
+  ssize_t n;
+  while ((n = ::read(rootWatch_, events, sizeof events)) > 0) {
+    unchanged = false;
+    for (char* at = events; at < events + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len) {
+      // The folder itself moved or gone: what stands at its path now is not watched.
+      if (reinterpret_cast<inotify_event*>(at)->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) unwatchRoot();
+    }
+  }
+  return unchanged && errno == EAGAIN;
 }
 
 bool HostDrive::inside(const fs::path& p) const {
-  auto [rootEnd, pEnd] = std::mismatch(root_.begin(), root_.end(), p.begin(), p.end());
-  return rootEnd == root_.end();
+  // Both canonical: the root's path, then the end or a separator (the
+  // root "/" ends in its own).
+  const std::string& root = root_.native();
+  const std::string& path = p.native();
+  return path.compare(0, root.size(), root) == 0 &&
+         (path.size() == root.size() || path[root.size()] == '/' || root.back() == '/');
 }
 
 std::string HostDrive::key(const DrivePath& path) {
   std::string out;
-  for (const auto& c : path) out += "\\" + c;
+  for (const auto& c : path) {
+    out += '\\';
+    out += c;
+  }
   return out;
 }
 
-std::optional<HostDrive::HostEntry> HostDrive::entry(std::string link, const std::string& dosName) const {
+std::optional<HostDrive::HostEntry> HostDrive::entry(std::string link, const std::string& dosName, bool plain) const {
   HostEntry e;
   e.name = dosName;
   e.link = std::move(link);
-  if (::lstat(e.link.c_str(), &e.status) != 0) {
+  if (!plain && ::lstat(e.link.c_str(), &e.status) != 0) {
     // Not "not found": the name cannot be looked up at all.
     if (errno == ENAMETOOLONG) fail(kHostPathTooLong);
     return std::nullopt;
@@ -185,7 +223,7 @@ std::optional<HostDrive::HostEntry> HostDrive::entry(std::string link, const std
   }
   if (S_ISDIR(e.status.st_mode)) {
     e.isDir = true;
-  } else if (!S_ISREG(e.status.st_mode)) {
+  } else if (!plain && !S_ISREG(e.status.st_mode)) {
     return std::nullopt;
   }
   return e;
@@ -194,9 +232,9 @@ std::optional<HostDrive::HostEntry> HostDrive::entry(std::string link, const std
 namespace {
 
 // A host directory's path joined with one name in it.
-std::string joined(const std::string& dir, const std::string& name) {
+std::string joined(const std::string& dir, const char* name) {
   std::string out;
-  out.reserve(dir.size() + 1 + name.size());
+  out.reserve(dir.size() + 1 + std::strlen(name));
   out += dir;
   if (out.empty() || out.back() != '/') out += '/';
   out += name;
@@ -215,16 +253,22 @@ bool settled(const struct timespec& changed, const struct timespec& readAt) {
 
 }  // namespace
 
+HostDrive::Listing* HostDrive::keptListing(const std::string& hostDir) const {
+  for (Listing& kept : listings_) {
+    if (kept.kept && kept.hostDir == hostDir) return &kept;
+  }
+  return nullptr;
+}
+
 const HostDrive::Listing* HostDrive::listing(const std::string& hostDir, const struct stat* known) const {
+  Listing* l = keptListing(hostDir);
+  // The root's kept listing holds while its watch tells no change.
+  if (l && !known && hostDir == root_.native() && rootUnchanged()) return l;
   struct stat st {};
   if (known) {
     st = *known;
   } else if (::stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     return nullptr;
-  }
-  Listing* l = nullptr;
-  for (Listing& kept : listings_) {
-    if (kept.kept && kept.hostDir == hostDir) l = &kept;
   }
   if (l && l->device == st.st_dev && l->inode == st.st_ino && l->changed.tv_sec == st.st_ctim.tv_sec &&
       l->changed.tv_nsec == st.st_ctim.tv_nsec) {
@@ -252,7 +296,7 @@ const HostDrive::Listing* HostDrive::listing(const std::string& hostDir, const s
   l->names.clear();
   while (const dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
-    if (isValid83Name(name)) l->names.push_back(upperCase(name) + '\0' + name);
+    if (isValid83Name(name)) l->names.push_back(upperCase(name) + '\0' + name + '\0' + static_cast<char>(e->d_type));
   }
   ::closedir(d);
   std::sort(l->names.begin(), l->names.end());
@@ -262,12 +306,11 @@ const HostDrive::Listing* HostDrive::listing(const std::string& hostDir, const s
 }
 
 std::optional<HostDrive::HostEntry> HostDrive::child(const std::string& hostDir, const std::string& dosName,
-                                                     const struct stat* dirStatus) const {
+                                                     const struct stat* dirStatus, bool status) const {
   // The upper-case spelling, where the host has it, is the first of its case
   // variants in byte order and so the one seen: no need to read the directory.
-  if (std::none_of(std::begin(listings_), std::end(listings_),
-                   [&](const Listing& l) { return l.kept && l.hostDir == hostDir; })) {
-    if (auto direct = entry(joined(hostDir, dosName), dosName)) return direct;
+  if (!keptListing(hostDir)) {
+    if (auto direct = entry(joined(hostDir, dosName.c_str()), dosName)) return direct;
   }
   const Listing* l = listing(hostDir, dirStatus);
   if (!l) return std::nullopt;
@@ -275,24 +318,27 @@ std::optional<HostDrive::HostEntry> HostDrive::child(const std::string& hostDir,
   // The first case variant that is a usable entry.
   for (auto at = std::lower_bound(l->names.begin(), l->names.end(), prefix);
        at != l->names.end() && at->compare(0, prefix.size(), prefix) == 0; ++at) {
-    if (auto e = entry(joined(hostDir, at->substr(prefix.size())), dosName)) return e;
+    // A plain file of a listing just checked is one still: replacing it by
+    // anything else would have changed the directory.
+    if (auto e = entry(joined(hostDir, at->c_str() + prefix.size()), dosName, !status && at->back() == DT_REG)) return e;
   }
   return std::nullopt;
 }
 
-std::optional<HostDrive::HostEntry> HostDrive::find(const DrivePath& path) const {
-  HostEntry current;
-  current.link = current.target = root_.native();
-  current.isDir = true;
+std::optional<HostDrive::HostEntry> HostDrive::find(const DrivePath& path, bool status) const {
   // A directory's status, taken when it was found a moment ago, checks its
   // kept listing (the root's is taken by the listing).
-  bool found = false;
+  std::optional<HostEntry> current;
   for (const auto& component : path) {
-    if (!current.isDir || !isValid83Name(component)) return std::nullopt;
-    auto next = child(current.target, upperCase(component), found ? &current.status : nullptr);
-    if (!next) return std::nullopt;
-    current = std::move(*next);
-    found = true;
+    if ((current && !current->isDir) || !isValid83Name(component)) return std::nullopt;
+    current = child(current ? current->target : root_.native(), upperCase(component),
+                    current ? &current->status : nullptr, status || &component != &path.back());
+    if (!current) return std::nullopt;
+  }
+  if (!current) {
+    current.emplace();
+    current->link = current->target = root_.native();
+    current->isDir = true;
   }
   return current;
 }
@@ -332,7 +378,7 @@ std::vector<DirEntry> HostDrive::list(const DrivePath& dir) {
     std::string dosName = both.substr(0, nul);
     // Of the case variants of one name, the first that is a usable entry.
     if (p.back() == dosName) continue;
-    if (auto e = entry(joined(d->target, both.substr(nul + 1)), dosName)) {
+    if (auto e = entry(joined(d->target, both.c_str() + nul + 1), dosName)) {
       p.back() = dosName;
       out.push_back(describe(*e, p));
     }
@@ -362,7 +408,7 @@ void HostDrive::makeDir(const DrivePath& path) {
   auto parent = find(parentPath);
   if (!parent || !parent->isDir || !isValid83Name(path.back())) fail(kPathNotFound);
   if (find(path)) fail(kAccessDenied);
-  const std::string host = joined(parent->target, upperCase(path.back()));
+  const std::string host = joined(parent->target, upperCase(path.back()).c_str());
   if (::mkdir(host.c_str(), 0755) != 0) fail(codeOf(errno, kAccessDenied));
   extraAttr_.erase(key(path));
 }
@@ -394,7 +440,8 @@ void HostDrive::setAttr(const DrivePath& path, std::uint8_t attr) {
 }
 
 std::unique_ptr<DriveFile> HostDrive::open(const DrivePath& path, OpenAccess access) {
-  auto e = find(path);
+  // Reading needs no status of a plain file: the open tells the rest.
+  auto e = find(path, access != OpenAccess::Read);
   if (!e) fail(kFileNotFound);
   if (e->isDir) fail(kAccessDenied);
   if (access != OpenAccess::Read && !(e->status.st_mode & S_IWUSR)) fail(kAccessDenied);
@@ -417,7 +464,7 @@ std::unique_ptr<DriveFile> HostDrive::create(const DrivePath& path) {
   } else {
     // O_EXCL and O_NOFOLLOW: a host entry DOS does not see (a link leading
     // out of the folder, say) is never followed or replaced.
-    const std::string host = joined(parent->target, upperCase(path.back()));
+    const std::string host = joined(parent->target, upperCase(path.back()).c_str());
     fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     // Another program made the file since the lookup: DOS's create replaces
     // it as it replaces one that was there, unless it is read-only.

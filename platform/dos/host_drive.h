@@ -44,6 +44,9 @@ class HostDrive : public Drive {
   // Throws EMachineError naming the folder when it does not exist, is not a
   // folder or cannot be read.
   HostDrive(const std::filesystem::path& hostFolder, const std::string& label);
+  ~HostDrive() override;
+  HostDrive(const HostDrive&) = delete;
+  HostDrive& operator=(const HostDrive&) = delete;
 
   std::vector<DirEntry> list(const DrivePath& dir) override;
   std::optional<DirEntry> stat(const DrivePath& path) override;
@@ -72,7 +75,8 @@ class HostDrive : public Drive {
   };
 
   // The names of one host directory that DOS may see (valid 8.3 names),
-  // each as its DOS name, a NUL and its host name, sorted: by DOS name and,
+  // each as its DOS name, a NUL, its host name, a NUL and its file type as
+  // the directory tells it (a dirent d_type), sorted: by DOS name and,
   // among the case variants of one DOS name, by host name in byte order.
   struct Listing {
     std::string hostDir;
@@ -88,13 +92,20 @@ class HostDrive : public Drive {
   // known: the directory's status when the caller has just taken it (else
   // the listing takes it).
   const Listing* listing(const std::string& hostDir, const struct stat* known = nullptr) const;
+  // The kept listing of a host directory, valid or not; nullptr for none.
+  Listing* keptListing(const std::string& hostDir) const;
   // The entry DOS sees under a DOS name in a host directory (dirStatus: as
   // for listing).
+  // status false: a plain file found in the listing comes without its
+  // status (zero), taken only for other kinds.
   std::optional<HostEntry> child(const std::string& hostDir, const std::string& dosName,
-                                 const struct stat* dirStatus = nullptr) const;
+                                 const struct stat* dirStatus = nullptr, bool status = true) const;
   // The entry a host name stands for, or nothing when DOS does not see it.
-  std::optional<HostEntry> entry(std::string link, const std::string& dosName) const;
-  std::optional<HostEntry> find(const DrivePath& path) const;
+  // plain: the name is known for a plain file, whose status is not taken
+  // (left zero).
+  std::optional<HostEntry> entry(std::string link, const std::string& dosName, bool plain = false) const;
+  // status: as for child, for the last component.
+  std::optional<HostEntry> find(const DrivePath& path, bool status = true) const;
   bool inside(const std::filesystem::path& p) const;
   DirEntry describe(const HostEntry& e, const DrivePath& path) const;
   static std::string key(const DrivePath& path);
@@ -108,6 +119,13 @@ class HostDrive : public Drive {
   static constexpr unsigned kListings = 8;
   mutable Listing listings_[kListings];
   mutable unsigned nextListing_ = 0;
+  // An inotify watch of the root folder's names (-1: none), so that its
+  // kept listing is checked without a look at the folder's status; given
+  // up when the folder itself moves or goes.
+  mutable int rootWatch_ = -1;
+  // True when the watch is there and has told no change since last asked.
+  bool rootUnchanged() const;
+  void unwatchRoot() const;
 };
 
 }  // namespace dos

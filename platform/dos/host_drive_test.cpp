@@ -154,6 +154,58 @@ TEST_F(HostDriveTest, ChangesBehindTheDrivesBackAreSeenAtTheNextLookup) {
   EXPECT_EQ(readWholeFile(machine, "C:\\SUB\\F9.TXT"), "other");
 }
 
+// A plain file read through a kept listing (its folder unchanged) and then
+// swapped behind the drive's back for another kind of entry is looked at
+// anew: never read as the file it was, nor followed out of the folder, nor
+// opened as a device; in the root and in a folder below it alike.
+TEST_F(HostDriveTest, AFileSwappedForAnotherKindIsLookedAtAnew) {
+  fs::create_directories(root() / "sub");
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> swap;
+    int code;
+  } cases[] = {
+      {"a link leading out", [&](const fs::path& p) { fs::create_symlink(top / "secret.txt", p); }, kFileNotFound},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, kAccessDenied},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, kFileNotFound},
+  };
+  for (const char* dir : {"", "sub"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " in '" + dir + "'");
+      const fs::path host = root() / dir / "f.txt";
+      const std::string name = std::string("C:\\") + (*dir ? "SUB\\" : "") + "F.TXT";
+      hostWrite(host, "plain");
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the listing read next is kept
+      ASSERT_EQ(readWholeFile(machine, name), "plain");
+      ASSERT_EQ(readWholeFile(machine, name), "plain");
+      fs::remove(host);
+      c.swap(host);
+      EXPECT_EQ(codeOf([&] { machine.fileOpen(name, fmOpenRead); }), c.code);
+      fs::remove(host);
+    }
+  }
+  EXPECT_EQ(hostRead(top / "secret.txt"), "outside");
+}
+
+// The drive's folder moved away and another put at its path: the drive
+// shows the new folder's names, then and after.
+TEST_F(HostDriveTest, AFolderPutInThePlaceOfTheRootIsSeen) {
+  hostWrite(root() / "a.txt", "a");
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_EQ(readWholeFile(machine, "C:\\A.TXT"), "a");
+  fs::rename(root(), top / "old");
+  fs::create_directories(root());
+  hostWrite(root() / "b.txt", "b");
+  EXPECT_FALSE(machine.fileExists("C:\\A.TXT"));
+  EXPECT_EQ(readWholeFile(machine, "C:\\B.TXT"), "b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(readWholeFile(machine, "C:\\B.TXT"), "b");
+  hostWrite(root() / "c.txt", "c");
+  EXPECT_EQ(readWholeFile(machine, "C:\\C.TXT"), "c");
+  hostWrite(top / "old" / "d.txt", "d");
+  EXPECT_FALSE(machine.fileExists("C:\\D.TXT"));
+}
+
 // Two programs creating one new file at once (two copy batches writing the
 // same batch beside a project): DOS's create replaces a file that is there,
 // so neither fails, whichever comes second.

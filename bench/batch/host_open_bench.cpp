@@ -3,19 +3,25 @@
 // calls it stands for: open, fstat, close. Folders of 50 and 1,000 files.
 //
 // Ours: Machine::fileOpen (read, deny write) of "C:\Fnnnn.DAT", size(),
-// close(). Raw: open(2), fstat(2), close(2) of the host file. The ratios
-// ours / raw are printed at the end; each must be at most 2.0 (exit status 1
-// otherwise).
+// close(). Raw: open(2), fstat(2), close(2) of the host file. The two are
+// timed in turns, a batch of opens each, round after round, so that a
+// machine that grows slower or faster meanwhile (another guest on the host)
+// weighs on both alike; the ratio is the median of the rounds' ratios.
+// Each must be at most 2.0 (exit status 1 otherwise).
+//
+//   host_open_bench [--rounds N]   (41 rounds unless told)
 
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,105 +34,97 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kTarget = 2.0;
-
-fs::path workDir() {
-  static fs::path dir = [] {
-    std::string pattern = (fs::temp_directory_path() / "vela-open-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    return fs::path(pattern);
-  }();
-  return dir;
-}
+constexpr int kOpensPerBatch = 2000;
 
 // A folder of `count` files f0000.dat ... with lower-case names.
-fs::path folderOf(int count) {
-  fs::path dir = workDir() / std::to_string(count);
-  if (!fs::exists(dir)) {
-    fs::create_directories(dir);
-    for (int i = 0; i < count; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "f%04d.dat", i);
-      std::ofstream(dir / name, std::ios::binary) << std::string(100 + i % 50, 'x');
-    }
+fs::path folderOf(const fs::path& work, int count) {
+  fs::path dir = work / std::to_string(count);
+  fs::create_directories(dir);
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%04d.dat", i);
+    std::ofstream(dir / name, std::ios::binary) << std::string(100 + i % 50, 'x');
   }
   return dir;
 }
 
-std::vector<std::string> names(int count, bool dos) {
-  std::vector<std::string> out;
-  for (int i = 0; i < count; ++i) {
-    char name[24];
-    std::snprintf(name, sizeof name, dos ? "C:\\F%04d.DAT" : "f%04d.dat", i);
-    out.push_back(name);
-  }
-  return out;
+// Nanoseconds per call of f over `count` calls.
+template <typename F>
+double perCall(int count, F f) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) f(i);
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / count;
 }
 
-void BM_MachineOpen(benchmark::State& state) {
-  int count = static_cast<int>(state.range(0));
-  dos::Machine machine;
-  machine.mount('C', std::make_shared<dos::HostDrive>(folderOf(count), ""));
-  auto files = names(count, true);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    auto f = machine.fileOpen(files[i], dos::fmOpenRead | dos::fmShareDenyWrite);
-    benchmark::DoNotOptimize(f->size());
-    f->close();
-    if (++i == files.size()) i = 0;
-  }
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
-
-void BM_RawOpen(benchmark::State& state) {
-  int count = static_cast<int>(state.range(0));
-  fs::path dir = folderOf(count);
-  std::vector<std::string> files;
-  for (const auto& n : names(count, false)) files.push_back((dir / n).string());
-  std::size_t i = 0;
-  for (auto _ : state) {
-    int fd = ::open(files[i].c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) std::abort();
-    struct stat st {};
-    benchmark::DoNotOptimize(::fstat(fd, &st));
-    ::close(fd);
-    if (++i == files.size()) i = 0;
-  }
-}
-
-// Keeps each run's time per iteration (the median when repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      std::string name = r.run_name.function_name + "/" + r.run_name.args;
-      if (r.run_type == Run::RT_Aggregate ? r.aggregate_name == "median" : !seconds.count(name))
-        seconds[name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
 
 }  // namespace
 
-BENCHMARK(BM_MachineOpen)->Arg(50)->Arg(1000);
-BENCHMARK(BM_RawOpen)->Arg(50)->Arg(1000);
-
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  int rounds = 41;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+      rounds = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: host_open_bench [--rounds N]\n");
+      return 2;
+    }
+  }
+  std::string pattern = (fs::temp_directory_path() / "vela-open-bench-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    std::perror("mkdtemp");
+    return 2;
+  }
+  const fs::path work(pattern);
   int status = 0;
-  for (const char* size : {"50", "1000"}) {
-    auto ours = reporter.seconds.find(std::string("BM_MachineOpen/") + size);
-    auto raw = reporter.seconds.find(std::string("BM_RawOpen/") + size);
-    if (ours == reporter.seconds.end() || raw == reporter.seconds.end()) continue;
-    double ratio = ours->second / raw->second;
-    std::printf("open in a folder of %4s files: ours / raw = %.2f  (target at most %.1f)%s\n", size, ratio, kTarget,
+  for (int count : {50, 1000}) {
+    const fs::path dir = folderOf(work, count);
+    dos::Machine machine;
+    machine.mount('C', std::make_shared<dos::HostDrive>(dir, ""));
+    std::vector<std::string> dosNames, hostNames;
+    for (int i = 0; i < count; ++i) {
+      char name[24];
+      std::snprintf(name, sizeof name, "C:\\F%04d.DAT", i);
+      dosNames.push_back(name);
+      std::snprintf(name, sizeof name, "f%04d.dat", i);
+      hostNames.push_back((dir / name).string());
+    }
+    std::size_t sizes = 0;
+    auto ours = [&](int i) {
+      auto f = machine.fileOpen(dosNames[i % count], dos::fmOpenRead | dos::fmShareDenyWrite);
+      sizes += f->size();
+      f->close();
+    };
+    auto raw = [&](int i) {
+      int fd = ::open(hostNames[i % count].c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) std::abort();
+      struct stat st {};
+      if (::fstat(fd, &st) != 0) std::abort();
+      sizes += static_cast<std::size_t>(st.st_size);
+      ::close(fd);
+    };
+    // A warm-up of both (the files were just written), then the rounds.
+    perCall(kOpensPerBatch, ours);
+    perCall(kOpensPerBatch, raw);
+    std::vector<double> oursNs, rawNs, ratios;
+    for (int r = 0; r < rounds; ++r) {
+      const double o = perCall(kOpensPerBatch, ours), w = perCall(kOpensPerBatch, raw);
+      oursNs.push_back(o);
+      rawNs.push_back(w);
+      ratios.push_back(o / w);
+    }
+    const double ratio = median(ratios);
+    std::printf("open in a folder of %4d files: ours %6.0f ns, raw %6.0f ns (medians of %d rounds of %d); "
+                "ours / raw = %.2f  (target at most %.1f)%s\n",
+                count, median(oursNs), median(rawNs), rounds, kOpensPerBatch, ratio, kTarget,
                 ratio > kTarget ? "  MISSED" : "");
     if (ratio > kTarget) status = 1;
+    if (sizes == 0) std::abort();  // the sizes were read
   }
   std::error_code ec;
-  fs::remove_all(workDir(), ec);
+  fs::remove_all(work, ec);
   return status;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/dos/change_time.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_time.h"
@@ -241,16 +242,6 @@ std::string joined(const std::string& dir, const char* name) {
   return out;
 }
 
-// True when a listing read at `readAt` (the coarse clock that stamps files)
-// cannot have missed a change that left the directory's change time as it
-// was: the change time lies before the tick in which the names were read.
-// A change time without nanoseconds may come from a file system that counts
-// whole seconds (or two, as FAT does), so it must lie two seconds back.
-bool settled(const struct timespec& changed, const struct timespec& readAt) {
-  if (changed.tv_nsec == 0) return changed.tv_sec + 2 <= readAt.tv_sec;
-  return changed.tv_sec < readAt.tv_sec || (changed.tv_sec == readAt.tv_sec && changed.tv_nsec < readAt.tv_nsec);
-}
-
 }  // namespace
 
 HostDrive::Listing* HostDrive::keptListing(const std::string& hostDir) const {
@@ -301,7 +292,7 @@ const HostDrive::Listing* HostDrive::listing(const std::string& hostDir, const s
   ::closedir(d);
   std::sort(l->names.begin(), l->names.end());
   // Used for this lookup in any case, kept only when no change can have gone unseen.
-  l->kept = settled(l->changed, readAt);
+  l->kept = settledBefore(l->changed.tv_sec, l->changed.tv_nsec, readAt);
   return l;
 }
 

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <optional>
 
+#include "platform/dos/change_time.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_time.h"
 
@@ -461,6 +462,9 @@ class Fat12Volume {
   // The device as we last read or wrote it, and the system area (boot
   // sector, FATs, root) as we believe it holds them.
   SectorDevice::Stamp seen_;
+  // The coarse clock just before the system area was last read and found
+  // as we believe it: a stamp seen_ changed before then needs no new look.
+  struct timespec lookedAt_ {};
   std::vector<std::uint8_t> onDisk_;
   std::vector<std::uint8_t> now_;  // the system area as refresh() reads it, kept for the next call
   std::string broken_;  // why the image as the host now holds it cannot be used
@@ -515,6 +519,7 @@ void Fat12Volume::load() {
   if (static_cast<std::uintmax_t>(st.size) != kFloppyImageBytes)
     damaged(host_, "its size is " + std::to_string(st.size) + " bytes, a 1.44M image has " +
                        std::to_string(kFloppyImageBytes));
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &lookedAt_);
   try {
     device_->read(0, kTotalSectors, img_.data());
   } catch (const EInOutError&) {
@@ -530,11 +535,14 @@ void Fat12Volume::load() {
 void Fat12Volume::refresh() {
   // A file replaced by another one of its name is the disk now.
   bool changed = !(device_->stamp() == seen_);
-  if (!changed) {
+  if (!changed && !settledBefore(seen_.changedSec, seen_.changedNsec, lookedAt_)) {
     // Change times are coarse: a change made just after our own write can
     // keep the time. Any change of a file shows in the boot sector, FATs or
-    // root directory, so those are compared as well; a sector we have yet
-    // to store (after a failed write) may hold anything.
+    // root directory, so those are compared as well, until the change time
+    // lies before a look that found them as we believe; a sector we have
+    // yet to store (after a failed write) may hold anything.
+    struct timespec at {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &at);
     try {
       device_->read(0, kDataStart, now_.data());
       for (std::uint32_t s = 0; s < kDataStart && !changed; ++s)
@@ -542,6 +550,7 @@ void Fat12Volume::refresh() {
     } catch (const EInOutError&) {
       changed = true;
     }
+    if (!changed) lookedAt_ = at;
   }
   if (changed) {
     // Another program changed the image (as a disk changed in the drive):

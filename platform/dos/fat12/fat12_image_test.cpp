@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/fat12/fat12_test_support.h"
@@ -318,6 +322,73 @@ TEST_F(Fat12Test, OpenFileSeesTheWritesOfAnother) {
   EXPECT_EQ(std::string(buf, 6), "abcdef");
   d.removeFile({"S.TXT"});
   EXPECT_EQ(ioCode([&] { reader->read(buf, 1); }), kFileNotFound);
+}
+
+// A device that counts the sectors read through it.
+class CountingDevice : public SectorDevice {
+ public:
+  explicit CountingDevice(std::unique_ptr<SectorDevice> inner, std::uint64_t& reads)
+      : inner_(std::move(inner)), reads_(reads) {}
+  const std::filesystem::path& path() const override { return inner_->path(); }
+  bool readOnly() const override { return inner_->readOnly(); }
+  Stamp stamp() override { return inner_->stamp(); }
+  void read(std::uint32_t first, std::uint32_t count, void* out) override {
+    reads_ += count;
+    inner_->read(first, count, out);
+  }
+  void write(std::uint32_t first, std::uint32_t count, const void* data) override { inner_->write(first, count, data); }
+  void flush() override { inner_->flush(); }
+
+ private:
+  std::unique_ptr<SectorDevice> inner_;
+  std::uint64_t& reads_;
+};
+
+// Another program's change of the image is seen at the next operation,
+// also one that sets the image's modification time back (as "cp -p" does)
+// and one made just after our own write; an image no one has changed since
+// it was last looked at is not read again for each operation.
+TEST_F(Fat12Test, ChangesOfAnotherProgramAreSeenAndAnUnchangedImageIsNotReadAgain) {
+  std::uint64_t reads = 0;
+  Fat12ImageDrive d(std::make_unique<CountingDevice>(HostSectorDevice::open(img), reads));
+  writeFile(d, {"OURS.TXT"}, pattern(3000));
+  struct Case {
+    const char* what;
+    bool keepTime;  // the other program sets the image's modification time back
+    bool settle;    // time passes after our write before the other program's
+  } cases[] = {{"just after our write", false, false},
+               {"with the time set back", true, true},
+               {"later", false, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.settle) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      d.list({});  // a look after the tick of the last change
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(img.c_str(), &before), 0);
+    const std::string name = "THEIRS" + std::to_string(++n) + ".TXT";
+    {
+      Fat12ImageDrive other(img);
+      writeFile(other, {name}, "theirs");
+    }
+    if (c.keepTime) {
+      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, img.c_str(), times, 0), 0);
+    }
+    EXPECT_EQ(readFile(d, {name}), "theirs");
+  }
+  // Looked at once more after the tick of the last change, then no more.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(readFile(d, {"OURS.TXT"}), pattern(3000));
+  const std::uint64_t settled = reads;
+  auto f = d.open({"OURS.TXT"}, OpenAccess::Read);
+  char byte;
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(f->read(&byte, 1), 1u);
+  f->close();
+  for (int i = 0; i < 20; ++i) d.list({});
+  EXPECT_EQ(reads, settled);
 }
 
 // Each case damages a sound image (A.TXT in clusters 2-4, B.TXT in 5-6).

@@ -19,8 +19,8 @@ SectorDevice::Stamp stampOf(const struct stat& st) {
   s.device = st.st_dev;
   s.inode = st.st_ino;
   s.size = st.st_size;
-  s.changedSec = st.st_mtim.tv_sec;
-  s.changedNsec = st.st_mtim.tv_nsec;
+  s.changedSec = st.st_ctim.tv_sec;
+  s.changedNsec = st.st_ctim.tv_nsec;
   s.regular = S_ISREG(st.st_mode);
   return s;
 }

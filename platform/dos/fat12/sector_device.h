@@ -24,6 +24,8 @@ class SectorDevice {
   struct Stamp {
     std::uint64_t device = 0, inode = 0;
     std::int64_t size = -1;
+    // The change time (a host file's ctime, which no program can set back
+    // as it can set the modification time).
     std::int64_t changedSec = 0, changedNsec = 0;
     bool regular = false;
     bool operator==(const Stamp&) const = default;

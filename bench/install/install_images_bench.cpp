@@ -238,12 +238,16 @@ int main(int argc, char** argv) {
     if (b.destination.size() < 4 || b.destination.compare(0, 3, "C:\\") != 0) {
       throw std::runtime_error("the installer's destination is " + b.destination + ", not a folder on C:");
     }
-    std::vector<double> ours, peer;
+    // Each round's ratio of the two, timed one after the other, and the
+    // median of those: a machine that grows slower or faster over the rounds
+    // (another guest on the host) weighs on both sides of a round alike.
+    std::vector<double> ours, peer, ratios;
     for (int r = 0; r < rounds; ++r) {
       ours.push_back(b.ours());
       peer.push_back(b.peer());
+      ratios.push_back(ours.back() / peer.back());
     }
-    const double ratio = median(ours) / median(peer);
+    const double ratio = median(ratios);
     std::printf("install of %d disks from images (process)  %.3f s   peer (bare window + mcopy) %.3f s   ratio %.2f"
                 "  (target at most 1.5)%s\n",
                 kDisks, median(ours), median(peer), ratio, !judge ? "" : ratio <= 1.5 ? "" : "  MISSED");

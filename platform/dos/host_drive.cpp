@@ -286,8 +286,16 @@ const HostDrive::Listing* HostDrive::listing(const std::string& hostDir, const s
   l->changed = st.st_ctim;
   l->names.clear();
   while (const dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (isValid83Name(name)) l->names.push_back(upperCase(name) + '\0' + name + '\0' + static_cast<char>(e->d_type));
+    const std::string name = e->d_name;
+    if (!isValid83Name(name)) continue;
+    // Built in one piece: a folder may hold thousands of names.
+    std::string both = upperCase(name);
+    both.reserve(2 * name.size() + 3);
+    both += '\0';
+    both += name;
+    both += '\0';
+    both += static_cast<char>(e->d_type);
+    l->names.push_back(std::move(both));
   }
   ::closedir(d);
   std::sort(l->names.begin(), l->names.end());

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,35 +154,13 @@ HostDrive::HostDrive(const fs::path& hostFolder, const std::string& label) {
   if (::access(hostFolder.c_str(), R_OK | X_OK) == 0) root_ = fs::canonical(hostFolder, ec);
   if (root_.empty() || ec) throwMachineError({"The folder ", hostFolder.native(), " cannot be read"});
   setLabel(label);
-  // Without a watch (the host's limit of them reached, say) the root is
-  // checked by its status as any folder is.
-  rootWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (rootWatch_ >= 0 && ::inotify_add_watch(rootWatch_, root_.c_str(),
-                                             IN_CREATE | IN_DELETE | IN_MOVE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
-    unwatchRoot();
-  }
+  // Held open so that its status needs no walk of its path (the root's
+  // listing is checked at nearly every lookup); without it, by the path.
+  rootFd_ = ::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-HostDrive::~HostDrive() { unwatchRoot(); }
-
-void HostDrive::unwatchRoot() const {
-  if (rootWatch_ >= 0) ::close(rootWatch_);
-  rootWatch_ = -1;
-}
-
-bool HostDrive::rootUnchanged() const {
-  if (rootWatch_ < 0) return false;
-  alignas(inotify_event) char events[1024];
-  bool unchanged = true;
-  ssize_t n;
-  while ((n = ::read(rootWatch_, events, sizeof events)) > 0) {
-    unchanged = false;
-    for (char* at = events; at < events + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len) {
-      // The folder itself moved or gone: what stands at its path now is not watched.
-      if (reinterpret_cast<inotify_event*>(at)->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) unwatchRoot();
-    }
-  }
-  return unchanged && errno == EAGAIN;
+HostDrive::~HostDrive() {
+  if (rootFd_ >= 0) ::close(rootFd_);
 }
 
 bool HostDrive::inside(const fs::path& p) const {
@@ -253,18 +230,20 @@ HostDrive::Listing* HostDrive::keptListing(const std::string& hostDir) const {
 
 const HostDrive::Listing* HostDrive::listing(const std::string& hostDir, const struct stat* known) const {
   Listing* l = keptListing(hostDir);
-  // The root's kept listing holds while its watch tells no change.
-  if (l && !known && hostDir == root_.native() && rootUnchanged()) return l;
   struct stat st {};
+  const auto unchanged = [&] {
+    return l && l->device == st.st_dev && l->inode == st.st_ino && l->changed.tv_sec == st.st_ctim.tv_sec &&
+           l->changed.tv_nsec == st.st_ctim.tv_nsec;
+  };
+  // The root held open: a change of its names, and its own move or
+  // removal, changes its change time; then its path is looked at again.
+  if (!known && l && rootFd_ >= 0 && hostDir == root_.native() && ::fstat(rootFd_, &st) == 0 && unchanged()) return l;
   if (known) {
     st = *known;
   } else if (::stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     return nullptr;
   }
-  if (l && l->device == st.st_dev && l->inode == st.st_ino && l->changed.tv_sec == st.st_ctim.tv_sec &&
-      l->changed.tv_nsec == st.st_ctim.tv_nsec) {
-    return l;
-  }
+  if (unchanged()) return l;
   if (!l) {
     // A slot not kept, else the next in turn.
     auto unkept = std::find_if(std::begin(listings_), std::end(listings_), [](const Listing& s) { return !s.kept; });

@@ -119,13 +119,8 @@ class HostDrive : public Drive {
   static constexpr unsigned kListings = 8;
   mutable Listing listings_[kListings];
   mutable unsigned nextListing_ = 0;
-  // An inotify watch of the root folder's names (-1: none), so that its
-  // kept listing is checked without a look at the folder's status; given
-  // up when the folder itself moves or goes.
-  mutable int rootWatch_ = -1;
-  // True when the watch is there and has told no change since last asked.
-  bool rootUnchanged() const;
-  void unwatchRoot() const;
+  // The root folder, open (O_PATH) for its status; -1 when it could not be.
+  int rootFd_ = -1;
 };
 
 }  // namespace dos

@@ -338,6 +338,7 @@ int main(int argc, char** argv) {
     code = 2;
   }
   std::error_code ec;
-  fs::remove_all(folder, ec);
+  if (!std::getenv("VELA_BENCH_KEEP")) fs::remove_all(folder, ec);
+  else std::fprintf(stderr, "kept %s\n", folder.c_str());
   return code;
 }

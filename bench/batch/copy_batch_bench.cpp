@@ -11,7 +11,7 @@
 //           Target: at most 1.5 times the small folder.
 //
 // Each round runs both sides one after the other so that they see the same
-// load; the medians of the rounds give the ratios printed at the end. The
+// load; the median of the rounds' ratios is the ratio printed at the end. The
 // exit status is 1 when a target is missed, 2 when a run fails.
 //
 //   copy_batch_bench [--rounds N]
@@ -100,8 +100,14 @@ double runFolderCase(const FolderCase& fc) {
   return t;
 }
 
-bool report(const char* what, double ours, double peer, const char* peerName, double target) {
-  double ratio = ours / peer;
+// The medians of both sides, and the median of the rounds' ratios (each
+// round times both, one after the other, so a machine whose speed drifts
+// over the rounds weighs on both sides of a round alike).
+bool report(const char* what, const std::vector<double>& oursTimes, const std::vector<double>& peerTimes,
+            const char* peerName, double target) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < oursTimes.size() && i < peerTimes.size(); ++i) ratios.push_back(oursTimes[i] / peerTimes[i]);
+  const double ours = median(oursTimes), peer = median(peerTimes), ratio = median(ratios);
   bool ok = ratio <= target;
   std::printf("%-8s ours %8.3f s   %-12s %8.3f s   ratio %6.2f  (target at most %.1f)%s\n", what, ours, peerName, peer,
               ratio, target, ok ? "" : "  MISSED");
@@ -111,7 +117,7 @@ bool report(const char* what, double ours, double peer, const char* peerName, do
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 5;
+  int rounds = 9;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
@@ -142,8 +148,8 @@ int main(int argc, char** argv) {
       smallTimes.push_back(runFolderCase(small));
     }
     std::printf("medians of %d rounds\n", rounds);
-    if (!report("set", median(setOurs), median(setPeer), "mtools", 1.5)) status = 1;
-    if (!report("folder", median(largeTimes), median(smallTimes), "50-file dir", 1.5)) status = 1;
+    if (!report("set", setOurs, setPeer, "mtools", 1.5)) status = 1;
+    if (!report("folder", largeTimes, smallTimes, "50-file dir", 1.5)) status = 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "copy_batch_bench: %s\n", e.what());
     status = 2;

@@ -63,7 +63,7 @@ struct Spoil {
   std::function<void(const std::filesystem::path& d1, const std::filesystem::path& d2,
                      std::vector<std::filesystem::path>& given)>
       spoil;
-  // The faults, with "D1" and "D2" for the images' paths.
+  // The faults, each beginning with "D1" or "D2" for that image's path.
   std::vector<std::string> faults;
   friend void PrintTo(const Spoil& s, std::ostream* os) { *os << s.name; }
 };
@@ -79,9 +79,13 @@ TEST_P(SpoiledSetTest, EachFaultIsOneLine) {
   GetParam().spoil(d1, d2, given);
   std::vector<std::string> expected;
   for (std::string line : GetParam().faults) {
+    // Only the mark the line begins with: a path put in may itself hold
+    // "D1" or "D2" (the scratch folder's name is random).
     for (auto [mark, path] : {std::pair{"D1", d1}, std::pair{"D2", d2}}) {
-      const std::size_t at = line.find(mark);
-      if (at != std::string::npos) line.replace(at, 2, path.string());
+      if (line.rfind(mark, 0) == 0) {
+        line = path.string() + line.substr(2);
+        break;
+      }
     }
     expected.push_back(line);
   }

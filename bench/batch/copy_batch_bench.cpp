@@ -29,20 +29,19 @@
 #include <vector>
 
 #include "bench/batch/bench_disk_set.h"
+#include "bench/bench_stats.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using vela::bench::median;
+using vela::bench::medianRatio;
+
 using namespace benchset;
 
 double seconds(const std::chrono::steady_clock::time_point& start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 double oursSet(const DiskSet& set) {
@@ -100,14 +99,10 @@ double runFolderCase(const FolderCase& fc) {
   return t;
 }
 
-// The medians of both sides, and the median of the rounds' ratios (each
-// round times both, one after the other, so a machine whose speed drifts
-// over the rounds weighs on both sides of a round alike).
+// The medians of both sides, and the median of the rounds' ratios.
 bool report(const char* what, const std::vector<double>& oursTimes, const std::vector<double>& peerTimes,
             const char* peerName, double target) {
-  std::vector<double> ratios;
-  for (std::size_t i = 0; i < oursTimes.size() && i < peerTimes.size(); ++i) ratios.push_back(oursTimes[i] / peerTimes[i]);
-  const double ours = median(oursTimes), peer = median(peerTimes), ratio = median(ratios);
+  const double ours = median(oursTimes), peer = median(peerTimes), ratio = medianRatio(oursTimes, peerTimes);
   bool ok = ratio <= target;
   std::printf("%-8s ours %8.3f s   %-12s %8.3f s   ratio %6.2f  (target at most %.1f)%s\n", what, ours, peerName, peer,
               ratio, target, ok ? "" : "  MISSED");

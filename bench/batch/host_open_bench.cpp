@@ -26,12 +26,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_stats.h"
 #include "platform/dos/host_drive.h"
 #include "platform/dos/machine.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using vela::bench::median;
+using vela::bench::medianRatio;
 
 constexpr double kTarget = 2.0;
 constexpr int kOpensPerBatch = 2000;
@@ -54,11 +58,6 @@ double perCall(int count, F f) {
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < count; ++i) f(i);
   return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / count;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -109,14 +108,12 @@ int main(int argc, char** argv) {
     // A warm-up of both (the files were just written), then the rounds.
     perCall(kOpensPerBatch, ours);
     perCall(kOpensPerBatch, raw);
-    std::vector<double> oursNs, rawNs, ratios;
+    std::vector<double> oursNs, rawNs;
     for (int r = 0; r < rounds; ++r) {
-      const double o = perCall(kOpensPerBatch, ours), w = perCall(kOpensPerBatch, raw);
-      oursNs.push_back(o);
-      rawNs.push_back(w);
-      ratios.push_back(o / w);
+      oursNs.push_back(perCall(kOpensPerBatch, ours));
+      rawNs.push_back(perCall(kOpensPerBatch, raw));
     }
-    const double ratio = median(ratios);
+    const double ratio = medianRatio(oursNs, rawNs);
     std::printf("open in a folder of %4d files: ours %6.0f ns, raw %6.0f ns (medians of %d rounds of %d); "
                 "ours / raw = %.2f  (target at most %.1f)%s\n",
                 count, median(oursNs), median(rawNs), rounds, kOpensPerBatch, ratio, kTarget,

@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "bench/process_timing.h"
+#include "bench/bench_stats.h"
 #include "bench/ui_dump.h"
 
 #include "diskpack/form1.h"
@@ -63,6 +64,8 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
+
+using vela::bench::median;
 
 
 std::string readAll(const fs::path& path) {
@@ -94,11 +97,6 @@ int shownTop(const fs::path& path, const std::string& list) {
     if (line.compare(0, prefix.size(), prefix) == 0) return std::stoi(line.substr(prefix.size()));
   }
   throw std::runtime_error("no top row of " + list + " in " + path.string());
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // The machine, its files and one project per row count.

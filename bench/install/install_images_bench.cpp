@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/process_timing.h"
+#include "bench/bench_stats.h"
 #include "bench/ui_dump.h"
 #include "diskpack/copy_batch.h"
 
@@ -37,13 +38,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using vela::bench::median;
+using vela::bench::medianRatio;
+
 constexpr int kDisks = 3;
 constexpr int kCapacity = 2847;  // blocks of a 1.44M disk
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 std::string readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -238,16 +237,13 @@ int main(int argc, char** argv) {
     if (b.destination.size() < 4 || b.destination.compare(0, 3, "C:\\") != 0) {
       throw std::runtime_error("the installer's destination is " + b.destination + ", not a folder on C:");
     }
-    // Each round's ratio of the two, timed one after the other, and the
-    // median of those: a machine that grows slower or faster over the rounds
-    // (another guest on the host) weighs on both sides of a round alike.
-    std::vector<double> ours, peer, ratios;
+    // Each round times both, one after the other.
+    std::vector<double> ours, peer;
     for (int r = 0; r < rounds; ++r) {
       ours.push_back(b.ours());
       peer.push_back(b.peer());
-      ratios.push_back(ours.back() / peer.back());
     }
-    const double ratio = median(ratios);
+    const double ratio = medianRatio(ours, peer);
     std::printf("install of %d disks from images (process)  %.3f s   peer (bare window + mcopy) %.3f s   ratio %.2f"
                 "  (target at most 1.5)%s\n",
                 kDisks, median(ours), median(peer), ratio, !judge ? "" : ratio <= 1.5 ? "" : "  MISSED");

@@ -1,5 +1,8 @@
 #include "diskpack/allocation.h"
 
+#include <algorithm>
+
+#include "diskpack/floppy_format.h"
 #include "diskset/disk_set.h"
 
 namespace diskpack {
@@ -24,31 +27,37 @@ Measurement measureFile(dos::Machine& machine, const std::string& path) {
   return m;
 }
 
-std::int32_t diskCount(std::int32_t totalBlocks, std::int32_t capacity) {
-  if (capacity == 0) throw dos::EDivByZero();
-  std::int32_t below = sub32(totalBlocks, 1);
-  if (capacity == -1) return add32(sub32(0, below), 1);  // no INT_MIN / -1 trap
-  return add32(below / capacity, 1);
+bool diskHolds(std::int64_t usedBlocks, int files, std::int32_t blocks, std::int32_t capacity) {
+  return usedBlocks + blocks <= capacity && files < kFloppyRootFiles;
+}
+
+std::int64_t fewestDisksBound(std::int64_t totalBlocks, std::int64_t rows, std::int32_t capacity) {
+  const auto ceilDiv = [](std::int64_t a, std::int64_t b) { return a <= 0 ? 0 : (a + b - 1) / b; };
+  return std::max(ceilDiv(totalBlocks, capacity), ceilDiv(rows, kFloppyRootFiles));
 }
 
 std::int32_t allocationStep(Packing p, std::int32_t blocks) {
   p.totalBlocks = add32(p.totalBlocks, blocks);
-  std::int32_t d = diskCount(p.totalBlocks, p.capacity);
-  std::int32_t k = p.used.Count();
-  if (d > k) {
-    p.used.Add(std::to_string(blocks));
-    p.free.Add(std::to_string(sub32(p.capacity, blocks)));
-  } else {
-    std::int32_t lastUsed = diskset::strToInt(p.used[k - 1]);
-    std::int32_t lastFree = diskset::strToInt(p.free[k - 1]);
-    p.used.setStrings(k - 1, std::to_string(add32(lastUsed, blocks)));
-    p.free.setStrings(k - 1, std::to_string(sub32(lastFree, blocks)));
+  const int k = p.used.Count();
+  p.files.resize(static_cast<std::size_t>(k), 0);  // one count per per-disk row
+  if (k > 0) {
+    const std::int32_t lastUsed = diskset::strToInt(p.used[k - 1]);
+    if (diskHolds(lastUsed, p.files[k - 1], blocks, p.capacity)) {
+      const std::int32_t lastFree = diskset::strToInt(p.free[k - 1]);
+      p.used.setStrings(k - 1, std::to_string(add32(lastUsed, blocks)));
+      p.free.setStrings(k - 1, std::to_string(sub32(lastFree, blocks)));
+      p.files[k - 1] += 1;
+      return k;
+    }
   }
-  return d;
+  p.used.Add(std::to_string(blocks));
+  p.free.Add(std::to_string(sub32(p.capacity, blocks)));
+  p.files.push_back(1);
+  return k + 1;
 }
 
 void allocateRow(ProjectColumns c, std::int32_t capacity, int row, std::int32_t blocks) {
-  std::int32_t disk = allocationStep(Packing{c.totalBlocks, capacity, c.used, c.free}, blocks);
+  std::int32_t disk = allocationStep(Packing{c.totalBlocks, capacity, c.used, c.free, c.diskFiles}, blocks);
   c.diskCountText = std::to_string(disk);
   if (row < c.disks.Count()) {
     c.disks.setStrings(row, c.diskCountText);
@@ -62,6 +71,7 @@ RepackOutcome repack(dos::Machine& machine, std::int32_t capacity, ProjectColumn
   c.totalBlocks = 0;
   c.used.Clear();
   c.free.Clear();
+  c.diskFiles.clear();
   const int rows = c.paths.Count();
   for (int r = 0; r < rows; ++r) {
     Measurement m = measureFile(machine, c.paths[r]);

@@ -3,17 +3,18 @@
 // allocation step that gives one measured row its disk and books its blocks
 // on the per-disk rows (Used and Free, kept as decimal text).
 //
-// The rows are laid end to end over disks of `capacity` blocks; a row's disk
-// is the disk on which its last block falls. A new per-disk row starts only
-// when that disk count grows, and the row that makes it grow is booked whole
-// on the new per-disk row, so a disk after the first may be booked up to
-// twice the capacity less one block, and a file larger than a disk makes disk
-// numbers jump. All arithmetic is signed 32-bit and wraps as the builder's does.
+// The rows are packed in list order: a measured row goes on the last disk
+// when that disk still holds it, and otherwise begins a new disk. So no disk
+// is given more than it holds, except a file larger than a disk, which gets a
+// disk of its own (its Free negative, and MkBatch refuses it); the per-disk
+// rows are the disks 1..n one to one, and each has at least one row. Totals
+// are signed 32-bit and wrap as the builder's do.
 
 #include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dos/machine.h"
 #include "platform/ui/strings.h"
@@ -31,17 +32,31 @@ struct Measurement {
 // written. Never throws: a failure is returned with its error.
 Measurement measureFile(dos::Machine& machine, const std::string& path);
 
-// The per-disk rows and totals one packing works on.
+// Whether a disk already booked with `usedBlocks` blocks in `files` rows
+// still holds a row of `blocks` blocks: the blocks stay within the capacity
+// and the root directory has an entry left (kFloppyRootFiles files beside
+// the label). Counted without wrapping.
+bool diskHolds(std::int64_t usedBlocks, int files, std::int32_t blocks, std::int32_t capacity);
+
+// The fewest disks any order of the measured rows can go on: all their
+// blocks, and kFloppyRootFiles files a disk.
+std::int64_t fewestDisksBound(std::int64_t totalBlocks, std::int64_t rows, std::int32_t capacity);
+
+// The per-disk rows and totals one packing works on. files[k] is the number
+// of measured rows booked on disk k + 1, kept beside the per-disk rows (its
+// length is theirs) for the root-directory limit.
 struct Packing {
   std::int32_t& totalBlocks;
   std::int32_t capacity;
   ui::TStrings& used;
   ui::TStrings& free;
+  std::vector<int>& files;
 };
 
 // The allocation step for one measured row of `blocks` blocks: adds them to
-// the total, books them on the per-disk rows and returns the disk count D =
-// (total - 1) div capacity + 1, which is the row's disk number. The last
+// the total, books them on the last per-disk row when that disk holds them
+// (diskHolds) or else on a new one (Used = blocks, Free = capacity - blocks),
+// and returns the row's disk number, the number of per-disk rows. The last
 // per-disk row's values are read back from their text (EConvertError when
 // that text is not a number).
 std::int32_t allocationStep(Packing packing, std::int32_t blocks);
@@ -57,10 +72,12 @@ struct ProjectColumns {
   std::int32_t& totalBlocks;   // what TotFileBox shows
   std::int32_t& lastFileBlocks;
   std::string& diskCountText;  // NoDiskBox
+  std::vector<int>& diskFiles; // measured rows booked on each disk (Packing::files)
 };
 
 // The allocation step for row `row` of `blocks` blocks: the disk count text
-// and the row's disk cell (appended when the column has no row `row`).
+// (the number of disks) and the row's disk cell (appended when the column
+// has no row `row`).
 void allocateRow(ProjectColumns columns, std::int32_t capacity, int row, std::int32_t blocks);
 
 // What a re-pack met besides the rows it measured.
@@ -86,8 +103,5 @@ inline std::int32_t add32(std::int32_t a, std::int32_t b) {
 inline std::int32_t sub32(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
-
-// The disk count of a total: (total - 1) div capacity + 1, truncating.
-std::int32_t diskCount(std::int32_t totalBlocks, std::int32_t capacity);
 
 }  // namespace diskpack

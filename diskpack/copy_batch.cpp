@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "diskpack/allocation.h"
 #include "diskpack/extension_rule.h"
 #include "diskpack/floppy_format.h"
 #include "diskpack/project_files.h"
@@ -23,6 +24,80 @@ std::int32_t diskOf(const BatchProject& p, std::size_t row, std::int32_t n) {
   auto value = diskset::parseInt32(cell(p.disks, row));
   if (!value || *value < 1 || *value > n || std::to_string(*value) != cell(p.disks, row)) return 0;
   return *value;
+}
+
+
+// The refusal of a set of more disks than the label can count, with the
+// fewest disks its measured rows could go on.
+Refusal tooManyDisksRefusal(const BatchProject& project) {
+  std::int64_t blocks = 0;
+  int rows = 0;
+  for (std::size_t row = 0; row < project.disks.size(); ++row) {
+    if (cell(project.disks, row).empty()) continue;
+    auto size = diskset::parseInt32(cell(project.sizes, row));
+    if (!size) continue;
+    blocks += *size;
+    ++rows;
+  }
+  const std::int64_t fewest = fewestDisksBound(blocks, rows, kDefaultCapacity);
+  std::string text = "The project needs " + project.diskCountText +
+                     " disks. The label of disk 1 can tell the installer at most 99 disks, "
+                     "so the copy batch is not written.";
+  if (fewest <= diskset::kMaxDisks) {
+    text += " In another order its files could go on as few as " + std::to_string(fewest) +
+            " disks: \"Arrange for fewest disks\" in the project list's menu (mkset --arrange) orders them "
+            "for the fewest disks.";
+  } else {
+    text += " Its files need " + std::to_string(fewest) +
+            " disks even in the best order: split the product into sets of at most 99 disks.";
+  }
+  return Refusal{text, "Too Many Disks"};
+}
+
+// Every disk whose files, measured as they will lie on the floppy, do not
+// fit it (2847 clusters of data, 223 root entries beside the label), one line
+// each; a disk that holds one file too large for any floppy names the file.
+std::optional<Refusal> unfitDisksRefusal(const BatchProject& project, const BatchFiles& files, std::int32_t n) {
+  struct Disk {
+    std::int64_t clusters = 0;
+    int entries = 0;
+    std::size_t lastRow = 0;
+  };
+  std::vector<Disk> disks(static_cast<std::size_t>(n) + 1);
+  for (std::size_t row = 0; row < project.disks.size() && row < files.bytes.size(); ++row) {
+    const std::int32_t j = diskOf(project, row, n);
+    if (j == 0 || !files.bytes[row]) continue;
+    Disk& d = disks[static_cast<std::size_t>(j)];
+    d.clusters += clustersOf(*files.bytes[row]);
+    d.entries += 1;
+    d.lastRow = row;
+  }
+  std::string text;
+  bool full = false;
+  for (std::int32_t j = 1; j <= n; ++j) {
+    const Disk& d = disks[static_cast<std::size_t>(j)];
+    const std::string disk = "Disk " + std::to_string(j);
+    if (d.clusters > kFloppyDataClusters) {
+      full = true;
+      if (d.entries == 1) {
+        text += disk + " holds Row " + std::to_string(d.lastRow + 1) + " (" + cell(project.paths, d.lastRow) +
+                ") alone: the file is " + std::to_string(*files.bytes[d.lastRow]) + " bytes, more than the " +
+                std::to_string(std::int64_t{kFloppyDataClusters} * diskset::kBlockBytes) +
+                " a 1.44M floppy holds. Split the file or delete the row.\n";
+      } else {
+        text += disk + " needs " + std::to_string(d.clusters) +
+                " clusters, more than the 2847 a 1.44M floppy holds. Move or delete files so that every disk "
+                "fits.\n";
+      }
+    }
+    if (d.entries > kFloppyRootFiles) {
+      text += disk + " is given " + std::to_string(d.entries) +
+              " files, more than the 223 the root directory of a 1.44M floppy holds beside its label.\n";
+    }
+  }
+  if (text.empty()) return std::nullopt;
+  text.pop_back();
+  return Refusal{text, full ? "Disk Too Full" : "Too Many Files"};
 }
 
 }  // namespace
@@ -92,14 +167,7 @@ BatchFiles examineFiles(dos::Machine& machine, const BatchProject& project, cons
 
 std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& plan, const BatchFiles& files) {
   const std::int32_t n = plan.diskCount;
-  if (n < 1 || n > diskset::kMaxDisks) {
-    return Refusal{"The project needs " + project.diskCountText +
-                       " disks. The label of disk 1 can tell the installer at most 99 disks, "
-                       "so the copy batch is not written.",
-                   "Too Many Disks"};
-  }
-  std::vector<std::int64_t> clusters(static_cast<std::size_t>(n) + 1, 0);
-  std::vector<int> entries(static_cast<std::size_t>(n) + 1, 0);
+  if (n < 1 || n > diskset::kMaxDisks) return tooManyDisksRefusal(project);
   std::uint32_t sizeCells = 0;  // wraps as the window's total does
   for (std::size_t row = 0; row < project.disks.size(); ++row) {
     const std::string& path = cell(project.paths, row);
@@ -136,10 +204,6 @@ std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& 
                      "Files Changed"};
     }
     sizeCells += static_cast<std::uint32_t>(diskset::blocksOf(*bytes));
-    if (j != 0) {
-      clusters[j] += clustersOf(*bytes);
-      entries[j] += 1;
-    }
   }
   if (std::to_string(static_cast<std::int32_t>(sizeCells)) != project.totalBlocksText) {
     return Refusal{"The total of " + project.totalBlocksText + " blocks leaves out files that were missing "
@@ -154,20 +218,7 @@ std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& 
                        "beside the disk count in its 11 characters, so the copy batch is not written.",
                    "Project Too Large"};
   }
-  for (std::int32_t j = 1; j <= n; ++j) {
-    if (clusters[j] > kFloppyDataClusters) {
-      return Refusal{"Disk " + std::to_string(j) + " needs " + std::to_string(clusters[j]) +
-                         " clusters, more than the 2847 a 1.44M floppy holds. Move or delete "
-                         "files so that every disk fits.",
-                     "Disk Too Full"};
-    }
-    if (entries[j] > kFloppyRootFiles) {
-      return Refusal{"Disk " + std::to_string(j) + " is given " + std::to_string(entries[j]) +
-                         " files, more than the 223 the root directory of a 1.44M floppy holds "
-                         "beside its label.",
-                     "Too Many Files"};
-    }
-  }
+  if (auto refusal = unfitDisksRefusal(project, files, n)) return refusal;
   if (plan.installerRow >= 0 && plan.byteTotal > diskset::kMaxShortLabelBytes && !files.installerReadsLongLabels) {
     return Refusal{"The project holds " + std::to_string(plan.byteTotal) + " bytes to install, more than " +
                        std::to_string(diskset::kMaxShortLabelBytes) +

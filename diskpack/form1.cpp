@@ -228,7 +228,8 @@ ProjectColumns TForm1::columns(std::string& diskCountText) {
                         .free = FreeBox.Items(),
                         .totalBlocks = totalBlocks_,
                         .lastFileBlocks = lastFileBlocks_,
-                        .diskCountText = diskCountText};
+                        .diskCountText = diskCountText,
+                        .diskFiles = diskFiles_};
 }
 
 void TForm1::AllocateFileToDisk() {

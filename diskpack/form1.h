@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "diskpack/allocation.h"
 #include "platform/ui/ui.h"
@@ -144,6 +145,7 @@ class TForm1 : public ui::TForm {
   std::int32_t lastFileBlocks_ = 0;
   std::string pickedPath_;
   std::int32_t diskCapacity_ = 0;
+  std::vector<int> diskFiles_;  // measured rows booked on each disk, beside UsedBox and FreeBox
   std::string projectFileName_;
   std::string loadSaveDir_;
   std::string batchFileDir_;

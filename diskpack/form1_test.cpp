@@ -112,10 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PackCase{"three_of_1000", {1000, 1000, 1000}, {"1", "1", "2"}, {"2000", "1000"}, {"847", "1847"}, "2"},
         PackCase{"one_full_disk", {2847}, {"1"}, {"2847"}, {"0"}, "1"},
-        PackCase{"one_block_over", {2848}, {"2"}, {"2848"}, {"-1"}, "2"},
-        PackCase{"booked_whole_on_disk_2", {2000, 1000, 1800, 40, 10}, {"1", "2", "2", "2", "2"}, {"2000", "2850"},
-                 {"847", "-3"}, "2"},
-        PackCase{"larger_than_a_disk", {6000, 10}, {"3", "3"}, {"6000", "10"}, {"-3153", "2837"}, "3"}),
+        PackCase{"one_block_over", {2848}, {"1"}, {"2848"}, {"-1"}, "1"},
+        PackCase{"a_row_that_would_run_over_begins_a_disk", {2000, 1000, 1800, 40, 10}, {"1", "2", "2", "2", "3"},
+                 {"2000", "2840", "10"}, {"847", "7", "2837"}, "3"},
+        PackCase{"larger_than_a_disk", {6000, 10}, {"1", "2"}, {"6000", "10"}, {"-3153", "2837"}, "2"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Form1Test, ARunningTotalIsShownAfterEveryAddition) {
@@ -378,11 +378,11 @@ TEST_F(Form1Test, DraggingARowMovesItWithThePointerAndRepacksOnRelease) {
   addFiles({100, 100, 2800, 100, 100, 100});
   clickRow(f.FileNameBox, 2);
   f.InstBtn.userClick();  // the dragged row carries its flag along
-  EXPECT_EQ(col(f.DiskNoBox), (Strings{"1", "1", "2", "2", "2", "2"}));
+  EXPECT_EQ(col(f.DiskNoBox), (Strings{"1", "1", "2", "3", "3", "3"}));
   press(f.FileNameBox, 2);
   EXPECT_TRUE(f.dragging());
   for (int row : {3, 4, 5}) moveTo(f.FileNameBox, row);
-  EXPECT_EQ(col(f.DiskNoBox), (Strings{"1", "1", "2", "2", "2", "2"}));  // not yet re-packed
+  EXPECT_EQ(col(f.DiskNoBox), (Strings{"1", "1", "3", "3", "3", "2"}));  // not yet re-packed: the cells moved
   release(f.FileNameBox, 5);
   EXPECT_FALSE(f.dragging());
   EXPECT_EQ(col(f.FileNameBox), (Strings{"C:\\DIST\\f0.dat", "C:\\DIST\\f1.dat", "C:\\DIST\\f3.dat",
@@ -501,21 +501,21 @@ TEST_F(Form1Test, LoadFitsTheFlagsToThePathsAndKeepsTheCapacity) {
   writeFile("C:\\DIST\\Q.DPK", "Title\r\nx\r\n4");
   writeFile("C:\\DIST\\Q.BL1", "C:\\DIST\\A.DAT\r\n");
   writeFile("C:\\DIST\\Q.BL2", "Y\r\nY\r\nN\r\n");
-  for (auto n : {"A", "B", "C"}) makeFile(std::string("C:\\DIST\\") + n + ".DAT", 3000);
+  for (auto n : {"A", "B", "C"}) makeFile(std::string("C:\\DIST\\") + n + ".DAT", 1000);
   TForm1& f = start();
   load("C:\\DIST\\P.DPK");
   EXPECT_EQ(col(f.InstYNBox), (Strings{"Y", "N", "N"}));
   EXPECT_EQ(f.FlopFmtComb.ItemIndex(), 0);
   EXPECT_EQ(f.FlopFmtComb.Text(), "5.25\" -  360K");
   EXPECT_EQ(f.diskCapacity(), 2847);
-  EXPECT_EQ(col(f.DiskNoBox), (Strings{"2", "3", "4"}));
+  EXPECT_EQ(col(f.DiskNoBox), (Strings{"1", "1", "2"}));  // 1.44M disks, not the 360K of the index
   load("C:\\DIST\\Q.DPK");
   EXPECT_EQ(col(f.InstYNBox), Strings{"Y"});
   EXPECT_EQ(f.FlopFmtComb.ItemIndex(), 4);
   EXPECT_EQ(f.diskCapacity(), 2847);
   expectEqualColumns();
   EXPECT_EQ(f.NoFileBox.Text(), "1");
-  EXPECT_EQ(col(f.UsedBox), Strings{"3000"});
+  EXPECT_EQ(col(f.UsedBox), Strings{"1000"});
 }
 
 TEST_F(Form1Test, LoadShowsOrHidesTheScrollBarForTheNewList) {
@@ -810,13 +810,20 @@ TEST_P(MkBatchRefusal, NamesTheProblemAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MkBatchRefusal,
     ::testing::Values(
-        RefuseCase{"overbooked_disk", {2000, 1000, 1800, 40, 10}, "Disk Too Full", "Disk 2 needs 2850 clusters"},
-        RefuseCase{"file_larger_than_a_disk", {6000}, "Disk Too Full", "Disk 3 needs 6000 clusters"},
-        RefuseCase{"one_cluster_over", {2848}, "Disk Too Full", "Disk 2 needs 2848 clusters, more than the 2847"},
-        RefuseCase{"too_many_files", std::vector<std::int64_t>(223, 1), "Too Many Files", "Disk 1 is given 224 files"},
+        RefuseCase{"files_larger_than_a_disk", {6000, 10, 3000}, "Disk Too Full",
+                   "Disk 2 holds Row 2 (C:\\SRC\\f0.dat) alone: the file is 3071999 bytes, more than the 1457664 "
+                   "a 1.44M floppy holds. Split the file or delete the row.\nDisk 4 holds Row 4 (C:\\SRC\\f2.dat) "
+                   "alone: the file is 1535999 bytes"},
+        RefuseCase{"one_cluster_over", {2848}, "Disk Too Full", "Row 2 (C:\\SRC\\f0.dat) alone: the file is 1458175"},
         RefuseCase{"old_installer_for_a_large_set", std::vector<std::int64_t>(15, 2847), "Installer Too Old",
                    "21474816"},
-        RefuseCase{"more_than_99_disks", std::vector<std::int64_t>(100, 2847), "Too Many Disks", "101"}),
+        RefuseCase{"more_than_99_disks", std::vector<std::int64_t>(100, 2847), "Too Many Disks",
+                   "needs 101 disks. The label of disk 1 can tell the installer at most 99 disks, so the copy batch "
+                   "is not written. Its files need 101 disks even in the best order"},
+        RefuseCase{"more_than_99_disks_in_this_order", std::vector<std::int64_t>(120, 1500), "Too Many Disks",
+                   "needs 120 disks. The label of disk 1 can tell the installer at most 99 disks, so the copy batch "
+                   "is not written. In another order its files could go on as few as 64 disks: \"Arrange for "
+                   "fewest disks\""}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // A project loaded over a fuller window keeps the old cells of a file that

@@ -318,13 +318,13 @@ TEST(FullDiskRoadTest, AFileOfAWholeFloppyGoesTheWholeRoad) {
   std::cout << "one file of 1457664 bytes: first-disk label " << report.firstDiskLabel << "\n";
 }
 
-// 200 files whose sizes are multiples of 512 and whose clusters add up to
-// the 2847 of a floppy: 3047 blocks in the window, on one disk.
+// 200 files whose blocks add up to the 2847 of a floppy, each a byte short
+// of its last block: disk 2 filled to its last cluster.
 TEST(FullDiskRoadTest, ADiskOfTwoHundredFilesFilledToItsLastClusterGoesTheWholeRoad) {
-  std::vector<SetFile> files{{"f000.dat", 2648 * 512}};
+  std::vector<SetFile> files{{"f000.dat", 2648 * 512 - 1}};
   for (int i = 1; i < 200; ++i) {
     std::string number = std::to_string(i);
-    files.push_back({"f" + std::string(3 - number.size(), '0') + number + ".dat", 512});
+    files.push_back({"f" + std::string(3 - number.size(), '0') + number + ".dat", 511});
   }
   RoadReport report;
   goTheWholeRoad({{}, files}, report);

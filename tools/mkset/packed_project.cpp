@@ -29,7 +29,8 @@ PackedProject loadPackedProject(dos::Machine& machine, const std::string& projec
                                                        .free = p.free,
                                                        .totalBlocks = p.totalBlocks,
                                                        .lastFileBlocks = p.lastFileBlocks,
-                                                       .diskCountText = p.diskCountText});
+                                                       .diskCountText = p.diskCountText,
+                                                       .diskFiles = p.diskFiles});
   return p;
 }
 

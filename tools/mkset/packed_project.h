@@ -22,6 +22,7 @@ struct PackedProject {
   std::int32_t totalBlocks = 0;
   std::int32_t lastFileBlocks = 0;
   std::string diskCountText;
+  std::vector<int> diskFiles;
   diskpack::RepackOutcome repack;
 
   // The columns and boxes as MkBatch reads them.

@@ -66,7 +66,14 @@ void allocateRow(ProjectColumns c, std::int32_t capacity, int row, std::int32_t 
   }
 }
 
-RepackOutcome repack(dos::Machine& machine, std::int32_t capacity, ProjectColumns c) {
+std::vector<Measurement> measureRows(dos::Machine& machine, const ui::TStrings& paths) {
+  std::vector<Measurement> rows;
+  rows.reserve(static_cast<std::size_t>(paths.Count()));
+  for (int r = 0; r < paths.Count(); ++r) rows.push_back(measureFile(machine, paths[r]));
+  return rows;
+}
+
+RepackOutcome packMeasured(std::int32_t capacity, ProjectColumns c, const std::vector<Measurement>& measured) {
   RepackOutcome outcome;
   c.totalBlocks = 0;
   c.used.Clear();
@@ -74,7 +81,7 @@ RepackOutcome repack(dos::Machine& machine, std::int32_t capacity, ProjectColumn
   c.diskFiles.clear();
   const int rows = c.paths.Count();
   for (int r = 0; r < rows; ++r) {
-    Measurement m = measureFile(machine, c.paths[r]);
+    const Measurement& m = measured[static_cast<std::size_t>(r)];
     if (!m.blocks) {
       // Such a row keeps its cells; it needs a blank one where it has none.
       outcome.unmeasured = true;
@@ -95,6 +102,10 @@ RepackOutcome repack(dos::Machine& machine, std::int32_t capacity, ProjectColumn
   while (c.disks.Count() > rows) c.disks.Delete(c.disks.Count() - 1);
   while (c.sizes.Count() > rows) c.sizes.Delete(c.sizes.Count() - 1);
   return outcome;
+}
+
+RepackOutcome repack(dos::Machine& machine, std::int32_t capacity, ProjectColumns c) {
+  return packMeasured(capacity, c, measureRows(machine, c.paths));
 }
 
 }  // namespace diskpack

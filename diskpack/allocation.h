@@ -92,6 +92,11 @@ struct RepackOutcome {
 // total. Never throws for a file; the caller reports the outcome.
 RepackOutcome repack(dos::Machine& machine, std::int32_t capacity, ProjectColumns columns);
 
+// The re-pack's two halves: every row's file measured once, in list order,
+// and the packing of the columns from those measurements (one per path).
+std::vector<Measurement> measureRows(dos::Machine& machine, const ui::TStrings& paths);
+RepackOutcome packMeasured(std::int32_t capacity, ProjectColumns columns, const std::vector<Measurement>& rows);
+
 // The builder's warning after a re-pack that could not measure a row.
 inline constexpr const char* kInvalidFilesWarning = "Some files included in the Diskpack are no longer valid.";
 inline constexpr const char* kInvalidFilesCaption = "Invalid Files";

@@ -129,6 +129,8 @@ const char* kindName(ui::ComponentKind kind) {
     case K::FilterComboBox: return "FilterComboBox";
     case K::OpenDialog: return "OpenDialog";
     case K::SaveDialog: return "SaveDialog";
+    case K::PopupMenu: return "PopupMenu";
+    case K::MenuItem: return "MenuItem";
   }
   return "?";
 }
@@ -184,6 +186,12 @@ std::string shownText(const ui::TComponent& c) {
       auto& timer = static_cast<const ui::TTimer&>(c);
       return std::to_string(timer.Interval()) + " ms" + (timer.Enabled() ? "" : " off");
     }
+    case K::PopupMenu: return static_cast<const ui::TPopupMenu&>(c).isOpen() ? "open" : "";
+    case K::MenuItem: {
+      auto& item = static_cast<const ui::TMenuItem&>(c);
+      return item.Caption() + (item.Checked() ? " [x]" : "") + (item.Enabled() ? "" : " (grey)") +
+             (item.Visible() ? "" : " (hidden)");
+    }
     default: return basicShownText(c);
   }
 }
@@ -235,9 +243,8 @@ std::string dumpForm(const ui::TForm& form, TextOf textOf) {
   auto line = [&out, textOf](const ui::TComponent& c) {
     auto add = [&out](std::initializer_list<std::string_view> parts) { append(out, parts); };
     add({c.Name(), "\t", kindName(c.kind()), "\t"});
-    if (c.kind() != ui::ComponentKind::Timer && c.kind() != ui::ComponentKind::OpenDialog &&
-        c.kind() != ui::ComponentKind::SaveDialog) {
-      auto& control = static_cast<const ui::TControl&>(c);
+    if (const ui::TControl* shown = c.asControl()) {
+      const ui::TControl& control = *shown;
       for (int value : {control.Left(), control.Top(), control.Width(), control.Height()}) {
         add({std::to_string(value), ","});
       }

@@ -87,8 +87,8 @@ class DesktopProgram {
 
   // The views of the controls its forms have and the dump's text of each
   // (makeBasicControlView and basicShownText unless given: a program with
-  // lists, file lists, scroll bars or timers gives makeControlView and
-  // shownText).
+  // lists, file lists, scroll bars, timers or popup menus gives
+  // makeControlView and shownText).
   void setControlViews(ViewMaker makeView, TextOf textOf) {
     makeView_ = makeView;
     textOf_ = textOf;

@@ -24,18 +24,6 @@ QSize frameExtra(ui::TFormBorderStyle style) {
   }
 }
 
-bool isControl(const ui::TComponent& c) {
-  switch (c.kind()) {
-    case ui::ComponentKind::Form:
-    case ui::ComponentKind::Timer:
-    case ui::ComponentKind::OpenDialog:
-    case ui::ComponentKind::SaveDialog:
-      return false;
-    default:
-      return true;
-  }
-}
-
 bool isList(const ui::TComponent& c) {
   return c.kind() == ui::ComponentKind::ListBox || c.kind() == ui::ComponentKind::FileListBox ||
          c.kind() == ui::ComponentKind::DirectoryListBox;
@@ -99,8 +87,9 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
 // windowOf) its loops and clean-ups took more room in the installer.
 [[gnu::noinline]] void FormWindow::build(ViewMaker makeView) {
   for (ui::TComponent* component : form_.Components()) {
-    if (!isControl(*component) || component == &form_) continue;
-    auto& control = static_cast<ui::TControl&>(*component);
+    // Timers, file dialogs and menus have no widget of their own.
+    if (!component->asControl() || component == &form_) continue;
+    auto& control = *component->asControl();
     QWidget* parent = window_.get();
     if (control.Parent() && control.Parent() != &form_) {
       if (QWidget* p = widgetOf(*control.Parent())) parent = p;

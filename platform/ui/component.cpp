@@ -4,6 +4,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
+#include "platform/ui/menus.h"
 
 namespace ui {
 
@@ -13,6 +14,9 @@ TComponent::TComponent(TForm* owner, std::string_view name, ComponentKind kind)
     : owner_(owner), name_(std::move(name)), kind_(kind) {
   if (owner_) owner_->registerComponent(this);
 }
+
+TComponent::TComponent(TForm* owner, std::string_view name, ComponentKind kind, Unlisted)
+    : owner_(owner), name_(name), kind_(kind) {}
 
 TComponent::~TComponent() {
   if (owner_ && owner_ != this) owner_->unregisterComponent(this);
@@ -69,6 +73,8 @@ TControl* TComponent::asControl() {
     case ComponentKind::Timer:
     case ComponentKind::OpenDialog:
     case ComponentKind::SaveDialog:
+    case ComponentKind::PopupMenu:
+    case ComponentKind::MenuItem:
       return nullptr;
     default:
       return static_cast<TControl*>(this);
@@ -213,6 +219,7 @@ void TControl::userMouseUp(TMouseButton button, TShiftState shift, int x, int y)
   userAction([&] {
     if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
   });
+  popUpMenuAfterRelease(button, x, y);
 }
 
 void TControl::userDoubleClick(TShiftState, int, int) {
@@ -222,6 +229,18 @@ void TControl::userDoubleClick(TShiftState, int, int) {
   });
 }
 
-void TControl::userKeyDown(int, TShiftState) {}
+void TControl::userKeyDown(int key, TShiftState shift) {
+  if (acceptsUser()) popUpMenuByKey(key, shift);
+}
+
+// The menu's own code is reached through its virtual functions only, so
+// that a program without menus carries none of it.
+void TControl::popUpMenuAfterRelease(TMouseButton button, int x, int y) {
+  if (button == mbRight && popupMenu_) popupMenu_->userPopUp(*this, x, y, false);
+}
+
+bool TControl::popUpMenuByKey(int key, TShiftState shift) {
+  return popupMenu_ && popupMenu_->userMenuKey(*this, key, shift);
+}
 
 }  // namespace ui

@@ -35,6 +35,7 @@ namespace ui {
 class TApplication;
 class TForm;
 class TControl;
+class TPopupMenu;
 
 class TComponent {
  public:
@@ -65,9 +66,10 @@ class TComponent {
   void beginUpdate() { ++held_; }
   void endUpdate();
 
-  // The component as a control: every kind but timers and the file
-  // dialogs; nullptr for those.
+  // The component as a control: every kind but timers, the file dialogs,
+  // popup menus and menu items; nullptr for those.
   TControl* asControl();
+  const TControl* asControl() const { return const_cast<TComponent*>(this)->asControl(); }
 
   // Numeric tag free for the program's use.
   int Tag() const { return tag_; }
@@ -80,6 +82,10 @@ class TComponent {
   void changedRow(Aspect aspect, int row);
   // Runs a user action through the application's dispatch.
   void userAction(Action action);
+  // A part of another component, not one of the form's own: its owner
+  // does not list it among its Components (a popup menu's root item).
+  struct Unlisted {};
+  TComponent(TForm* owner, std::string_view name, ComponentKind kind, Unlisted);
 
  private:
   friend class TForm;
@@ -170,16 +176,30 @@ class TControl : public TComponent {
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
 
+  // The context menu of the control (menus.h), nullptr for none: a menu
+  // of the same form. A right-button release over the control, after its
+  // OnMouseUp, and the menu key (VK_APPS, or Shift+F10) while it has the
+  // focus pop it up.
+  TPopupMenu* PopupMenu() const { return popupMenu_; }
+  void setPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
+
   // The user's mouse actions; x and y in the control's client pixels. The
   // base runs the mouse events only; list boxes first move their selection.
   virtual void userMouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void userMouseMove(TShiftState shift, int x, int y);
   virtual void userMouseUp(TMouseButton button, TShiftState shift, int x, int y);
   virtual void userDoubleClick(TShiftState shift, int x, int y);
-  // A key pressed while the control has the focus.
+  // A key pressed while the control has the focus: the base pops up the
+  // popup menu for the menu key and takes no other key.
   virtual void userKeyDown(int key, TShiftState shift);
 
  protected:
+  // The popup menu's part of the user's input, for the user entry points:
+  // a right-button release at x, y pops it up; so does the menu key, for
+  // which popUpMenuByKey is true (the key is taken).
+  void popUpMenuAfterRelease(TMouseButton button, int x, int y);
+  bool popUpMenuByKey(int key, TShiftState shift);
+
   // For changes of the look that children inheriting colour or font follow.
   void lookChangedDown();
   // Whether the user may act on the control now.
@@ -198,6 +218,7 @@ class TControl : public TComponent {
   TControl* parent_ = nullptr;
   std::vector<TControl*> children_;
   int tabOrder_ = 0;
+  TPopupMenu* popupMenu_ = nullptr;
 };
 
 }  // namespace ui

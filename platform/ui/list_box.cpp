@@ -122,9 +122,8 @@ void TListBox::userMouseMove(TShiftState shift, int x, int y) {
 void TListBox::userMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   if (!acceptsUser()) return;
   if (button == mbLeft) tracking_ = false;
-  userAction([&] {
-    if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
-  });
+  // The mouse event, then the popup menu for the right button.
+  TControl::userMouseUp(button, shift, x, y);
 }
 
 void TListBox::userDoubleClick(TShiftState shift, int x, int y) {
@@ -141,8 +140,8 @@ void TListBox::userDoubleClick(TShiftState shift, int x, int y) {
   });
 }
 
-void TListBox::userKeyDown(int key, TShiftState) {
-  if (!acceptsUser() || items_.Count() == 0) return;
+void TListBox::userKeyDown(int key, TShiftState shift) {
+  if (!acceptsUser() || popUpMenuByKey(key, shift) || items_.Count() == 0) return;
   userAction([&] {
     int last = items_.Count() - 1;
     int cur = itemIndex_;

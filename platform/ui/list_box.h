@@ -16,6 +16,9 @@
 //   pointer (scrolling when the pointer leaves the rows), BEFORE the form's
 //   OnMouseDown / OnMouseMove run. Each change of the selection by the user
 //   (mouse or keys) runs OnClick, before the mouse event.
+// - The right and middle buttons move nothing: their presses and releases
+//   run only the mouse events, and a right release then pops up the list's
+//   PopupMenu, as the menu key does, over the selection it has.
 
 #include <string>
 
@@ -53,7 +56,8 @@ class TListBox : public TControl {
   // The user's mouse and keys (see above). A double click (left button) is
   // a press with ssDouble, then OnDblClick, then the row's activation (a
   // directory list opens it). Keys: up, down, page up, page down, home and
-  // end move the selection; Enter activates the selected row.
+  // end move the selection; Enter activates the selected row; the menu key
+  // pops up the PopupMenu (also over an empty list).
   void userMouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void userMouseMove(TShiftState shift, int x, int y) override;
   void userMouseUp(TMouseButton button, TShiftState shift, int x, int y) override;

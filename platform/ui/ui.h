@@ -16,6 +16,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/gauge.h"
 #include "platform/ui/list_box.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/scroll_bar.h"
 #include "platform/ui/static_controls.h"
 #include "platform/ui/strings.h"

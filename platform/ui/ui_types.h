@@ -83,6 +83,8 @@ enum VirtualKey : int {
   VK_UP = 0x26,
   VK_RIGHT = 0x27,
   VK_DOWN = 0x28,
+  VK_APPS = 0x5D,  // the menu key
+  VK_F10 = 0x79,   // with Shift: the menu key's stand-in
 };
 
 // What a component is, so that a renderer knows which widget to make
@@ -107,6 +109,8 @@ enum class ComponentKind {
   FilterComboBox,
   OpenDialog,
   SaveDialog,
+  PopupMenu,
+  MenuItem,
 };
 
 // Which part of a component's state changed. Every change notification is
@@ -120,7 +124,7 @@ enum class Aspect {
   Selection,  // ItemIndex, Checked
   Scroll,     // TopIndex, scroll bar range and position
   Value,      // gauge progress: repaint now
-  Modal,      // a form's ModalResult / modal showing
+  Modal,      // a form's ModalResult / modal showing; a popup menu opening or closing
 };
 
 // What changed in an item list; index/to are rows (-1 where not meaningful).

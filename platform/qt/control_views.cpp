@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTableView>
 
+#include "platform/qt/popup_menus.h"
 #include "platform/qt/qt_look.h"
 #include "platform/qt/widgets.h"
 
@@ -50,6 +51,7 @@ int virtualKey(int key) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return ui::VK_RETURN;
     case Qt::Key_Space: return ui::VK_SPACE;
+    case Qt::Key_Menu: return ui::VK_APPS;  // Shift+F10 arrives as this key too
     default: return 0;
   }
 }
@@ -402,6 +404,7 @@ class ListView : public ControlView {
     rows_.onRelease = [this](const MouseInput& in) {
       list_.userMouseUp(buttonOf(in), shiftOf(in), in.x, in.y);
       showPlace();
+      showMenuIfOpen();
     };
     rows_.onDoubleClick = [this](const MouseInput& in) {
       list_.userDoubleClick(shiftOf(in) | ui::ssDouble, in.x, in.y);
@@ -412,6 +415,7 @@ class ListView : public ControlView {
       if (!vk) return false;
       list_.userKeyDown(vk, 0);
       showPlace();
+      showMenuIfOpen();
       return true;
     };
     // A list that shows its own scroll bar is scrolled by it: the top row
@@ -420,6 +424,11 @@ class ListView : public ControlView {
       if (!showing_ && value != list_.TopIndex()) list_.setTopIndex(value);
     });
   }
+
+  // Lets the list show its popup menu once the user popped it up (the full
+  // views' maker does; the installer's views, whose forms have no menus,
+  // carry none of this code).
+  void showMenus() { showMenu_ = showOpenMenu; }
 
   void setRightEdgeCovered(bool covered) override {
     rows_.list()->setVerticalScrollBarPolicy(covered ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
@@ -471,6 +480,18 @@ class ListView : public ControlView {
       showPlace();
     }
   }
+  // After a right-button release or a key: the popup menu that popped up
+  // over the list, shown over its rows (the popup point is in the rows'
+  // pixels, where the mouse input comes from).
+  void showMenuIfOpen() {
+    if (showMenu_) showMenu_(*this);
+  }
+  static void showOpenMenu(ListView& view) {
+    ui::TPopupMenu* menu = view.list_.PopupMenu();
+    if (menu && menu->isOpen() && menu->PopupComponent() == &view.list_) {
+      showPopupMenu(*menu, *view.rows_.list()->viewport());
+    }
+  }
   // The selected row and the top row as the component holds them (the
   // list's scroll bar tells the component nothing meanwhile).
   void showPlace() {
@@ -482,6 +503,7 @@ class ListView : public ControlView {
   ui::TListBox& list_;
   ComponentList rows_;
   bool showing_ = false;
+  void (*showMenu_)(ListView& view) = nullptr;
 };
 
 class DirectoryListView : public ListView {
@@ -711,13 +733,22 @@ std::unique_ptr<ControlView> makeBasicControlView(ui::TControl& control, QWidget
 
 std::unique_ptr<ControlView> makeControlView(ui::TControl& control, QWidget* parent) {
   using K = ui::ComponentKind;
+  std::unique_ptr<ListView> list;
   switch (control.kind()) {
-    case K::ListBox: return std::make_unique<ListView>(static_cast<ui::TListBox&>(control), parent);
+    case K::ListBox: list = std::make_unique<ListView>(static_cast<ui::TListBox&>(control), parent); break;
     case K::FileListBox:
-      return std::make_unique<FileListView>(static_cast<ui::TFileListBox&>(control), parent);
+      list = std::make_unique<FileListView>(static_cast<ui::TFileListBox&>(control), parent);
+      break;
+    case K::DirectoryListBox:
+      list = std::make_unique<DirectoryListView>(static_cast<ui::TDirectoryListBox&>(control), parent);
+      break;
     case K::ScrollBar: return std::make_unique<ScrollBarView>(static_cast<ui::TScrollBar&>(control), parent);
     default: return makeBasicControlView(control, parent);
   }
+  // Only these views show popup menus, so that the installer's carry none
+  // of their code.
+  list->showMenus();
+  return list;
 }
 
 }  // namespace vqt

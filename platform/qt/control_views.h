@@ -60,7 +60,9 @@ class ControlView {
 // makeControlView knows every control of the component layer;
 // makeBasicControlView all but plain list boxes, file lists and scroll
 // bars, which only the builder's forms have, so that the installer, which
-// takes the basic one, carries no code for them.
+// takes the basic one, carries no code for them. The lists of the full
+// maker show their popup menus (popup_menus.h); the basic maker's show
+// none.
 using ViewMaker = std::unique_ptr<ControlView> (*)(ui::TControl& control, QWidget* parent);
 std::unique_ptr<ControlView> makeControlView(ui::TControl& control, QWidget* parent);
 std::unique_ptr<ControlView> makeBasicControlView(ui::TControl& control, QWidget* parent);

@@ -1,7 +1,7 @@
 #pragma once
 // Support for the desktop's tests: one QApplication for the test program
-// (the offscreen platform unless the environment says otherwise), and a way
-// to answer the modal dialog that a call is about to open.
+// (the offscreen platform unless the environment says otherwise), and ways
+// to answer the modal dialog or the popup menu that a call is about to open.
 // Test support only.
 
 #include <QAbstractItemView>
@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QList>
+#include <QMenu>
+#include <QTest>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -53,6 +55,63 @@ inline void whenModal(std::function<void(QWidget*)> answer, QWidget* except = nu
     answer(modal);
   });
   timer->start(10);
+}
+
+// Runs answer(menu) on the next popup menu other than `except` that opens,
+// once the call that shows it is running its event loop (polling, as
+// whenModal does); gives up after five seconds. The answer must close the
+// menu (choosing an entry does), else the call that shows it goes on.
+inline void whenPopup(std::function<void(QMenu*)> answer, QWidget* except = nullptr) {
+  auto* timer = new QTimer(qApp);
+  auto polls = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer, except, polls] {
+    if (++*polls > 500) {
+      timer->stop();
+      timer->deleteLater();
+      return;
+    }
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || menu == except || !menu->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    answer(menu);
+  });
+  timer->start(10);
+}
+
+// What a shown menu shows, as the component layer's shownMenu
+// (ui_test_support.h) tells it: a line per entry, each submenu's entries
+// after it and indented by two blanks a level, "[x] " before a checked
+// entry, " >" after a submenu, " (grey)" after a disabled entry, "-" for a
+// separator line.
+inline QStringList shownMenu(const QMenu* menu, const QString& indent = QString()) {
+  QStringList lines;
+  for (const QAction* action : menu->actions()) {
+    if (!action->isVisible()) continue;
+    if (action->isSeparator()) {
+      lines << indent + "-";
+      continue;
+    }
+    lines << indent + (action->isChecked() ? "[x] " : "") + action->text() + (action->menu() ? " >" : "") +
+                 (action->isEnabled() ? "" : " (grey)");
+    if (action->menu()) lines << shownMenu(action->menu(), indent + "  ");
+  }
+  return lines;
+}
+
+// The entry of a shown menu captioned `text` (hot-key marks left out on
+// both sides), nullptr for none.
+inline QAction* menuAction(const QMenu* menu, QString text) {
+  text.remove('&');
+  for (QAction* action : menu->actions()) {
+    if (QString(action->text()).remove('&') == text) return action;
+  }
+  return nullptr;
+}
+
+// Clicks an entry of a shown menu with the mouse, as the user does.
+inline void clickMenuEntry(QMenu* menu, QAction* action) {
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
 }
 
 // What a list widget shows, read through its model and selection: the text

@@ -106,9 +106,10 @@ bool ComponentList::takeInput(QObject* watched, QEvent* event) {
     case QEvent::MouseMove: mouse(onMove); return true;
     case QEvent::MouseButtonRelease: mouse(onRelease); return true;
     case QEvent::MouseButtonDblClick:
-      // The second press of a double click is a press as well.
+      // The second press of a double click is a press as well; only the
+      // left button's double click is one of the list's.
       mouse(onPress);
-      mouse(onDoubleClick);
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) mouse(onDoubleClick);
       return true;
     case QEvent::Wheel:
       if (list_->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) return false;
@@ -122,7 +123,10 @@ bool ComponentList::takeInput(QObject* watched, QEvent* event) {
           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         return false;
       }
-      if (onKey && onKey(key->key(), key->text())) return true;
+      // Shift+F10 stands in for the menu key.
+      const int code =
+          key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier) ? int(Qt::Key_Menu) : key->key();
+      if (onKey && onKey(code, key->text())) return true;
       event->ignore();
       return true;
     }

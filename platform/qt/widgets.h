@@ -32,8 +32,12 @@ struct MouseInput {
 
 // A list whose rows are all `rowHeight` pixels tall and whose selection and
 // scrolling are the component's: mouse presses, moves and releases and keys
-// go to the hooks and change nothing by themselves. Double clicks are
-// reported separately, after the press of the second click. The wheel
+// go to the hooks and change nothing by themselves. Double clicks of the
+// left button are reported separately, after the press of the second
+// click (another button's second click is a press only). The hooks'
+// owner pops up its menu from the release and the keys it gets (the
+// desktop's own context menu events, which the list ignores, pop up
+// nothing); Shift+F10 comes as the menu key (Qt::Key_Menu). The wheel
 // scrolls only a list that shows a scroll bar of its own; elsewhere it goes
 // on to the list's parent.
 // The widget is a one-column table without headers or grid, drawn row for

@@ -42,9 +42,10 @@ std::int32_t packedDiskCount(const std::vector<std::optional<std::int32_t>>& blo
                              const std::vector<int>& order, std::int32_t capacity,
                              int maxFilesPerDisk);
 
-// The fewest disks any order of the measured rows could need:
+// A bound on the disks an order of the measured rows needs:
 // max(ceil(total blocks / capacity), ceil(measured rows / maxFilesPerDisk)),
-// the installer row counted as any other. No order needs fewer; the
+// the installer row counted as any other. No order needs fewer, unless a
+// file is larger than a disk (it takes one disk, whatever its blocks); the
 // arrangement often reaches it.
 std::int32_t fewestDisksBound(const std::vector<std::optional<std::int32_t>>& blocks,
                               int installerRow, std::int32_t capacity, int maxFilesPerDisk);

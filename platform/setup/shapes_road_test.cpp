@@ -1,0 +1,382 @@
+// The whole road of made-up products of four shapes (10 files around
+// 100 KB up to 5,000 files around 5 KB, sizes log-normal, from
+// bench/arrange/project_shapes.h), each for a few fixed seeds, with the
+// installer as built in the first row:
+//
+//   - the project is saved as the builder saves it and made into a set by
+//     mkset, which fsck.fat and mkset --verify accept;
+//   - a fresh builder window loads it, packs every row where the builder's
+//     rule puts it, and MkBatch writes the copy batch without a word; the
+//     command interpreter runs that batch onto blank floppy images, which
+//     fsck.fat and mkset --verify accept;
+//   - the installer installs from those images, every disk prompt answered,
+//     and every installed file is its source byte for byte.
+//
+// The product's files are sparse on the host (the first sector names the
+// file, the last bytes close it), so a set takes little room as its
+// sources; the images and the installed copies take it in full.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+
+#include "bench/arrange/project_shapes.h"
+#include "diskpack/floppy_format.h"
+#include "diskpack/form1.h"
+#include "diskpack/project_files.h"
+#include "diskset/disk_set.h"
+#include "install/installer_start.h"
+#include "install/settings_block.h"
+#include "platform/batch/script_console.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/fat12/floppy_drive.h"
+#include "platform/dos/temp_folder.h"
+#include "platform/progman/program_manager.h"
+#include "platform/setup/standard_machine.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "platform/win/default_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vela::bench::ProjectShape;
+
+// The installer's user: puts the asked-for image into drive A:.
+class DiskChangingDialogs : public ui::IDialogs {
+ public:
+  ui::ScriptedDialogs script;
+  std::function<void(const std::string& prompt)> onDiskPrompt;
+
+  int MessageBox(const std::string& t, const std::string& c, unsigned f) override {
+    return script.MessageBox(t, c, f);
+  }
+  ui::TModalResult MessageDlg(const std::string& t, ui::TMsgDlgType ty, ui::TMsgDlgButtons b,
+                              const std::string& title) override {
+    if (t.rfind("Insert Disk ", 0) == 0 && onDiskPrompt) onDiskPrompt(t);
+    return script.MessageDlg(t, ty, b, title);
+  }
+  void MessageBeep(unsigned t) override { script.MessageBeep(t); }
+  bool executeOpen(ui::TOpenDialog& d) override { return script.executeOpen(d); }
+  bool executeSave(ui::TSaveDialog& d) override { return script.executeSave(d); }
+  void showModal(ui::TForm& f) override { script.showModal(f); }
+};
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+struct Outcome {
+  int status;
+  std::string out;
+};
+
+// A shell command line, its standard error with its standard output.
+Outcome shell(const std::string& command) {
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  std::string out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = ::pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// True when both host files hold the same bytes; read in large pieces.
+bool sameBytes(const fs::path& a, const fs::path& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  std::vector<char> p(1 << 20), q(1 << 20);
+  for (;;) {
+    x.read(p.data(), static_cast<std::streamsize>(p.size()));
+    y.read(q.data(), static_cast<std::streamsize>(q.size()));
+    if (x.gcount() != y.gcount() || std::memcmp(p.data(), q.data(), static_cast<std::size_t>(x.gcount())) != 0)
+      return false;
+    if (!x) return !y.read(q.data(), 1);
+  }
+}
+
+// A sparse product file: its first sector names it, its last bytes close
+// it, all between is a hole.
+void makeSparseFile(const fs::path& path, const std::string& name, std::int64_t bytes) {
+  std::string head = "FILE " + name + " OF " + std::to_string(bytes) + " BYTES\r\n";
+  head.resize(512, '.');
+  const std::string tail = "END " + name;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (bytes <= static_cast<std::int64_t>(head.size() + tail.size())) {
+    out << (head + tail).substr(0, static_cast<std::size_t>(bytes));
+    return;
+  }
+  out << head;
+  out.seekp(bytes - static_cast<std::int64_t>(tail.size()));
+  out << tail;
+}
+
+// The installer that travels on disk 1: the one built with this tree. A
+// sanitizer build's installer is many times the size that ships; it is then
+// stood in for by a DOS program of the shipped size that carries the same
+// long-label marker.
+std::string builtInstaller() {
+  std::ifstream in(INSTALL_EXE, std::ios::binary);
+  std::string image(std::istreambuf_iterator<char>(in), {});
+  if (image.size() <= 256 * 1024 || image.find(diskset::kLongLabelMarker) == std::string::npos) return image;
+  return win::sampleExecutable("Vela Install", 256 * 1024 - 100) + diskset::kLongLabelMarker;
+}
+
+// The disk of each row by the builder's packing, worked out here from the
+// sizes alone: in list order, a row goes onto the last disk when its blocks
+// still fit there and the root has an entry left, else it begins a disk.
+std::vector<int> packedDisks(const std::vector<std::int64_t>& bytes) {
+  std::vector<int> disks;
+  std::int64_t used = 0;
+  int files = 0, disk = 0;
+  for (std::int64_t b : bytes) {
+    const std::int64_t blocks = vela::bench::projectFileBlocks(b);
+    if (disk == 0 || used + blocks > diskpack::kDefaultCapacity || files >= diskpack::kFloppyRootFiles) {
+      ++disk;
+      used = 0;
+      files = 0;
+    }
+    used += blocks;
+    ++files;
+    disks.push_back(disk);
+  }
+  return disks;
+}
+
+// The images a folder holds, DISK01.IMG ..., in order.
+std::vector<fs::path> imagesIn(const fs::path& folder) {
+  std::vector<fs::path> images;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".IMG") images.push_back(e.path());
+  std::sort(images.begin(), images.end());
+  return images;
+}
+
+std::string imageList(const std::vector<fs::path>& images) {
+  std::string text;
+  for (const fs::path& image : images) text += " " + quoted(image);
+  return text;
+}
+
+// Every image sound to fsck.fat, without repairs.
+void expectSoundImages(const std::vector<fs::path>& images) {
+  for (const fs::path& image : images) {
+    const Outcome fsck = shell("fsck.fat -n " + quoted(image));
+    EXPECT_EQ(fsck.status, 0) << image << "\n" << fsck.out;
+  }
+}
+
+struct RoadCase {
+  int shape;  // index into kProjectShapes
+  std::uint64_t seed;
+  friend void PrintTo(const RoadCase& c, std::ostream* os) {
+    *os << vela::bench::kProjectShapes[static_cast<std::size_t>(c.shape)].name << ", seed " << c.seed;
+  }
+};
+
+class ShapesRoadTest : public ::testing::TestWithParam<RoadCase> {};
+
+TEST_P(ShapesRoadTest, SetsOfTheShapeAreSoundVerifiedAndInstallByteForByte) {
+  const ProjectShape& shape = vela::bench::kProjectShapes[static_cast<std::size_t>(GetParam().shape)];
+  const std::uint64_t seed = GetParam().seed;
+  ASSERT_EQ(shell("command -v fsck.fat").status, 0) << "fsck.fat is needed (dosfstools): scripts/setup.sh installs it";
+
+  dos::TempFolder tmp;
+  const std::string installer = builtInstaller();
+  ASSERT_GT(installer.size(), 10000u) << INSTALL_EXE;
+  std::ofstream(tmp / "install.exe", std::ios::binary) << installer;
+  const fs::path profile = tmp / "machine.ini";
+  win::createDefaultMachine(tmp.path(), profile);
+  win::MachineSetup setup = setup::openMachineProfile(profile, tmp / "install.exe");
+  dos::Machine& machine = *setup.machine;
+  auto* floppy = dynamic_cast<dos::FloppyDrive*>(&machine.drive('A'));
+  ASSERT_NE(floppy, nullptr);
+  win::RecordingStarter starter;
+  win::WinSystem win(machine, setup.windowsDir, setup.dosVersion, starter);
+
+  // --- the product: the installer as built, then the shape's files ---
+  const std::vector<vela::bench::ProjectFile> files = vela::bench::makeProject(shape, seed);
+  ASSERT_EQ(files.size(), static_cast<std::size_t>(shape.files) + 1);
+  ASSERT_EQ(files.front().name, vela::bench::kInstallerName);
+  const fs::path product = setup.hostPaths.at('C') / "PRODUCT";
+  fs::create_directories(product);
+  std::vector<std::string> paths, flags;  // the rows, as the builder's browser picks them
+  std::vector<std::int64_t> bytes;
+  std::vector<std::string> hostNames;
+  std::int64_t blocks = 0;
+  // Four rows installable (read-only on their disks, a program item each),
+  // spread over the list.
+  const std::size_t spread = (files.size() - 1 + 3) / 4;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::string name = files[i].name;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (i == 0) {
+      std::ofstream(product / name, std::ios::binary) << installer;
+      bytes.push_back(static_cast<std::int64_t>(installer.size()));
+    } else {
+      makeSparseFile(product / name, name, files[i].bytes);
+      bytes.push_back(files[i].bytes);
+    }
+    hostNames.push_back(name);
+    paths.push_back("C:\\PRODUCT\\" + name);
+    flags.push_back(i > 0 && (i - 1) % spread == 0 ? "Y" : "N");
+    blocks += vela::bench::projectFileBlocks(bytes.back());
+  }
+  const std::vector<int> plannedDisks = packedDisks(bytes);
+  const int plannedCount = plannedDisks.back();
+  const std::int64_t bound =
+      std::max<std::int64_t>((blocks + diskpack::kDefaultCapacity - 1) / diskpack::kDefaultCapacity,
+                             (static_cast<std::int64_t>(files.size()) + diskpack::kFloppyRootFiles - 1) /
+                                 diskpack::kFloppyRootFiles);
+
+  // --- saved as the builder's Save writes it, with a fresh window's format ---
+  {
+    ui::ScriptedDialogs dialogs;
+    ui::TestClock clock;
+    ui::TApplication app{machine, dialogs, clock};
+    auto& form = app.CreateForm<diskpack::TForm1>(win);
+    auto text = [](const std::vector<std::string>& rows) {
+      std::string t;
+      for (const std::string& r : rows) t += r + "\r\n";
+      return t;
+    };
+    diskpack::ProjectHeader header{std::string(shape.name) + ", seed " + std::to_string(seed),
+                                   form.FlopFmtComb.Text(), form.FlopFmtComb.ItemIndex()};
+    diskpack::saveProjectFiles(machine, diskpack::projectNames("C:\\DIST\\PRODUCT.DPK"),
+                               diskpack::projectFileText(header), text(paths), text(flags));
+  }
+
+  auto mkset = [&](const std::string& args) {
+    return shell(std::string(MKSET_EXE) + " -q --profile " + quoted(profile) + " " + args);
+  };
+
+  // --- mkset: the set as listed ---
+  const Outcome plain = mkset("'C:\\DIST\\PRODUCT.DPK' " + quoted(tmp / "plain"));
+  ASSERT_EQ(plain.status, 0) << plain.out.substr(0, 4000);
+  const std::vector<fs::path> plainImages = imagesIn(tmp / "plain");
+  EXPECT_EQ(static_cast<int>(plainImages.size()), plannedCount);
+  expectSoundImages(plainImages);
+  const Outcome plainVerified = mkset("--verify 'C:\\DIST\\PRODUCT.DPK'" + imageList(plainImages));
+  EXPECT_EQ(plainVerified.status, 0) << plainVerified.out.substr(0, 4000);
+
+  std::cout << shape.name << ", seed " << seed << ": " << plainImages.size() << " disks, at least " << bound
+            << "\n";
+
+  // --- a fresh builder window: Load, then MkBatch ---
+  {
+    ui::ScriptedDialogs dialogs;
+    ui::TestClock clock;
+    ui::TApplication app{machine, dialogs, clock};
+    auto& form = app.CreateForm<diskpack::TForm1>(win);
+    dialogs.answerOpen("C:\\DIST\\PRODUCT.DPK");
+    form.LoadBtn.userClick();
+    ASSERT_EQ(form.FileNameBox.Items().items(), paths);
+    ASSERT_EQ(form.InstYNBox.Items().items(), flags);
+    std::vector<std::string> diskCells;
+    for (int d : plannedDisks) diskCells.push_back(std::to_string(d));
+    ASSERT_EQ(form.DiskNoBox.Items().items(), diskCells);
+    ASSERT_EQ(form.NoDiskBox.Text(), std::to_string(plannedCount));
+    // Every disk's Used within a floppy, as its rows add up.
+    std::vector<std::int64_t> used(static_cast<std::size_t>(plannedCount), 0);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      used[static_cast<std::size_t>(plannedDisks[i] - 1)] += vela::bench::projectFileBlocks(bytes[i]);
+    ASSERT_EQ(form.UsedBox.Items().Count(), plannedCount);
+    for (int k = 0; k < plannedCount; ++k) {
+      EXPECT_EQ(form.UsedBox.Items()[k], std::to_string(used[static_cast<std::size_t>(k)])) << "disk " << k + 1;
+      EXPECT_LE(used[static_cast<std::size_t>(k)], diskpack::kDefaultCapacity) << "disk " << k + 1;
+    }
+    clock.advance(1000);  // the housekeeping tick enables MkBatch
+    ASSERT_TRUE(form.MakeBtn.Enabled());
+    form.MakeBtn.userClick();
+    for (const auto& asked : dialogs.asked())
+      if (asked.kind == ui::ScriptedDialogs::Kind::MessageBox) ADD_FAILURE() << "the builder asked: " << asked.text;
+    EXPECT_EQ(dialogs.pending(), 0u);
+  }
+  ASSERT_TRUE(machine.fileExists("C:\\DIST\\PRODUCT.BAT"));
+
+  // --- the copy batch, with a blank image in A: at each pause ---
+  const int n = plannedCount;
+  {
+    batch::testing::ManualClock batchClock;
+    batch::testing::ScriptConsole console(batchClock);
+    console.keys(std::string(static_cast<std::size_t>(n), ' '));
+    console.waitOut();  // no answer to "Make more disks": the batch ends after 30 s
+    batch::CommandInterpreter interpreter(machine, console, batchClock);
+    setup::feedBlankDisks(interpreter, machine);
+    EXPECT_EQ(interpreter.runBatch("C:\\DIST\\PRODUCT.BAT"), 2);
+    EXPECT_EQ(console.transcript.find("disk space"), std::string::npos) << console.transcript.substr(0, 4000);
+    EXPECT_EQ(console.transcript.find("not found"), std::string::npos) << console.transcript.substr(0, 4000);
+  }
+  std::vector<std::string> imageNames;
+  for (int k = 1; k <= n; ++k) imageNames.push_back((k < 10 ? "DISK0" : "DISK") + std::to_string(k) + ".IMG");
+  ASSERT_EQ(floppy->images(), imageNames);
+  std::vector<fs::path> windowImages;
+  for (const std::string& name : imageNames) windowImages.push_back(floppy->folder() / name);
+  expectSoundImages(windowImages);
+  const Outcome windowVerified = mkset("--verify 'C:\\DIST\\PRODUCT.DPK'" + imageList(windowImages));
+  EXPECT_EQ(windowVerified.status, 0) << windowVerified.out.substr(0, 4000);
+
+  // --- the installer, with disk 1 in A: and every later disk on its prompt ---
+  floppy->insert(imageNames.front());
+  progman::ProgramManager pm{machine, setup.windowsDir};
+  DiskChangingDialogs dialogs;
+  int nextDisk = 2;
+  dialogs.onDiskPrompt = [&](const std::string& prompt) {
+    ASSERT_LE(nextDisk, n) << prompt;
+    EXPECT_EQ(prompt, "Insert Disk " + std::to_string(nextDisk) + " of " + std::to_string(n));
+    floppy->insert(imageNames[static_cast<std::size_t>(nextDisk - 1)]);
+    ++nextDisk;
+  };
+  for (int k = 2; k <= n; ++k) dialogs.script.answerMessageDlg(ui::mrOk);
+  ui::TestClock clock;
+  ui::TApplication app{machine, dialogs, clock};
+  install::InstallerContext context{win, &pm, install::storedSettingsBlock()};
+  install::InstallerWindows windows = install::startInstaller(app, context);
+  install::TForm1& form = windows.form;
+  const std::string dest = form.Edit1.Text();
+  ASSERT_FALSE(machine.directoryExists(dest));
+  form.Button1.userClick();
+  EXPECT_EQ(dialogs.script.pending(), 0u);
+  EXPECT_EQ(nextDisk, n + 1);
+  EXPECT_EQ(form.remainingDisks(), 0);
+  EXPECT_EQ(form.Gauge1.Progress(), 100);
+  EXPECT_TRUE(app.Terminated());
+
+  // The program group with an item for each installable row.
+  const auto group = pm.group(form.groupName().c_str());
+  ASSERT_TRUE(group) << form.groupName().c_str();
+  std::vector<std::string> items, installable;
+  for (const auto& item : group->items) items.push_back(item.command);
+  for (std::size_t i = 1; i < hostNames.size(); ++i)
+    if (flags[i] == "Y") installable.push_back(dest + "\\" + dos::upperCase(hostNames[i]));
+  std::sort(items.begin(), items.end());
+  EXPECT_EQ(items, installable);
+
+  // Every file of the product but the installer, byte for byte, and nothing else.
+  ASSERT_EQ(dest.substr(0, 3), "C:\\");
+  const fs::path installed = setup.hostPaths.at('C') / dest.substr(3);
+  for (std::size_t i = 1; i < hostNames.size(); ++i)
+    EXPECT_TRUE(sameBytes(installed / dos::upperCase(hostNames[i]), product / hostNames[i])) << hostNames[i];
+  EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(installed), {})), hostNames.size() - 1);
+}
+
+// Each shape with a few fixed seeds.
+std::vector<RoadCase> roadCases() {
+  std::vector<RoadCase> cases;
+  for (int shape = 0; shape < static_cast<int>(vela::bench::kProjectShapes.size()); ++shape)
+    for (std::uint64_t seed : {1u, 2u, 3u}) cases.push_back({shape, seed});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ShapesRoadTest, ::testing::ValuesIn(roadCases()),
+                         [](const ::testing::TestParamInfo<RoadCase>& i) {
+                           return std::to_string(vela::bench::kProjectShapes[static_cast<std::size_t>(i.param.shape)].files) +
+                                  "FilesSeed" + std::to_string(i.param.seed);
+                         });
+
+}  // namespace

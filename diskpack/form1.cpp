@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "diskpack/allocation.h"
+#include "diskpack/arranged_list.h"
 #include "diskpack/copy_batch.h"
 #include "diskpack/extension_rule.h"
 #include "diskpack/floppy_format.h"
@@ -232,7 +233,27 @@ ProjectColumns TForm1::columns(std::string& diskCountText) {
                         .diskFiles = diskFiles_};
 }
 
-void TForm1::AllocateFileToDisk() {
+void TForm1::AllocateFileToDisk() { packAndShow(measureRows(machine(), FileNameBox.Items())); }
+
+void TForm1::ArrangeItemClick(ui::TComponent*) {
+  ArrangedList arranged = arrangeList(machine(), FileNameBox.Items(), diskCapacity_);
+  if (arranged.changed) {
+    const int selected = newIndexOf(arranged.order, FileNameBox.ItemIndex());
+    {
+      ui::UpdateHold hold{&DiskNoBox, &FileNameBox, &FileSizeBox, &InstYNBox};
+      for (ui::TListBox* list : {&DiskNoBox, &FileNameBox, &FileSizeBox, &InstYNBox}) {
+        const int top = list->TopIndex();
+        reorderColumn(list->Items(), arranged.order);
+        list->setTopIndex(top);
+      }
+      selectInAll(selected);
+    }
+    if (MyScroll.Visible()) MyScroll.setPosition(DiskNoBox.TopIndex());
+  }
+  packAndShow(arranged.measured);
+}
+
+void TForm1::packAndShow(const std::vector<Measurement>& measured) {
   std::string diskCount = NoDiskBox.Text();
   ui::TStrings& disks = DiskNoBox.Items();
   RepackOutcome outcome;
@@ -241,7 +262,7 @@ void TForm1::AllocateFileToDisk() {
     // window shows them once, packed (a re-pack of 10,000 rows would
     // otherwise redraw the lists some 40,000 times).
     ui::UpdateHold hold{&DiskNoBox, &FileSizeBox, &UsedBox, &FreeBox, &NoDiskBox};
-    outcome = repack(machine(), diskCapacity_, columns(diskCount));
+    outcome = packMeasured(diskCapacity_, columns(diskCount), measured);
     NoDiskBox.setText(diskCount);
 
     const int selected = FileNameBox.ItemIndex();

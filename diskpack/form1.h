@@ -94,6 +94,14 @@ class TForm1 : public ui::TForm {
   void LoadBtnClick(ui::TComponent* Sender);
   void MakeBtnClick(ui::TComponent* Sender);
   void RunBatBtnClick(ui::TComponent* Sender);
+  // "Arrange for fewest disks", from the project list's context menu: puts
+  // the rows in the order that packs them onto the fewest disks (the
+  // installer row first, on disk 1), measuring each file once, then packs
+  // that order as a re-pack does. Leaves the list as it is when its own
+  // order needs no more disks and has the installer on disk 1. The selected
+  // row stays selected where it moved to. A Load of the saved project
+  // brings the old order back.
+  void ArrangeItemClick(ui::TComponent* Sender);
 
   // The re-pack: measures every file of the list again and rebuilds the
   // disk and size columns, the per-disk Used and Free rows and the totals.
@@ -122,6 +130,9 @@ class TForm1 : public ui::TForm {
   // The allocation step for row r with b blocks: NoDiskBox, the per-disk
   // rows, and the row's disk cell (appended when the column has no row r).
   void allocateRow(int row, std::int32_t blocks);
+  // The re-pack's steps after measuring: packs the list from one
+  // measurement per row, shows the totals and warns as a re-pack does.
+  void packAndShow(const std::vector<Measurement>& measured);
   // The project list's columns and totals, with the disk count as text.
   ProjectColumns columns(std::string& diskCountText);
   // The scroll bar after adding, deleting and loading.

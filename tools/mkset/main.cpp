@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ const char* kTool = "mkset";
 
 void usage(std::FILE* to) {
   std::fputs(
-      "Usage: mkset [--profile FILE] [--no-installer] [--quiet] PROJECT OUTDIR\n"
+      "Usage: mkset [--profile FILE] [--no-installer] [--arrange=DOSPATH] [--quiet] PROJECT OUTDIR\n"
       "       mkset --verify [--profile FILE] [--quiet] PROJECT IMAGE...\n"
       "Makes one disk set of a saved builder project, as the builder's MkBatch and\n"
       "its copy batch would, or checks disk images against it.\n"
@@ -39,6 +40,11 @@ void usage(std::FILE* to) {
       "  --profile FILE   use this machine profile\n"
       "  --no-installer   make the set although no install.exe row lies on disk 1\n"
       "                   (the builder asks \"Install.Exe is not on Disk 1, Continue?\")\n"
+      "  --arrange=DOSPATH  first put the rows in the order that packs them onto the\n"
+      "                   fewest disks (the builder's \"Arrange for fewest disks\"),\n"
+      "                   the installer first, and save that project as DOSPATH\n"
+      "                   (.DPK, .BL1, .BL2; not PROJECT itself); the set and its\n"
+      "                   copy batch are made from it, and --verify DOSPATH checks it\n"
       "  --quiet          no progress on standard error and no summary line\n"
       "  --verify         check that the IMAGEs, in order, are the project's set: sound\n"
       "                   1.44M FAT12 disks, each with the label of its place and\n"
@@ -75,9 +81,10 @@ std::string attributes(std::uint8_t attr) {
 }
 
 int make(win::MachineSetup& setup, const std::string& project, const std::string& outDir, bool noInstaller,
-         bool quiet) {
+         const std::optional<std::string>& arrangeTo, bool quiet) {
   mkset::MakeOptions options;
   options.noInstaller = noInstaller;
+  options.arrangeTo = arrangeTo;
   const bool terminal = !quiet && ::isatty(STDERR_FILENO);
   if (terminal) options.progress = showProgress;
   const mkset::MadeSet made = mkset::makeSet(setup, project, outDir, options);
@@ -94,6 +101,8 @@ int make(win::MachineSetup& setup, const std::string& project, const std::string
     for (const dos::DirEntry& file : disk.files)
       std::printf("  %-12s %8u bytes%s\n", file.name.c_str(), file.size, attributes(file.attr).c_str());
   }
+  if (!quiet && arrangeTo)
+    std::fprintf(stderr, "%s: the arranged project is %s\n", kTool, made.projectFileName.c_str());
   if (!quiet)
     std::fprintf(stderr, "%s: %zu disk%s made in %s\n", kTool, made.disks.size(), made.disks.size() == 1 ? "" : "s",
                  outDir.c_str());
@@ -115,6 +124,7 @@ int verify(win::MachineSetup& setup, const std::string& project, const std::vect
 int main(int argc, char** argv) {
   std::string profile;
   bool noInstaller = false, quiet = false, verifying = false, optionsEnd = false;
+  std::optional<std::string> arrangeTo;
   std::vector<std::string> operands;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -129,6 +139,10 @@ int main(int argc, char** argv) {
       return tools::printVersion(kTool);
     } else if (arg == "--profile" && i + 1 < argc) {
       profile = argv[++i];
+    } else if (arg.rfind("--arrange=", 0) == 0 && arg.size() > 10) {
+      arrangeTo = arg.substr(10);
+    } else if (arg == "--arrange" && i + 1 < argc) {
+      arrangeTo = argv[++i];
     } else if (arg == "--no-installer") {
       noInstaller = true;
     } else if (arg == "--quiet" || arg == "-q") {
@@ -139,11 +153,11 @@ int main(int argc, char** argv) {
       return usageError();
     }
   }
-  if (verifying ? operands.size() < 2 || noInstaller : operands.size() != 2) return usageError();
+  if (verifying ? operands.size() < 2 || noInstaller || arrangeTo : operands.size() != 2) return usageError();
   try {
     win::MachineSetup setup = profile.empty() ? setup::openStandardMachine() : setup::openMachineProfile(profile);
     if (verifying) return verify(setup, operands[0], {operands.begin() + 1, operands.end()}, quiet);
-    return make(setup, operands[0], operands[1], noInstaller, quiet);
+    return make(setup, operands[0], operands[1], noInstaller, arrangeTo, quiet);
   } catch (const dos::Exception& e) {
     return tools::fail(kTool, std::string(e.what()) + ".", tools::kExitCannotRun);
   } catch (const std::filesystem::filesystem_error& e) {

@@ -5,9 +5,14 @@
 #include <fstream>
 #include <memory>
 
+#include "diskpack/arranged_list.h"
 #include "diskpack/copy_batch.h"
+#include "diskpack/extension_rule.h"
+#include "diskpack/floppy_format.h"
+#include "diskpack/project_files.h"
 #include "platform/batch/command_interpreter.h"
 #include "platform/dos/dos_error.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/fat12/fat12_image.h"
 #include "platform/dos/fat12/floppy_drive.h"
 #include "platform/win/win_system.h"
@@ -57,6 +62,47 @@ DiskImage finishImage(const std::filesystem::path& outDir, const std::string& na
   return disk;
 }
 
+// The user's project put in the order that packs it onto the fewest disks
+// and saved under `to`; the arranged project's file name, or the refusal.
+struct Arranged {
+  std::string projectFileName;
+  std::optional<std::string> refusal;
+};
+Arranged arrangeProject(dos::Machine& machine, const std::string& project, const std::string& to) {
+  Arranged a;
+  const std::string source = diskpack::projectFileName(machine.expandFileName(project));
+  a.projectFileName = diskpack::projectFileName(machine.expandFileName(to));
+  const diskpack::ProjectNames from = diskpack::projectNames(source);
+  const diskpack::ProjectNames into = diskpack::projectNames(a.projectFileName);
+  for (const std::string& mine : {into.project, into.pathList, into.flagList}) {
+    for (const std::string& theirs : {from.project, from.pathList, from.flagList}) {
+      const dos::FileIdentity id = machine.fileIdentity(mine);
+      if (dos::upperCase(mine) == dos::upperCase(theirs) || (!id.empty() && id == machine.fileIdentity(theirs))) {
+        a.refusal = "--arrange=" + to + " names the project " + source +
+                    " itself; the arranged project is written beside it under another name, so that the "
+                    "project keeps its order.";
+        return a;
+      }
+    }
+  }
+  if (auto refusal = diskpack::collidingNamesRefusal(machine, a.projectFileName)) {
+    a.refusal = refusal->text;
+    return a;
+  }
+  diskpack::LoadedProject loaded;
+  try {
+    loaded = diskpack::readProject(machine, from);
+  } catch (const dos::Exception& e) {
+    dos::throwMachineError({source, ": ", e.what()});
+  }
+  const diskpack::ArrangedList arranged = diskpack::arrangeList(machine, loaded.paths, diskpack::kDefaultCapacity);
+  diskpack::reorderColumn(loaded.paths, arranged.order);
+  diskpack::reorderColumn(loaded.flags, arranged.order);
+  diskpack::saveProjectFiles(machine, into, diskpack::projectFileText(loaded.header), loaded.paths.Text(),
+                             loaded.flags.Text());
+  return a;
+}
+
 void writeSums(const std::filesystem::path& outDir, const std::vector<DiskImage>& disks) {
   const std::filesystem::path file = outDir / kSumsFile;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -81,7 +127,17 @@ MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std:
     }
   }
 
-  const PackedProject packed = loadPackedProject(machine, project);
+  std::string source = project;
+  if (options.arrangeTo) {
+    const Arranged arranged = arrangeProject(machine, project, *options.arrangeTo);
+    if (arranged.refusal) {
+      made.refusal = arranged.refusal;
+      return made;
+    }
+    source = arranged.projectFileName;
+  }
+  const PackedProject packed = loadPackedProject(machine, source);
+  made.projectFileName = packed.projectFileName;
   if (packed.repack.unmeasured) made.warnings.push_back(diskpack::kInvalidFilesWarning);
   if (packed.repack.failure) made.warnings.push_back(warningText(packed.repack.failure));
   const diskpack::BatchProject batch = packed.batchProject();

@@ -34,6 +34,10 @@ struct MakeOptions {
   bool noInstaller = false;
   // Hears one line of progress at a time ("disk 2 of 4: Copying X").
   std::function<void(const std::string& line)> progress;
+  // A DOS path: the project is first arranged for the fewest disks and
+  // saved there (its DPK, BL1 and BL2, by the extension rule), and the set,
+  // with its copy batch beside it, is made from that arranged project.
+  std::optional<std::string> arrangeTo;
 };
 
 struct DiskImage {
@@ -53,10 +57,13 @@ struct MadeSet {
   // The builder's warnings of the re-pack (files it could not measure).
   std::vector<std::string> warnings;
   std::vector<DiskImage> disks;
+  // The project the set was made from: the given one, or the arranged one.
+  std::string projectFileName;
 };
 
 // Makes the set of the project named by a DOS path into outDir (created
-// when missing), and writes outDir/SHA256SUMS. Drive A: of the machine is
+// when missing), and writes outDir/SHA256SUMS. With arrangeTo, an arranged
+// project whose files would be one of the project's own is refused. Drive A: of the machine is
 // replaced by a floppy drive over outDir. A project, a batch or an output
 // folder that cannot be read or written throws its dos error.
 MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std::filesystem::path& outDir,

@@ -273,8 +273,75 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"UnknownOption", nullptr, "--fast 'C:\\DIST\\SAMPLE.DPK'", 2, {"Usage: mkset"}, false},
         RefusalCase{"VerifyWithoutImages", nullptr, "--verify", 2, {"Usage: mkset"}, false},
         RefusalCase{"VerifyNoInstaller", nullptr, "--verify --no-installer 'C:\\DIST\\SAMPLE.DPK'", 2,
-                    {"Usage: mkset"}, false}),
+                    {"Usage: mkset"}, false},
+        RefusalCase{"FileLargerThanAFloppy",
+                    [](SampleProduct& p) {
+                      std::ofstream(p.dist() / "big.dat").close();
+                      std::filesystem::resize_file(p.dist() / "big.dat", 1600000);
+                      p.saveProject("SAMPLE", {"C:\\DIST\\install.exe", "C:\\DIST\\viewer.exe",
+                                               "C:\\DIST\\big.dat", "C:\\DIST\\manual.wri"},
+                                    {"N", "Y", "N", "Y"});
+                    },
+                    "'C:\\DIST\\SAMPLE.DPK'", 1,
+                    {"mkset: Disk 2 holds Row 3 (C:\\DIST\\big.dat) alone: the file is 1600000 bytes, more than "
+                     "the 1457664 a 1.44M floppy holds."},
+                    false},
+        // 120 files of 1500 blocks, no two of which share a disk.
+        RefusalCase{"MoreThan99Disks",
+                    [](SampleProduct& p) {
+                      std::vector<std::string> paths{"C:\\DIST\\install.exe"};
+                      for (int i = 0; i < 120; ++i) {
+                        const std::string name = "f" + std::to_string(i) + ".dat";
+                        std::ofstream(p.dist() / name).close();
+                        std::filesystem::resize_file(p.dist() / name, 1500 * 512 - 1);
+                        paths.push_back("C:\\DIST\\" + name);
+                      }
+                      p.saveProject("SAMPLE", paths, std::vector<std::string>(paths.size(), "N"));
+                    },
+                    "'C:\\DIST\\SAMPLE.DPK'", 1,
+                    {"mkset: The project needs 120 disks. The label of disk 1 can tell the installer at most 99 "
+                     "disks, so the copy batch is not written. In another order its files could go on as few as 64 "
+                     "disks: \"Arrange for fewest disks\" in the project list's menu (mkset --arrange) orders them "
+                     "for the fewest disks."},
+                    false},
+        RefusalCase{"VerifyArrange", nullptr, "--verify --arrange='C:\\DIST\\A' 'C:\\DIST\\SAMPLE.DPK'", 2,
+                    {"Usage: mkset"}, false},
+        // The extension rule makes SAMPLE.DPK of it, and the lists of the
+        // project would be overwritten by the arranged ones.
+        RefusalCase{"ArrangeOntoTheProject", nullptr, "--arrange='c:\\dist\\sample.x' 'C:\\DIST\\SAMPLE.DPK'", 1,
+                    {"mkset: --arrange=c:\\dist\\sample.x names the project C:\\DIST\\SAMPLE.DPK itself"}, false}),
     [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+// A project whose installer lies on its last disk: arranged, it is saved
+// beside the user's, the batch beside it, and the set made from it is the
+// one --verify of the arranged project accepts.
+TEST_F(MksetTest, ArrangeSavesTheArrangedProjectAndMakesItsSet) {
+  product.saveProject("SAMPLE", {"C:\\DIST\\viewer.exe", "C:\\DIST\\viewer.hlp", "C:\\DIST\\manual.wri",
+                                 "C:\\DIST\\install.exe"},
+                      {"Y", "N", "Y", "N"});
+  std::filesystem::remove(product.dist() / "SAMPLE.BAT");
+  const std::string mine = slurp(product.dist() / "SAMPLE.BL1");
+  Result r = mkset("--arrange='C:\\DIST\\ARR' 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "out"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "mkset: the arranged project is C:\\DIST\\ARR.DPK\nmkset: 2 disks made in " +
+                       (product.tmp / "out").string() + "\n");
+  EXPECT_EQ(slurp(product.dist() / "SAMPLE.BL1"), mine);
+  EXPECT_FALSE(std::filesystem::exists(product.dist() / "SAMPLE.BAT"));
+  EXPECT_TRUE(std::filesystem::exists(product.dist() / "ARR.BAT"));
+  EXPECT_EQ(slurp(product.dist() / "ARR.DPK"), slurp(product.dist() / "SAMPLE.DPK"));
+  const std::string arranged = slurp(product.dist() / "ARR.BL1");
+  EXPECT_EQ(arranged.rfind("C:\\DIST\\install.exe\r\n", 0), 0u) << arranged;
+  // Each row keeps its flag.
+  std::istringstream paths(arranged), flags(slurp(product.dist() / "ARR.BL2"));
+  const std::map<std::string, std::string> flagOf{{"C:\\DIST\\viewer.exe\r", "Y"}, {"C:\\DIST\\viewer.hlp\r", "N"},
+                                                  {"C:\\DIST\\manual.wri\r", "Y"}, {"C:\\DIST\\install.exe\r", "N"}};
+  for (std::string path, flag; std::getline(paths, path) && std::getline(flags, flag);)
+    EXPECT_EQ(flag, flagOf.at(path) + "\r") << path;
+  Result verified = mkset("--verify 'C:\\DIST\\ARR.DPK' " + quoted(image("out", 1)) + " " + quoted(image("out", 2)));
+  EXPECT_EQ(verified.status, 0) << verified.out;
+  EXPECT_EQ(mkset("--verify 'C:\\DIST\\SAMPLE.DPK' " + quoted(image("out", 1)) + " " + quoted(image("out", 2))).status,
+            1);
+}
 
 TEST_F(MksetTest, NoInstallerMakesTheSetTheBuilderWouldAskAbout) {
   product.saveProject("SAMPLE", {"C:\\DIST\\viewer.exe", "C:\\DIST\\viewer.hlp"}, {"Y", "N"});
@@ -286,7 +353,8 @@ TEST_F(MksetTest, NoInstallerMakesTheSetTheBuilderWouldAskAbout) {
 TEST_F(MksetTest, HelpAndVersionGoToStandardOutput) {
   Result help = mkset("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: mkset [--profile FILE] [--no-installer] [--quiet] PROJECT OUTDIR\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Usage: mkset [--profile FILE] [--no-installer] [--arrange=DOSPATH] [--quiet] PROJECT OUTDIR\n", 0),
+            0u);
   EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos);
   EXPECT_EQ(help.err, "");
   Result version = mkset("--version");

@@ -1,6 +1,7 @@
 #include "diskpack/copy_batch.h"
 
 #include <cstring>
+#include <map>
 
 #include "diskpack/allocation.h"
 #include "diskpack/extension_rule.h"
@@ -98,6 +99,36 @@ std::optional<Refusal> unfitDisksRefusal(const BatchProject& project, const Batc
   if (text.empty()) return std::nullopt;
   text.pop_back();
   return Refusal{text, full ? "Disk Too Full" : "Too Many Files"};
+}
+
+// Rows whose files would take one name in the set: COPY stores each under
+// its name cut to 8.3, and the installer copies every disk into one folder,
+// so of two rows of one name anywhere in the set one file is lost. Files
+// named INSTALL.EXE are never installed; only on the installer row's disk,
+// where another would replace the installer, do they count.
+std::optional<Refusal> sameNameRefusal(const BatchProject& project, const BatchPlan& plan, std::int32_t n) {
+  const std::int32_t installerDisk =
+      plan.installerRow >= 0 ? diskOf(project, static_cast<std::size_t>(plan.installerRow), n) : 0;
+  std::map<std::string, std::size_t> first;  // name in the set -> its first row
+  std::string text;
+  for (std::size_t row = 0; row < project.disks.size(); ++row) {
+    const std::int32_t j = diskOf(project, row, n);
+    if (j == 0) continue;
+    const std::string& path = cell(project.paths, row);
+    std::string name = dos::cutTo83(dos::extractFileName(path));
+    if (name == "INSTALL.EXE") {
+      if (j != installerDisk) continue;
+      name += " on disk " + std::to_string(j);
+    }
+    auto [at, added] = first.emplace(name, row);
+    if (added) continue;
+    text += "Rows " + std::to_string(at->second + 1) + " (" + cell(project.paths, at->second) + ") and " +
+            std::to_string(row + 1) + " (" + path + ") are both " + name.substr(0, name.find(' ')) +
+            " on the disks, and one would replace the other. Rename one of the files.\n";
+  }
+  if (text.empty()) return std::nullopt;
+  text.pop_back();
+  return Refusal{text, "Same File"};
 }
 
 }  // namespace
@@ -218,6 +249,7 @@ std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& 
                        "beside the disk count in its 11 characters, so the copy batch is not written.",
                    "Project Too Large"};
   }
+  if (auto refusal = sameNameRefusal(project, plan, n)) return refusal;
   if (auto refusal = unfitDisksRefusal(project, files, n)) return refusal;
   if (plan.installerRow >= 0 && plan.byteTotal > diskset::kMaxShortLabelBytes && !files.installerReadsLongLabels) {
     return Refusal{"The project holds " + std::to_string(plan.byteTotal) + " bytes to install, more than " +

@@ -79,6 +79,17 @@ const char* dosDevice(const std::string& component) {
   return nullptr;
 }
 
+std::string cutTo83(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  std::string out(text.substr(0, std::min<std::size_t>(dot, 8)));
+  if (dot != std::string_view::npos && dot + 1 < text.size()) {
+    out += '.';
+    out += text.substr(dot + 1, 3);
+  }
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
 std::string upperCase(const std::string& text) {
   std::string out = text;
   for (char& c : out) c = upper(c);

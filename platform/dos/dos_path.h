@@ -3,6 +3,7 @@
 // they do not look at any drive.
 
 #include <string>
+#include <string_view>
 
 namespace dos {
 
@@ -18,6 +19,10 @@ bool isValid83Name(const std::string& component);
 // ("PRN", "PRN.TXT": "PRN"), as DOS's upper-case name; nullptr for none. The
 // devices: NUL, CON, AUX, PRN, CLOCK$, COM1-COM4, LPT1-LPT3.
 const char* dosDevice(const std::string& component);
+// A name component as DOS stores it: upper case, the text before the first
+// "." cut to eight characters and the text after it to three ("viewer.help"
+// -> "VIEWER.HEL"). Not checked for characters DOS refuses.
+std::string cutTo83(std::string_view component);
 // Upper-cases ASCII letters only.
 std::string upperCase(const std::string& text);
 std::string lowerCase(const std::string& text);

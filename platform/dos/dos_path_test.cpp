@@ -38,6 +38,14 @@ TEST(DosPath, Valid83Names) {
   }
 }
 
+TEST(DosPath, NamesCutTo83AsDosStoresThem) {
+  for (auto [name, stored] : std::vector<std::pair<const char*, const char*>>{
+           {"readme.txt", "README.TXT"}, {"longname1.text", "LONGNAME.TEX"}, {"README", "README"},
+           {"A.", "A"}, {"viewer.h", "VIEWER.H"}}) {
+    EXPECT_EQ(cutTo83(name), stored) << name;
+  }
+}
+
 TEST(DosPath, PatternsFollowDosFields) {
   struct Case {
     const char* name;

@@ -31,12 +31,7 @@ std::string normaliseComponent(std::string_view text, bool allowWildcards) {
   const std::string_view base = text.substr(0, dot);
   const std::string_view ext = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
   if (base.empty() || ext.find('.') != std::string_view::npos) fail(kPathNotFound);
-  std::string probe(base.substr(0, 8));
-  if (!ext.empty()) {
-    probe += '.';
-    probe += ext.substr(0, 3);
-  }
-  probe = upperCase(probe);
+  std::string probe = cutTo83(text);
   if (allowWildcards) {
     // Check the characters with the wildcards standing in for a letter.
     std::string plain = probe;

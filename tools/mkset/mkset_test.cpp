@@ -253,15 +253,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"EmptyProject", [](SampleProduct& p) { p.saveProject("SAMPLE", {}, {}); },
                     "'C:\\DIST\\SAMPLE.DPK'", 3, {"mkset: '' is not a valid integer value."}, false},
         RefusalCase{"NoProject", nullptr, "'C:\\DIST\\NONE.DPK'", 3, {"mkset: C:\\DIST\\NONE.DPK: File not found."}, false},
-        // A hand-written list that copies two files of one name, the first
-        // made read-only: DOS's COPY refuses the second.
+        // A hand-written list that copies two more files named INSTALL.EXE
+        // onto disk 2, the first made read-only: they are never installed,
+        // so the builder lets them be, and DOS's COPY refuses the second.
         RefusalCase{"BatchStops",
                     [](SampleProduct& p) {
-                      std::filesystem::create_directories(p.dist() / "OLD");
-                      std::ofstream(p.dist() / "OLD" / "manual.wri") << "old manual";
-                      p.saveProject("SAMPLE", {"C:\\DIST\\install.exe", "C:\\DIST\\manual.wri",
-                                               "C:\\DIST\\OLD\\manual.wri"},
-                                    {"N", "Y", "N"});
+                      for (const char* dir : {"OLD1", "OLD2"}) {
+                        std::filesystem::create_directories(p.dist() / dir);
+                        std::ofstream(p.dist() / dir / "INSTALL.EXE") << "old installer";
+                      }
+                      p.saveProject("SAMPLE", {"C:\\DIST\\install.exe", "C:\\DIST\\viewer.exe",
+                                               "C:\\DIST\\viewer.hlp", "C:\\DIST\\OLD1\\INSTALL.EXE",
+                                               "C:\\DIST\\OLD2\\INSTALL.EXE"},
+                                    {"N", "Y", "N", "Y", "N"});
                     },
                     "'C:\\DIST\\SAMPLE.DPK'", 1,
                     {"mkset: The copy batch C:\\DIST\\SAMPLE.BAT stopped before it had made the set; the images it "
@@ -303,6 +307,20 @@ INSTANTIATE_TEST_SUITE_P(
                      "disks, so the copy batch is not written. In another order its files could go on as few as 64 "
                      "disks: \"Arrange for fewest disks\" in the project list's menu (mkset --arrange) orders them "
                      "for the fewest disks."},
+                    false},
+        // A path list written by hand: the installer copies both disks into
+        // one folder, where one file would replace the other.
+        RefusalCase{"TwoRowsOfOneName",
+                    [](SampleProduct& p) {
+                      std::filesystem::create_directories(p.dist() / "OLD");
+                      std::ofstream(p.dist() / "OLD" / "VIEWER.EXE") << "old viewer";
+                      p.saveProject("SAMPLE", {"C:\\DIST\\install.exe", "C:\\DIST\\viewer.exe",
+                                               "C:\\DIST\\viewer.hlp", "C:\\DIST\\OLD\\VIEWER.EXE"},
+                                    {"N", "Y", "N", "Y"});
+                    },
+                    "'C:\\DIST\\SAMPLE.DPK'", 1,
+                    {"mkset: Rows 2 (C:\\DIST\\viewer.exe) and 4 (C:\\DIST\\OLD\\VIEWER.EXE) are both VIEWER.EXE on "
+                     "the disks, and one would replace the other. Rename one of the files."},
                     false},
         RefusalCase{"VerifyArrange", nullptr, "--verify --arrange='C:\\DIST\\A' 'C:\\DIST\\SAMPLE.DPK'", 2,
                     {"Usage: mkset"}, false},

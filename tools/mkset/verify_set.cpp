@@ -112,7 +112,7 @@ std::vector<std::string> verifySet(dos::Machine& machine, const PackedProject& p
   for (std::size_t row = 0; row < project.disks.size(); ++row) {
     for (std::size_t k = 1; k <= n; ++k) {
       if (project.disks[row] != std::to_string(k)) continue;
-      disks[k - 1].rows[dos::upperCase(dos::extractFileName(project.paths[row]))] = row;
+      disks[k - 1].rows[dos::cutTo83(dos::extractFileName(project.paths[row]))] = row;
     }
   }
   for (std::size_t i = 0; i < images.size(); ++i) {

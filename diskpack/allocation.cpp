@@ -18,13 +18,28 @@ Measurement measureFile(dos::Machine& machine, const std::string& path) {
   }
   m.opened = true;
   try {
-    std::uint32_t size = file->size();
+    const std::uint64_t size = file->size64();
     file->close();
-    m.blocks = diskset::blocksOf(static_cast<std::int32_t>(size));
+    if (size > kMaxFileBytes) {
+      m.tooLarge = size;
+    } else {
+      m.blocks = diskset::blocksOf(static_cast<std::int32_t>(size));
+    }
   } catch (...) {
     m.error = std::current_exception();
   }
   return m;
+}
+
+std::string tooLargeText(const std::string& path, std::uint64_t bytes) {
+  return path + " is " + std::to_string(bytes) + " bytes. The builder counts files of up to " +
+         std::to_string(kMaxFileBytes) + " bytes, and a floppy holds far less.";
+}
+
+std::string invalidFilesText(const RepackOutcome& outcome) {
+  std::string text = kInvalidFilesWarning;
+  for (const std::string& line : outcome.tooLarge) text += "\n" + line;
+  return text;
 }
 
 bool diskHolds(std::int64_t usedBlocks, int files, std::int32_t blocks, std::int32_t capacity) {
@@ -85,6 +100,7 @@ RepackOutcome packMeasured(std::int32_t capacity, ProjectColumns c, const std::v
     if (!m.blocks) {
       // Such a row keeps its cells; it needs a blank one where it has none.
       outcome.unmeasured = true;
+      if (m.tooLarge) outcome.tooLarge.push_back(tooLargeText(c.paths[r], *m.tooLarge));
       if (m.opened && !outcome.failure) outcome.failure = m.error;
       if (c.sizes.Count() <= r) c.sizes.Add("");
       if (c.disks.Count() <= r) c.disks.Add("");

@@ -25,12 +25,23 @@ namespace diskpack {
 struct Measurement {
   bool opened = false;                // false: the file could not be opened
   std::optional<std::int32_t> blocks; // size div 512 + 1, when size and close succeeded
-  std::exception_ptr error;           // the platform's error when there are no blocks
+  std::exception_ptr error;           // the platform's error when there are none (and the file fits)
+  std::optional<std::uint64_t> tooLarge;  // the bytes of a file larger than kMaxFileBytes
 };
 
+// The largest file the builder counts: its size in bytes is a signed
+// 32-bit number. A larger one (2 GiB or more) fits no floppy either, and its
+// size would wrap into a wrong count of blocks.
+inline constexpr std::uint64_t kMaxFileBytes = 0x7FFFFFFF;
+
 // Opens the file for reading, takes its size and closes it. Nothing is
-// written. Never throws: a failure is returned with its error.
+// written. Never throws: a failure is returned with its error; a file
+// larger than kMaxFileBytes has no blocks and its size in tooLarge.
 Measurement measureFile(dos::Machine& machine, const std::string& path);
+
+// The builder's words for such a file, naming it and its size.
+std::string tooLargeText(const std::string& path, std::uint64_t bytes);
+inline constexpr const char* kTooLargeCaption = "File Too Large";
 
 // Whether a disk already booked with `usedBlocks` blocks in `files` rows
 // still holds a row of `blocks` blocks: the blocks stay within the capacity
@@ -84,7 +95,11 @@ void allocateRow(ProjectColumns columns, std::int32_t capacity, int row, std::in
 struct RepackOutcome {
   bool unmeasured = false;   // a row's file could not be measured
   std::exception_ptr failure;  // the first file that opened but could not be sized or closed
+  std::vector<std::string> tooLarge;  // tooLargeText of each row too large to count
 };
+
+// The invalid-files warning of a re-pack, naming the files too large to count.
+std::string invalidFilesText(const RepackOutcome& outcome);
 
 // The re-pack: measures every row's file again and rebuilds the size and
 // disk columns (as many rows as paths; a row whose file cannot be measured

@@ -178,7 +178,7 @@ BatchFiles examineFiles(dos::Machine& machine, const BatchProject& project, cons
     std::optional<std::int64_t> bytes;
     try {
       auto file = machine.fileOpen(cell(project.paths, row), dos::fmOpenRead);
-      bytes = file->size();
+      bytes = static_cast<std::int64_t>(std::min<std::uint64_t>(file->size64(), INT64_MAX));
       file->close();
     } catch (const std::exception&) {
       bytes.reset();  // not there to be copied, whatever the reason
@@ -226,6 +226,11 @@ std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& 
                          ": the file cannot be opened or read, so the set would lack it. Put "
                          "the file back or delete the row.",
                      "Invalid Files"};
+    }
+    if (static_cast<std::uint64_t>(*bytes) > kMaxFileBytes) {
+      return Refusal{"Row " + std::to_string(row + 1) + ": " + tooLargeText(path, static_cast<std::uint64_t>(*bytes)) +
+                         " Delete the row.",
+                     kTooLargeCaption};
     }
     const std::string blocks = std::to_string(diskset::blocksOf(*bytes));
     if (blocks != cell(project.sizes, row)) {

@@ -159,6 +159,10 @@ void TForm1::FileListBox1Click(ui::TComponent*) {
   // Measured before the row is made, so that a file that cannot be measured
   // leaves the four columns as they were; its error is then shown.
   Measurement m = measureFile(machine(), pickedPath_);
+  if (m.tooLarge) {
+    warn(tooLargeText(pickedPath_, *m.tooLarge) + " It is not added.", kTooLargeCaption);
+    return;
+  }
   if (!m.blocks) std::rethrow_exception(m.error);
 
   int row = FileNameBox.Items().Add(pickedPath_);
@@ -282,7 +286,7 @@ void TForm1::packAndShow(const std::vector<Measurement>& measured) {
   if (outcome.unmeasured) {
     const int mark = DiskNoBox.ItemIndex();
     const bool markedBlank = mark >= 0 && disks[mark].empty();
-    if (!markedBlank) warn(kInvalidFilesWarning, kInvalidFilesCaption);
+    if (!markedBlank) warn(invalidFilesText(outcome), kInvalidFilesCaption);
   }
   // The platform's text for a file that opened but could not be measured,
   // shown once the list is whole again so that the caller's steps still run.

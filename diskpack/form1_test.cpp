@@ -150,6 +150,38 @@ TEST_F(Form1Test, AMissingFileIsLeftOutOfTheRepackAndWarnedAbout) {
   EXPECT_EQ(col(f.UsedBox), (Strings{"2500"}));
 }
 
+// Sizes of 2 GiB and more do not fit the builder's signed 32-bit sizes (at
+// 4 GiB a DOS size wraps as well): such a file is refused when picked, and
+// a loaded row of one is unmeasured and named in the warning.
+TEST_F(Form1Test, AFileOfTwoGibibytesOrMoreIsNotCounted) {
+  TForm1& f = start();
+  addFiles({10});
+  for (std::uint64_t bytes : {2147483648ull, 4294967296ull + 1024}) {
+    SCOPED_TRACE(bytes);
+    makeFile("C:\\DIST\\BIG.DAT", 1);
+    std::filesystem::resize_file(host("C:\\DIST\\BIG.DAT"), bytes);
+    openDir("C:\\DIST");
+    expectBox();
+    pick("big.dat");
+    EXPECT_EQ(boxes().back().caption, "File Too Large");
+    EXPECT_EQ(boxes().back().text, "C:\\DIST\\big.dat is " + std::to_string(bytes) +
+                                       " bytes. The builder counts files of up to 2147483647 bytes, and a floppy "
+                                       "holds far less. It is not added.");
+    EXPECT_EQ(col(f.FileNameBox), Strings{"C:\\DIST\\f0.dat"});
+    expectEqualColumns();
+  }
+  writeFile("C:\\DIST\\P.DPK", "T\r\nx\r\n-1");
+  writeFile("C:\\DIST\\P.BL1", "C:\\DIST\\F0.DAT\r\nC:\\DIST\\BIG.DAT\r\n");
+  writeFile("C:\\DIST\\P.BL2", "");
+  load("C:\\DIST\\P.DPK", 1);
+  EXPECT_EQ(boxes().back().text, "Some files included in the Diskpack are no longer valid.\nC:\\DIST\\BIG.DAT is "
+                                 "4294968320 bytes. The builder counts files of up to 2147483647 bytes, and a "
+                                 "floppy holds far less.");
+  EXPECT_EQ(col(f.FileSizeBox), (Strings{"10", ""}));
+  EXPECT_EQ(col(f.DiskNoBox), (Strings{"1", ""}));
+  EXPECT_EQ(f.TotFileBox.Text(), "10");
+}
+
 TEST_F(Form1Test, AFileThatOpensButCannotBeSizedCountsAsUnmeasuredAndShowsItsError) {
   // A drive whose files cannot be sized (a medium failing under the reader).
   struct FailingSize : dos::HostDrive {

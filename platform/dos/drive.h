@@ -49,6 +49,9 @@ class DriveFile {
   virtual std::size_t read(void* buffer, std::size_t count) = 0;
   virtual std::size_t write(const void* buffer, std::size_t count) = 0;
   virtual std::uint32_t size() = 0;
+  // The size in full, where a host file may exceed what a DOS size holds
+  // (size() stops at 4 GiB - 1); the default is size().
+  virtual std::uint64_t size64() { return size(); }
   virtual std::uint32_t position() = 0;
   virtual void seek(std::uint32_t position) = 0;
   // Flushes; a failure to store what was written throws EInOutError.

@@ -55,6 +55,7 @@ class FaultyDrive : public ForwardingDrive {
       return moved;
     }
     std::uint32_t size() override { return inner_->size(); }
+    std::uint64_t size64() override { return inner_->size64(); }
     std::uint32_t position() override { return inner_->position(); }
     void seek(std::uint32_t p) override { inner_->seek(p); }
     void close() override { inner_->close(); }

@@ -103,6 +103,12 @@ class HostFile : public DriveFile {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(st.st_size, 0xFFFFFFFFull));
   }
 
+  std::uint64_t size64() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) fail(kReadFault);
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
   std::uint32_t position() override {
     off_t pos = ::lseek(fd_, 0, SEEK_CUR);
     if (pos < 0) fail(kReadFault);

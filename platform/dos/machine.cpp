@@ -215,6 +215,11 @@ std::uint32_t File::size() {
   return impl_->size();
 }
 
+std::uint64_t File::size64() {
+  if (!impl_) fail(103);
+  return impl_->size64();
+}
+
 std::uint32_t File::position() {
   if (!impl_) fail(103);
   return impl_->position();

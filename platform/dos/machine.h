@@ -53,6 +53,8 @@ class File {
   std::size_t read(void* buffer, std::size_t count);
   std::size_t write(const void* buffer, std::size_t count);
   std::uint32_t size();
+  // The size in full (DriveFile::size64): a host file may be 4 GiB or more.
+  std::uint64_t size64();
   std::uint32_t position();
   void seek(std::uint32_t position);
   void close();

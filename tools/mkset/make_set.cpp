@@ -138,7 +138,7 @@ MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std:
   }
   const PackedProject packed = loadPackedProject(machine, source);
   made.projectFileName = packed.projectFileName;
-  if (packed.repack.unmeasured) made.warnings.push_back(diskpack::kInvalidFilesWarning);
+  if (packed.repack.unmeasured) made.warnings.push_back(diskpack::invalidFilesText(packed.repack));
   if (packed.repack.failure) made.warnings.push_back(warningText(packed.repack.failure));
   const diskpack::BatchProject batch = packed.batchProject();
   const diskpack::MkBatchCheck check = diskpack::checkMkBatch(machine, packed.projectFileName, batch);

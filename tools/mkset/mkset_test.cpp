@@ -322,6 +322,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {"mkset: Rows 2 (C:\\DIST\\viewer.exe) and 4 (C:\\DIST\\OLD\\VIEWER.EXE) are both VIEWER.EXE on "
                      "the disks, and one would replace the other. Rename one of the files."},
                     false},
+        RefusalCase{"FileOfFourGibibytes",
+                    [](SampleProduct& p) {
+                      std::ofstream(p.dist() / "huge.dat").close();
+                      std::filesystem::resize_file(p.dist() / "huge.dat", 4294967296ull);
+                      p.saveProject("SAMPLE", {"C:\\DIST\\install.exe", "C:\\DIST\\huge.dat"}, {"N", "N"});
+                    },
+                    "'C:\\DIST\\SAMPLE.DPK'", 1,
+                    {"mkset: Some files included in the Diskpack are no longer valid.",
+                     "C:\\DIST\\huge.dat is 4294967296 bytes. The builder counts files of up to 2147483647 bytes",
+                     "mkset: Row 2: C:\\DIST\\huge.dat is 4294967296 bytes."},
+                    false},
         RefusalCase{"VerifyArrange", nullptr, "--verify --arrange='C:\\DIST\\A' 'C:\\DIST\\SAMPLE.DPK'", 2,
                     {"Usage: mkset"}, false},
         // The extension rule makes SAMPLE.DPK of it, and the lists of the

@@ -86,7 +86,11 @@ TForm1::TForm1(ui::TApplication& app, win::WinSystem& system) : ui::TForm(app, "
   DirectoryListBox1.OnChange = [this](ui::TComponent* s) { DirectoryListBox1Change(s); };
   ExitBtn.OnClick = [this](ui::TComponent* s) { ExitBtnClick(s); };
   FlopFmtComb.OnClick = [this](ui::TComponent* s) { FlopFmtCombClick(s); };
+  ListMenu.Items().Add(&ArrangeItem);
+  ArrangeItem.setCaption("Arrange for fewest disks");
+  ArrangeItem.OnClick = [this](ui::TComponent* s) { ArrangeItemClick(s); };
   for (ui::TListBox* list : {&DiskNoBox, &FileNameBox, &FileSizeBox, &InstYNBox}) {
+    list->setPopupMenu(&ListMenu);
     list->OnMouseDown = [this](ui::TComponent* s, ui::TMouseButton b, ui::TShiftState sh, int x, int y) {
       DiskNoBoxMouseDown(s, b, sh, x, y);
     };

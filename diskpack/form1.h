@@ -69,6 +69,10 @@ class TForm1 : public ui::TForm {
   ui::TTimer Timer1{this, "Timer1"};
   ui::TSaveDialog SaveDialog1{this, "SaveDialog1"};
   ui::TOpenDialog OpenDialog1{this, "OpenDialog1"};
+  // The project list's context menu (a right click or the menu key over
+  // any of its four columns); it is no control of the window's layout.
+  ui::TPopupMenu ListMenu{this, "ListMenu"};
+  ui::TMenuItem ArrangeItem{this, "ArrangeItem"};
 
   // --- event handlers ---
   void FormCreate(ui::TComponent* Sender);

@@ -6,6 +6,7 @@
 
 #include "diskpack/form1.h"
 #include "diskpack/form1_test_support.h"
+#include "platform/ui/ui_test_support.h"
 
 namespace diskpack::testing {
 namespace {
@@ -51,6 +52,32 @@ TEST_F(ArrangeTest, PutsTheInstallerFirstAndTheRowsOfEachDiskTogether) {
   EXPECT_EQ(f.NoFileBox.Text(), "5");
   EXPECT_EQ(selected(), (std::vector<int>{3, 3, 3, 3}));  // a.dat, where it went
   EXPECT_TRUE(boxes().empty());
+}
+
+// The entry is in the project list's context menu: a right click on any of
+// the four columns, or the menu key, opens it; opening it changes no
+// selection and does not re-pack (a file that grew keeps its old size cell).
+TEST_F(ArrangeTest, TheListsContextMenuArrangesWithoutARepackBeforeTheChoice) {
+  TForm1& f = startFiveRows();
+  clickRow(f.FileNameBox, 2);
+  makeFile("C:\\DIST\\C.DAT", 801);
+  for (ui::TListBox* list : {&f.DiskNoBox, &f.FileNameBox, &f.FileSizeBox, &f.InstYNBox}) {
+    SCOPED_TRACE(list->Name());
+    ui::TPopupMenu* menu = ui::testing::rightClick(*list, 5, rowY(*list, 4));
+    ASSERT_EQ(menu, &f.ListMenu);
+    EXPECT_EQ(ui::testing::shownMenu(*menu), Strings{"Arrange for fewest disks"});
+    menu->userDismiss();
+    EXPECT_EQ(selected(), (std::vector<int>{2, 2, 2, 2}));
+    EXPECT_EQ(col(f.FileSizeBox)[2], "800");
+  }
+  ui::TPopupMenu* menu = ui::testing::pressMenuKey(f.FileNameBox);
+  ASSERT_EQ(menu, &f.ListMenu);
+  ASSERT_TRUE(ui::testing::chooseEntry(*menu, {"Arrange for fewest disks"}));
+  EXPECT_EQ(col(f.FileNameBox), (Strings{"C:\\DIST\\install.exe", "C:\\DIST\\b.dat", "C:\\DIST\\d.dat",
+                                         "C:\\DIST\\a.dat", "C:\\DIST\\c.dat"}));
+  EXPECT_EQ(col(f.FileSizeBox).back(), "801");  // measured by the arrangement
+  EXPECT_EQ(selected(), (std::vector<int>{4, 4, 4, 4}));
+  EXPECT_EQ(f.NoDiskBox.Text(), "2");
 }
 
 // Arranging the arranged list again, re-packing it, and saving and loading

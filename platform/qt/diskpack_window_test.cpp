@@ -196,9 +196,17 @@ TEST_F(DiskpackWindowTest, DraggingARowMovesItInAllColumnsAndRepacksOnRelease) {
   auto* disks = widget<QTableView>(form->DiskNoBox);
   EXPECT_EQ(shownRow(disks, 2), "2");
   EXPECT_EQ(shownCurrentRow(disks), 0);
-  // A right-button click changes nothing.
+  // A right-button click opens the list's menu and changes nothing else;
+  // closed without a choice, nothing is re-packed.
+  QStringList shown;
+  whenPopup([&](QMenu* menu) {
+    shown = shownMenu(menu);
+    menu->close();
+  });
   QTest::mouseClick(names, Qt::RightButton, {}, rowPoint(4));
+  EXPECT_EQ(shown, QStringList{"Arrange for fewest disks"});
   EXPECT_EQ(form->FileNameBox.ItemIndex(), 0);
+  EXPECT_EQ(rows(form->FileNameBox).mid(0, 3), QStringList({"C:\\PROD\\c.dat", "C:\\PROD\\a.dat", "C:\\PROD\\b.dat"}));
 }
 
 TEST_F(DiskpackWindowTest, SaveAndLoadGoThroughTheDosFileDialogs) {

@@ -1,0 +1,87 @@
+// Putting a finished file in the place of another, on both kinds of drive:
+// a host folder and a floppy image.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "platform/dos/dos_error.h"
+#include "platform/dos/fat12/fat12_image.h"
+#include "platform/dos/fat12/file_replace.h"
+#include "platform/dos/fat12/fat12_test_support.h"
+#include "platform/dos/host_drive.h"
+#include "platform/dos/machine.h"
+#include "platform/dos/temp_folder.h"
+
+namespace dos {
+namespace {
+
+int codeOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const EInOutError& e) {
+    return e.errorCode;
+  }
+  return 0;
+}
+
+class FileReplaceTest : public ::testing::TestWithParam<bool> {
+ protected:
+  FileReplaceTest() {
+    if (GetParam()) {
+      formatFloppyImage(tmp / "DISK.IMG");
+      machine.mount('A', std::make_shared<Fat12ImageDrive>(tmp / "DISK.IMG"));
+    } else {
+      std::filesystem::create_directories(tmp / "a");
+      machine.mount('A', std::make_shared<HostDrive>(tmp / "a", ""));
+    }
+    machine.mount('C', std::make_shared<HostDrive>(tmp.path(), ""));
+  }
+  void put(const std::string& name, const std::string& text) {
+    auto f = machine.fileCreate(name);
+    f->write(text.data(), text.size());
+    f->close();
+  }
+  std::string read(const std::string& name) {
+    auto f = machine.fileOpen(name, fmOpenRead);
+    std::string text(f->size(), '\0');
+    text.resize(f->read(text.data(), text.size()));
+    return text;
+  }
+  TempFolder tmp;
+  Machine machine;
+};
+
+TEST_P(FileReplaceTest, AFinishedFileTakesThePlaceOfTheOldOne) {
+  put("A:\\NEW.$$$", "new");
+  put("A:\\OLD.TXT", "old");
+  EXPECT_EQ(codeOf([&] { replaceFile(machine, "A:\\NONE.TXT", "A:\\X.TXT"); }), kFileNotFound);
+  EXPECT_EQ(codeOf([&] { replaceFile(machine, "A:\\NEW.$$$", "C:\\X.TXT"); }), 17);
+  EXPECT_EQ(codeOf([&] { replaceFile(machine, "A:\\NEW.$$$", "A:\\NUL"); }), kAccessDenied);
+  machine.mkDir("A:\\SUB");
+  EXPECT_EQ(codeOf([&] { replaceFile(machine, "A:\\NEW.$$$", "A:\\SUB\\X.TXT"); }), kAccessDenied);
+  EXPECT_EQ(codeOf([&] { replaceFile(machine, "A:\\NEW.$$$", "A:\\SUB"); }), kAccessDenied);
+  machine.fileSetAttr("A:\\OLD.TXT", faReadOnly);
+  EXPECT_EQ(codeOf([&] { replaceFile(machine, "A:\\NEW.$$$", "A:\\OLD.TXT"); }), kAccessDenied);
+  EXPECT_EQ(read("A:\\OLD.TXT"), "old");
+  machine.fileSetAttr("A:\\OLD.TXT", faArchive);
+
+  replaceFile(machine, "A:\\NEW.$$$", "A:\\old.txt");
+  EXPECT_EQ(read("A:\\OLD.TXT"), "new");
+  EXPECT_FALSE(machine.fileExists("A:\\NEW.$$$"));
+  replaceFile(machine, "A:\\OLD.TXT", "A:\\FRESH.TXT");  // nothing of that name yet
+  EXPECT_EQ(read("A:\\FRESH.TXT"), "new");
+  EXPECT_FALSE(machine.fileExists("A:\\OLD.TXT"));
+  if (GetParam()) {
+    EXPECT_EQ(std::system(("fsck.fat -n '" + (tmp / "DISK.IMG").string() + "' > /dev/null").c_str()), 0);
+  } else {
+    EXPECT_TRUE(std::filesystem::exists(tmp / "a" / "FRESH.TXT"));  // named as DOS names its files
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, FileReplaceTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "FloppyImage" : "HostFolder"; });
+
+}  // namespace
+}  // namespace dos

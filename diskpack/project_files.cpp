@@ -7,6 +7,7 @@
 #include "diskset/disk_set.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/fat12/file_replace.h"
 #include "platform/dos/text_file.h"
 
 namespace diskpack {
@@ -78,7 +79,7 @@ struct SaveItem {
   std::string target;
   const std::string* text;
   bool isList;  // the lists report "Cannot create file" / "Stream write error"
-  std::string beside;
+  std::string temporary;
 };
 
 [[noreturn]] void raiseCreateFailure(const SaveItem& item) {
@@ -110,19 +111,45 @@ void removeQuietly(dos::Machine& machine, const std::string& name) {
   }
 }
 
+// The temporaries of a save, in the order they take their files' places,
+// and the mark that says all three are whole.
+struct SaveNames {
+  std::string temporaries[3];
+  std::string mark;
+};
+SaveNames saveNamesOf(const ProjectNames& names) {
+  return {{siblingName(names.project, "$P1"), siblingName(names.project, "$P2"), siblingName(names.project, "$P3")},
+          siblingName(names.project, "$PK")};
+}
+
+// The temporaries take the places of the project's files, in order, then the
+// mark goes. Each step may be the last before a kill: with the mark still
+// there, the next look finishes the rest.
+void commitSave(dos::Machine& machine, const ProjectNames& names, const SaveNames& save) {
+  const std::string* targets[3] = {&names.project, &names.pathList, &names.flagList};
+  for (int i = 0; i < 3; ++i) {
+    if (machine.fileExists(save.temporaries[i])) dos::replaceFile(machine, save.temporaries[i], *targets[i]);
+  }
+  machine.deleteFile(save.mark);
+}
+
 }  // namespace
+
+void finishInterruptedSave(dos::Machine& machine, const ProjectNames& names) {
+  const SaveNames save = saveNamesOf(names);
+  if (machine.fileExists(save.mark)) {
+    commitSave(machine, names, save);
+    return;
+  }
+  for (const std::string& temporary : save.temporaries) removeQuietly(machine, temporary);
+}
 
 void saveProjectFiles(dos::Machine& machine, const ProjectNames& names, const std::string& projectText,
                       const std::string& pathListText, const std::string& flagListText) {
-  std::vector<SaveItem> items{{names.project, &projectText, false, {}},
-                              {names.pathList, &pathListText, true, {}},
-                              {names.flagList, &flagListText, true, {}}};
-  // The new contents go beside the targets under names of their own in the
-  // same directory (so they take space on the same disk).
-  const std::string dir = dos::extractFilePath(names.project);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    items[i].beside = dir + "DPKSAVE" + std::to_string(i + 1) + ".$$$";
-  }
+  const SaveNames save = saveNamesOf(names);
+  std::vector<SaveItem> items{{names.project, &projectText, false, save.temporaries[0]},
+                              {names.pathList, &pathListText, true, save.temporaries[1]},
+                              {names.flagList, &flagListText, true, save.temporaries[2]}};
 
   // A target that may not be replaced fails now, before anything is written.
   for (const SaveItem& item : items) {
@@ -134,23 +161,24 @@ void saveProjectFiles(dos::Machine& machine, const ProjectNames& names, const st
       raiseCreateFailure(item);
     }
   }
+  finishInterruptedSave(machine, names);
 
+  // The new contents are written whole beside the targets, in the same
+  // directory; only then does the mark say so. A failure before the mark
+  // leaves the project's files as they were.
   try {
-    for (const SaveItem& item : items) writeFile(machine, item, item.beside);
+    for (const SaveItem& item : items) writeFile(machine, item, item.temporary);
+    machine.fileCreate(save.mark)->close();
   } catch (...) {
-    for (const SaveItem& item : items) removeQuietly(machine, item.beside);
+    removeQuietly(machine, save.mark);
+    for (const SaveItem& item : items) removeQuietly(machine, item.temporary);
     throw;
   }
-
-  // All three fitted. Each copy beside gives its space back before its
-  // target is written, so the target fits where the copy did.
-  for (const SaveItem& item : items) {
-    removeQuietly(machine, item.beside);
-    writeFile(machine, item, item.target);
-  }
+  commitSave(machine, names, save);
 }
 
 LoadedProject readProject(dos::Machine& machine, const ProjectNames& names) {
+  finishInterruptedSave(machine, names);
   LoadedProject project;
   project.header = parseProjectFile(dos::readWholeFile(machine, names.project));
   project.paths.LoadFromFile(machine, names.pathList);

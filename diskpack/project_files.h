@@ -45,6 +45,11 @@ struct ProjectNames {
 };
 ProjectNames projectNames(const std::string& projectFileName);
 
+// What a killed save left: with its mark there, the temporaries that
+// remain take their places and the mark goes; without it they are removed.
+// readProject and saveProjectFiles do this first.
+void finishInterruptedSave(dos::Machine& machine, const ProjectNames& names);
+
 // A project as Load reads it: the project file, then the path list, then the
 // flag list, fitted to the path list (flags beyond its last row dropped, "N"
 // for each row without one). Everything is read before anything is
@@ -63,13 +68,16 @@ LoadedProject readProject(dos::Machine& machine, const ProjectNames& names);
 // each overwriting the one before. The refusal for such a name, or nothing.
 std::optional<Refusal> collidingNamesRefusal(dos::Machine& machine, const std::string& projectFileName);
 
-// Writes the three files so that a failure part way leaves the files that
-// were there before intact: each new content is first written completely
-// beside the targets, in the project's directory, and only when all three
-// stand there are the targets replaced. Failures carry the texts of writing
-// the targets directly: the project file's own input/output errors
-// ("Invalid filename", "File access denied", "Disk full" ...); for the lists
-// "Cannot create file %s" and "Stream write error".
+// Writes the three files so that a failure or a kill at any point leaves the
+// project wholly old or wholly new: the three new contents are written
+// whole beside the targets, in the project's directory (NAME.$P1, .$P2,
+// .$P3), then a mark (NAME.$PK) says they are, then they take the targets'
+// places one after another (one rename each on a host folder) and the mark
+// goes. Failures before the mark leave all three files old and no
+// temporary; they carry the texts of writing the targets directly: the
+// project file's own input/output errors ("Invalid filename", "File access
+// denied", "Disk full" ...); for the lists "Cannot create file %s" and
+// "Stream write error".
 void saveProjectFiles(dos::Machine& machine, const ProjectNames& names, const std::string& projectText,
                       const std::string& pathListText, const std::string& flagListText);
 

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
+#include "platform/dos/faulty_drive.h"
+#include "platform/dos/forwarding_drive.h"
 #include "platform/dos/host_drive.h"
 #include "platform/dos/temp_folder.h"
 #include "platform/dos/text_file.h"
@@ -122,6 +127,115 @@ TEST_F(SaveFiles, FailuresCarryTheTextsOfTheFileThatFailed) {
   } catch (const dos::EInOutError& e) {
     EXPECT_STREQ(e.what(), "Invalid filename");
   }
+}
+
+// A drive that ends the process, as a kill would, at its k-th call that
+// changes something (a create, a write, a close, a delete, an attribute, the
+// look-up of a host file that comes just before a rename).
+class KillingDrive : public dos::ForwardingDrive {
+ public:
+  KillingDrive(std::shared_ptr<dos::Drive> inner, int killAt) : ForwardingDrive(std::move(inner)), killAt_(killAt) {}
+  void step() {
+    if (++calls_ == killAt_) ::_exit(0);
+  }
+  std::unique_ptr<dos::DriveFile> create(const dos::DrivePath& p) override {
+    step();
+    return std::make_unique<File>(*this, get().create(p));
+  }
+  void removeFile(const dos::DrivePath& p) override {
+    step();
+    get().removeFile(p);
+  }
+  void setAttr(const dos::DrivePath& p, std::uint8_t a) override {
+    step();
+    get().setAttr(p, a);
+  }
+  std::filesystem::path hostPathOf(const dos::DrivePath& p) override {
+    step();
+    return get().hostPathOf(p);
+  }
+
+ private:
+  struct File : dos::DriveFile {
+    File(KillingDrive& d, std::unique_ptr<dos::DriveFile> f) : drive(d), inner(std::move(f)) {}
+    std::size_t read(void* b, std::size_t n) override { return inner->read(b, n); }
+    std::size_t write(const void* b, std::size_t n) override {
+      drive.step();
+      return inner->write(b, n);
+    }
+    std::uint32_t size() override { return inner->size(); }
+    std::uint32_t position() override { return inner->position(); }
+    void seek(std::uint32_t p) override { inner->seek(p); }
+    void close() override {
+      drive.step();
+      inner->close();
+    }
+    KillingDrive& drive;
+    std::unique_ptr<dos::DriveFile> inner;
+  };
+  int killAt_;
+  int calls_ = 0;
+};
+
+// A save killed at each of its steps in turn: the project then loads wholly
+// old or wholly new, and after that load no temporary is left; a save after
+// it writes the new project whole.
+TEST_F(SaveFiles, ASaveKilledAtAnyStepLeavesTheOldProjectOrTheNew) {
+  saveProjectFiles(machine, names, "old dpk", "C:\\OLD.EXE\r\n", "N\r\n");
+  const std::filesystem::path dist = tmp / "c" / "DIST";
+  int points = 0, sawNew = 0;
+  for (int killAt = 1;; ++killAt) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dos::Machine killing;
+      killing.mount('C', std::make_shared<KillingDrive>(std::make_shared<dos::HostDrive>(tmp / "c", ""), killAt));
+      try {
+        saveProjectFiles(killing, names, "new dpk", "C:\\NEW.EXE\r\nC:\\TWO.EXE\r\n", "Y\r\nN\r\n");
+      } catch (...) {
+        ::_exit(2);
+      }
+      ::_exit(1);  // finished before the kill point
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 2) << "the save failed at step " << killAt;
+    dos::Machine fresh;
+    fresh.mount('C', std::make_shared<dos::HostDrive>(tmp / "c", ""));
+    const LoadedProject loaded = readProject(fresh, names);
+    const bool isNew = loaded.header.title == "new dpk";
+    SCOPED_TRACE("killed at step " + std::to_string(killAt) + (isNew ? ", new" : ", old"));
+    EXPECT_EQ(loaded.paths.Text(), isNew ? "C:\\NEW.EXE\r\nC:\\TWO.EXE\r\n" : "C:\\OLD.EXE\r\n");
+    EXPECT_EQ(loaded.flags.Text(), isNew ? "Y\r\nN\r\n" : "N\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dist), {}), 3);
+    sawNew += isNew;
+    if (WEXITSTATUS(status) == 1) break;
+    ++points;
+    // Back to the old project for the next kill point.
+    saveProjectFiles(fresh, names, "old dpk", "C:\\OLD.EXE\r\n", "N\r\n");
+  }
+  EXPECT_GE(points, 12);  // every create, write, close, rename and delete of the save
+  EXPECT_GE(sawNew, 2);   // kills after the mark finish the save
+}
+
+// A disk that fills while the lists are written: nothing of the new project
+// takes the place of the old.
+TEST_F(SaveFiles, ADiskThatFillsLeavesAllThreeFilesOld) {
+  saveProjectFiles(machine, names, "old dpk", "old bl1\r\n", "old bl2\r\n");
+  dos::Machine full;
+  full.mount('C', std::make_shared<dos::testing::FaultyDrive>(std::make_shared<dos::HostDrive>(tmp / "c", ""),
+                                                              dos::testing::FaultyDrive::Faults{.quota = 12}));
+  try {
+    saveProjectFiles(full, names, "new dpk", "new bl1 that does not fit\r\n", "new bl2\r\n");
+    ADD_FAILURE();
+  } catch (const dos::EWriteError& e) {
+    EXPECT_STREQ(e.what(), "Stream write error");
+  }
+  EXPECT_EQ(host("PROJ.DPK"), "old dpk");
+  EXPECT_EQ(host("PROJ.BL1"), "old bl1\r\n");
+  EXPECT_EQ(host("PROJ.BL2"), "old bl2\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp / "c" / "DIST"), {}), 3);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // installer as built in the first row:
 //
 //   - the project is saved as the builder saves it and made into a set by
-//     mkset, which fsck.fat and mkset --verify accept;
+//     mkset, as listed and arranged for fewest disks (--arrange); both sets
+//     are sound to fsck.fat and accepted by mkset --verify, the arranged
+//     one takes no more disks, and its project holds the same rows with
+//     the installer first;
 //   - a fresh builder window loads it, packs every row where the builder's
 //     rule puts it, and MkBatch writes the copy batch without a word; the
 //     command interpreter runs that batch onto blank floppy images, which
@@ -26,6 +29,8 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <sstream>
 
 #include "bench/arrange/project_shapes.h"
 #include "diskpack/floppy_format.h"
@@ -84,6 +89,24 @@ Outcome shell(const std::string& command) {
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   const int status = ::pclose(p);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The lines of a text of CR LF lines.
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
 }
 
 // True when both host files hold the same bytes; read in large pieces.
@@ -264,8 +287,47 @@ TEST_P(ShapesRoadTest, SetsOfTheShapeAreSoundVerifiedAndInstallByteForByte) {
   const Outcome plainVerified = mkset("--verify 'C:\\DIST\\PRODUCT.DPK'" + imageList(plainImages));
   EXPECT_EQ(plainVerified.status, 0) << plainVerified.out.substr(0, 4000);
 
-  std::cout << shape.name << ", seed " << seed << ": " << plainImages.size() << " disks, at least " << bound
-            << "\n";
+  // --- mkset: the set arranged for fewest disks ---
+  const Outcome arranged = mkset("--arrange='C:\\DIST\\ARR.DPK' 'C:\\DIST\\PRODUCT.DPK' " + quoted(tmp / "arranged"));
+  ASSERT_EQ(arranged.status, 0) << arranged.out.substr(0, 4000);
+  const std::vector<fs::path> arrangedImages = imagesIn(tmp / "arranged");
+  ASSERT_FALSE(arrangedImages.empty());
+  EXPECT_LE(arrangedImages.size(), plainImages.size());
+  EXPECT_GE(static_cast<std::int64_t>(arrangedImages.size()), bound);
+  expectSoundImages(arrangedImages);
+  const Outcome arrangedVerified = mkset("--verify 'C:\\DIST\\ARR.DPK'" + imageList(arrangedImages));
+  EXPECT_EQ(arrangedVerified.status, 0) << arrangedVerified.out.substr(0, 4000);
+  // The arranged project holds the same rows, each with its flag, the
+  // installer first.
+  {
+    const fs::path dist = setup.hostPaths.at('C') / "DIST";
+    const std::vector<std::string> arrangedPaths = lines(slurp(dist / "ARR.BL1"));
+    const std::vector<std::string> arrangedFlags = lines(slurp(dist / "ARR.BL2"));
+    ASSERT_EQ(arrangedPaths.size(), paths.size());
+    ASSERT_EQ(arrangedFlags.size(), flags.size());
+    EXPECT_EQ(arrangedPaths.front(), paths.front());
+    std::map<std::string, std::string> given, rearranged;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      given[paths[i]] = flags[i];
+      rearranged[arrangedPaths[i]] = arrangedFlags[i];
+    }
+    EXPECT_EQ(rearranged, given);
+  }
+  // The builder's window loads the arranged project onto as many disks.
+  {
+    ui::ScriptedDialogs dialogs;
+    ui::TestClock clock;
+    ui::TApplication app{machine, dialogs, clock};
+    auto& form = app.CreateForm<diskpack::TForm1>(win);
+    dialogs.answerOpen("C:\\DIST\\ARR.DPK");
+    form.LoadBtn.userClick();
+    EXPECT_EQ(form.FileNameBox.Items().Count(), static_cast<int>(paths.size()));
+    EXPECT_EQ(form.NoDiskBox.Text(), std::to_string(arrangedImages.size()));
+    for (const auto& asked : dialogs.asked())
+      if (asked.kind == ui::ScriptedDialogs::Kind::MessageBox) ADD_FAILURE() << "the builder asked: " << asked.text;
+  }
+  std::cout << shape.name << ", seed " << seed << ": " << plainImages.size() << " disks as listed, "
+            << arrangedImages.size() << " arranged, at least " << bound << "\n";
 
   // --- a fresh builder window: Load, then MkBatch ---
   {

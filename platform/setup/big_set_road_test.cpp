@@ -29,80 +29,23 @@
 #include "platform/dos/fat12/floppy_drive.h"
 #include "platform/dos/temp_folder.h"
 #include "platform/progman/program_manager.h"
+#include "platform/setup/road_test_support.h"
 #include "platform/setup/standard_machine.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "platform/win/default_machine.h"
 
 namespace {
 
+using setup::testing::builtInstaller;
+using setup::testing::DiskChangingDialogs;
+using setup::testing::makeSparseFile;
+using setup::testing::sameBytes;
+
 constexpr std::int64_t kDiskBlocks = 2847;
-
-// The installer's user: puts the asked-for image into drive A: and notes
-// what the gauge shows while the prompt is up.
-class DiskChangingDialogs : public ui::IDialogs {
- public:
-  ui::ScriptedDialogs script;
-  std::function<void(const std::string& prompt)> onDiskPrompt;
-
-  int MessageBox(const std::string& t, const std::string& c, unsigned f) override {
-    return script.MessageBox(t, c, f);
-  }
-  ui::TModalResult MessageDlg(const std::string& t, ui::TMsgDlgType ty, ui::TMsgDlgButtons b,
-                              const std::string& title) override {
-    if (t.rfind("Insert Disk ", 0) == 0 && onDiskPrompt) onDiskPrompt(t);
-    return script.MessageDlg(t, ty, b, title);
-  }
-  void MessageBeep(unsigned t) override { script.MessageBeep(t); }
-  bool executeOpen(ui::TOpenDialog& d) override { return script.executeOpen(d); }
-  bool executeSave(ui::TSaveDialog& d) override { return script.executeSave(d); }
-  void showModal(ui::TForm& f) override { script.showModal(f); }
-};
 
 int shell(const std::string& command) {
   int status = std::system((command + " > /dev/null 2>&1").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// True when both host files hold the same bytes; read in large pieces.
-bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-  if (!x || !y) return false;
-  std::vector<char> p(1 << 20), q(1 << 20);
-  for (;;) {
-    x.read(p.data(), static_cast<std::streamsize>(p.size()));
-    y.read(q.data(), static_cast<std::streamsize>(q.size()));
-    if (x.gcount() != y.gcount() || std::memcmp(p.data(), q.data(), static_cast<std::size_t>(x.gcount())) != 0)
-      return false;
-    if (!x) return !y.read(q.data(), 1);
-  }
-}
-
-// A sparse product file: its first sector names it, its last bytes close
-// it, all between is a hole.
-void makeSparseFile(const std::filesystem::path& path, const std::string& name, std::int64_t bytes) {
-  std::string head = "FILE " + name + " OF " + std::to_string(bytes) + " BYTES\r\n";
-  head.resize(512, '.');
-  const std::string tail = "END " + name;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (bytes <= static_cast<std::int64_t>(head.size() + tail.size())) {
-    out << (head + tail).substr(0, static_cast<std::size_t>(bytes));
-    return;
-  }
-  out << head;
-  out.seekp(bytes - static_cast<std::int64_t>(tail.size()));
-  out << tail;
-}
-
-// The installer that travels on disk 1: the one built with this tree. A
-// sanitizer build's installer is many times the size that ships and would
-// not leave disk 1 room for anything; it is then stood in for by a DOS
-// program of the shipped size that carries the same long-label marker,
-// taken from the built installer's image.
-std::string builtInstaller() {
-  std::ifstream in(INSTALL_EXE, std::ios::binary);
-  std::string image(std::istreambuf_iterator<char>(in), {});
-  if (image.size() <= 256 * 1024 || image.find(diskset::kLongLabelMarker) == std::string::npos) return image;
-  return win::sampleExecutable("Vela Install", 256 * 1024 - 100) + diskset::kLongLabelMarker;
 }
 
 std::int64_t blocksOf(std::int64_t bytes) { return bytes / 512 + 1; }
@@ -123,7 +66,7 @@ struct RoadReport {
 void goTheWholeRoad(const std::vector<std::vector<SetFile>>& disks, RoadReport& report) {
   const int n = static_cast<int>(disks.size());
   dos::TempFolder tmp;
-  const std::string installer = builtInstaller();
+  const std::string installer = builtInstaller(INSTALL_EXE);
   ASSERT_GT(installer.size(), 10000u) << INSTALL_EXE;
 
   std::int64_t productBytes = static_cast<std::int64_t>(installer.size());
@@ -285,7 +228,7 @@ void goTheWholeRoad(const std::vector<std::vector<SetFile>>& disks, RoadReport& 
 // holds the installer and one file, each later disk two files whose sizes
 // differ from disk to disk.
 std::vector<std::vector<SetFile>> fullDisks(int n) {
-  const std::int64_t installerBlocks = blocksOf(static_cast<std::int64_t>(builtInstaller().size()));
+  const std::int64_t installerBlocks = blocksOf(static_cast<std::int64_t>(builtInstaller(INSTALL_EXE).size()));
   std::vector<std::vector<SetFile>> disks;
   auto name = [](int k, char part) { return std::string("d") + (k < 10 ? "0" : "") + std::to_string(k) + part + ".dat"; };
   disks.push_back({{name(1, 'a'), (kDiskBlocks - installerBlocks) * 512 - 1}});

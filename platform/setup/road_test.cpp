@@ -21,6 +21,7 @@
 #include "platform/dos/fat12/floppy_drive.h"
 #include "platform/dos/temp_folder.h"
 #include "platform/progman/program_manager.h"
+#include "platform/setup/road_test_support.h"
 #include "platform/setup/standard_machine.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "platform/win/default_machine.h"
@@ -28,26 +29,10 @@
 
 namespace {
 
-// The installer's user, who puts the asked-for image into drive A: before
-// answering a disk prompt.
-class DiskChangingDialogs : public ui::IDialogs {
- public:
-  ui::ScriptedDialogs script;
-  std::function<void(const std::string& prompt)> onDiskPrompt;
-
-  int MessageBox(const std::string& t, const std::string& c, unsigned f) override {
-    return script.MessageBox(t, c, f);
-  }
-  ui::TModalResult MessageDlg(const std::string& t, ui::TMsgDlgType ty, ui::TMsgDlgButtons b,
-                              const std::string& title) override {
-    if (t.rfind("Insert Disk ", 0) == 0 && onDiskPrompt) onDiskPrompt(t);
-    return script.MessageDlg(t, ty, b, title);
-  }
-  void MessageBeep(unsigned t) override { script.MessageBeep(t); }
-  bool executeOpen(ui::TOpenDialog& d) override { return script.executeOpen(d); }
-  bool executeSave(ui::TSaveDialog& d) override { return script.executeSave(d); }
-  void showModal(ui::TForm& f) override { script.showModal(f); }
-};
+using setup::testing::builtInstaller;
+using setup::testing::DiskChangingDialogs;
+using setup::testing::makeSparseFile;
+using setup::testing::sameBytes;
 
 std::string hostBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -1,0 +1,85 @@
+#pragma once
+// Test support for the whole-road tests: the installer's user who changes
+// disks at its prompts, sparse product files, a byte-for-byte compare of
+// host files, and the installer that travels on disk 1. Test code only.
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "diskset/disk_set.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "platform/win/default_machine.h"
+
+namespace setup::testing {
+
+// The installer's user, who puts the asked-for image into drive A: before
+// answering a disk prompt.
+class DiskChangingDialogs : public ui::IDialogs {
+ public:
+  ui::ScriptedDialogs script;
+  std::function<void(const std::string& prompt)> onDiskPrompt;
+
+  int MessageBox(const std::string& t, const std::string& c, unsigned f) override {
+    return script.MessageBox(t, c, f);
+  }
+  ui::TModalResult MessageDlg(const std::string& t, ui::TMsgDlgType ty, ui::TMsgDlgButtons b,
+                              const std::string& title) override {
+    if (t.rfind("Insert Disk ", 0) == 0 && onDiskPrompt) onDiskPrompt(t);
+    return script.MessageDlg(t, ty, b, title);
+  }
+  void MessageBeep(unsigned t) override { script.MessageBeep(t); }
+  bool executeOpen(ui::TOpenDialog& d) override { return script.executeOpen(d); }
+  bool executeSave(ui::TSaveDialog& d) override { return script.executeSave(d); }
+  void showModal(ui::TForm& f) override { script.showModal(f); }
+};
+
+// True when both host files hold the same bytes; read in large pieces.
+inline bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  std::vector<char> p(1 << 20), q(1 << 20);
+  for (;;) {
+    x.read(p.data(), static_cast<std::streamsize>(p.size()));
+    y.read(q.data(), static_cast<std::streamsize>(q.size()));
+    if (x.gcount() != y.gcount() || std::memcmp(p.data(), q.data(), static_cast<std::size_t>(x.gcount())) != 0)
+      return false;
+    if (!x) return !y.read(q.data(), 1);
+  }
+}
+
+// A sparse product file: its first sector names it, its last bytes close
+// it, all between is a hole.
+inline void makeSparseFile(const std::filesystem::path& path, const std::string& name, std::int64_t bytes) {
+  std::string head = "FILE " + name + " OF " + std::to_string(bytes) + " BYTES\r\n";
+  head.resize(512, '.');
+  const std::string tail = "END " + name;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (bytes <= static_cast<std::int64_t>(head.size() + tail.size())) {
+    out << (head + tail).substr(0, static_cast<std::size_t>(bytes));
+    return;
+  }
+  out << head;
+  out.seekp(bytes - static_cast<std::int64_t>(tail.size()));
+  out << tail;
+}
+
+// The installer that travels on disk 1: the one built with this tree, at
+// installerPath. A sanitizer build's installer is many times the size that
+// ships and would not leave disk 1 room for anything; it is then stood in
+// for by a DOS program of the shipped size that carries the same
+// long-label marker, taken from the built installer's image.
+inline std::string builtInstaller(const std::filesystem::path& installerPath) {
+  std::ifstream in(installerPath, std::ios::binary);
+  std::string image(std::istreambuf_iterator<char>(in), {});
+  if (image.size() <= 256 * 1024 || image.find(diskset::kLongLabelMarker) == std::string::npos) return image;
+  return win::sampleExecutable("Vela Install", 256 * 1024 - 100) + diskset::kLongLabelMarker;
+}
+
+}  // namespace setup::testing

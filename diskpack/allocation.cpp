@@ -1,7 +1,5 @@
 #include "diskpack/allocation.h"
 
-#include <algorithm>
-
 #include "diskpack/floppy_format.h"
 #include "diskset/disk_set.h"
 
@@ -44,11 +42,6 @@ std::string invalidFilesText(const RepackOutcome& outcome) {
 
 bool diskHolds(std::int64_t usedBlocks, int files, std::int32_t blocks, std::int32_t capacity) {
   return usedBlocks + blocks <= capacity && files < kFloppyRootFiles;
-}
-
-std::int64_t fewestDisksBound(std::int64_t totalBlocks, std::int64_t rows, std::int32_t capacity) {
-  const auto ceilDiv = [](std::int64_t a, std::int64_t b) { return a <= 0 ? 0 : (a + b - 1) / b; };
-  return std::max(ceilDiv(totalBlocks, capacity), ceilDiv(rows, kFloppyRootFiles));
 }
 
 std::int32_t allocationStep(Packing p, std::int32_t blocks) {

@@ -49,10 +49,6 @@ inline constexpr const char* kTooLargeCaption = "File Too Large";
 // the label). Counted without wrapping.
 bool diskHolds(std::int64_t usedBlocks, int files, std::int32_t blocks, std::int32_t capacity);
 
-// The fewest disks any order of the measured rows can go on: all their
-// blocks, and kFloppyRootFiles files a disk.
-std::int64_t fewestDisksBound(std::int64_t totalBlocks, std::int64_t rows, std::int32_t capacity);
-
 // The per-disk rows and totals one packing works on. files[k] is the number
 // of measured rows booked on disk k + 1, kept beside the per-disk rows (its
 // length is theirs) for the root-directory limit.

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "diskpack/allocation.h"
+#include "diskpack/arrange.h"
 #include "diskpack/extension_rule.h"
 #include "diskpack/floppy_format.h"
 #include "diskpack/project_files.h"
@@ -31,16 +32,11 @@ std::int32_t diskOf(const BatchProject& p, std::size_t row, std::int32_t n) {
 // The refusal of a set of more disks than the label can count, with the
 // fewest disks its measured rows could go on.
 Refusal tooManyDisksRefusal(const BatchProject& project) {
-  std::int64_t blocks = 0;
-  int rows = 0;
+  std::vector<std::optional<std::int32_t>> blocks;
   for (std::size_t row = 0; row < project.disks.size(); ++row) {
-    if (cell(project.disks, row).empty()) continue;
-    auto size = diskset::parseInt32(cell(project.sizes, row));
-    if (!size) continue;
-    blocks += *size;
-    ++rows;
+    if (!cell(project.disks, row).empty()) blocks.push_back(diskset::parseInt32(cell(project.sizes, row)));
   }
-  const std::int64_t fewest = fewestDisksBound(blocks, rows, kDefaultCapacity);
+  const std::int32_t fewest = fewestDisksBound(blocks, -1, kDefaultCapacity, kFloppyRootFiles);
   std::string text = "The project needs " + project.diskCountText +
                      " disks. The label of disk 1 can tell the installer at most 99 disks, "
                      "so the copy batch is not written.";

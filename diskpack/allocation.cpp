@@ -40,8 +40,8 @@ std::string invalidFilesText(const RepackOutcome& outcome) {
   return text;
 }
 
-bool diskHolds(std::int64_t usedBlocks, int files, std::int32_t blocks, std::int32_t capacity) {
-  return usedBlocks + blocks <= capacity && files < kFloppyRootFiles;
+bool diskHolds(std::int64_t usedBlocks, int files, std::int32_t blocks, std::int32_t capacity, int maxFiles) {
+  return usedBlocks + blocks <= capacity && files < maxFiles;
 }
 
 std::int32_t allocationStep(Packing p, std::int32_t blocks) {

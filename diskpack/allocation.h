@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "diskpack/floppy_format.h"
 #include "platform/dos/machine.h"
 #include "platform/ui/strings.h"
 
@@ -45,9 +46,10 @@ inline constexpr const char* kTooLargeCaption = "File Too Large";
 
 // Whether a disk already booked with `usedBlocks` blocks in `files` rows
 // still holds a row of `blocks` blocks: the blocks stay within the capacity
-// and the root directory has an entry left (kFloppyRootFiles files beside
-// the label). Counted without wrapping.
-bool diskHolds(std::int64_t usedBlocks, int files, std::int32_t blocks, std::int32_t capacity);
+// and the root directory has an entry left (maxFiles files beside the
+// label). Counted without wrapping.
+bool diskHolds(std::int64_t usedBlocks, int files, std::int32_t blocks, std::int32_t capacity,
+               int maxFiles = kFloppyRootFiles);
 
 // The per-disk rows and totals one packing works on. files[k] is the number
 // of measured rows booked on disk k + 1, kept beside the per-disk rows (its

@@ -13,10 +13,8 @@ namespace {
 
 using Blocks = std::int64_t;
 
-// diskHolds for a root directory of maxFiles entries: the same rule, the
-// files counted against that limit instead of kFloppyRootFiles.
 bool holds(Blocks used, int files, std::int32_t blocks, std::int32_t capacity, int maxFiles) {
-  return diskHolds(used, files - maxFiles + kFloppyRootFiles, blocks, capacity);
+  return diskHolds(used, files, blocks, capacity, maxFiles);
 }
 
 Blocks ceilDiv(Blocks a, Blocks b) { return a <= 0 || b <= 0 ? 0 : (a + b - 1) / b; }

@@ -440,12 +440,10 @@ class Fat12Volume {
       if (isLabelEntry(&img_[off])) out.push_back(off);
     return out;
   }
-  void writeBootLabel(const std::string& label) {
-    std::uint8_t* boot = sector(0);
-    if (boot[38] != 0x29) return;  // no extended BPB to keep it in
-    std::memcpy(&boot[43], labelField(label).data(), 11);
-    markDirty(0);
-  }
+  // Gives the boot sector's label field the text of the root's first label
+  // entry, "NO NAME" when there is none; a boot sector without an extended
+  // BPB has no field to keep it in.
+  void syncBootLabel();
 
  private:
   void load();
@@ -565,6 +563,21 @@ void Fat12Volume::refresh() {
   if (!broken_.empty()) throw EMachineError(broken_);
 }
 
+void Fat12Volume::syncBootLabel() {
+  const auto* field = reinterpret_cast<const std::uint8_t*>("NO NAME    ");
+  for (std::uint32_t off = kRootStart * kSector; off < kDataStart * kSector && img_[off] != 0; off += 32) {
+    if (img_[off] != kDeleted && isLabelEntry(&img_[off])) {
+      field = &img_[off];
+      break;
+    }
+  }
+  std::uint8_t* boot = img_.data();
+  if (boot[38] == 0x29 && std::memcmp(&boot[43], field, 11) != 0) {
+    std::memcpy(&boot[43], field, 11);
+    markDirty(0);
+  }
+}
+
 void Fat12Volume::noteOwnWrite() { seen_ = device_->stamp(); }
 
 // The write order of flush(): 0 data, 1 the first FAT, 2 the second, 3 the
@@ -669,6 +682,11 @@ void Fat12Volume::check() {
   std::vector<std::uint32_t> owners(kLastCluster + 1, 0);
   checkDir(0, owners, 0);
   repairUnreached(owners);
+  // A writer killed between the two sectors of a label (the boot sector's
+  // field goes first, then the root's entry) leaves them apart. DOS reads
+  // the root's entry, so the boot sector takes its text again, stored with
+  // the next write as the FATs repaired above are.
+  syncBootLabel();
   hint_ = kFirstCluster;
 }
 
@@ -1240,7 +1258,7 @@ void Fat12ImageDrive::setLabel(const std::string& text) {
     std::memcpy(raw.data(), field.data(), 11);
     v.writeEntry(*slot, raw, faVolumeID, 0, 0);
   }
-  v.writeBootLabel(cut);
+  v.syncBootLabel();
   v.flush();
 }
 

@@ -15,9 +15,11 @@
 // beyond its chain, a directory without a cluster, two entries of one name
 // in a directory, a name with bytes no DOS name may hold, a truncated
 // image. What a writer killed at any write leaves (FATs that differ only
-// where no entry reaches, chains no entry reaches) is accepted and freed in
-// both FATs with the next write. After that every access stays inside the
-// image, and every name reported is a plain 8.3 name.
+// where no entry reaches, chains no entry reaches, a boot sector's label
+// that the root's label entry does not match) is accepted and repaired
+// with the next write: the chains freed in both FATs, the boot sector given
+// the root's label, which DOS reads. After that every access stays inside
+// the image, and every name reported is a plain 8.3 name.
 //
 // The image is held in memory while the drive is open and reached only
 // through a SectorDevice (sector_device.h). Writes are ordered so that a

@@ -204,6 +204,59 @@ TEST(Fat12CrashTest, AKillAtAnySectorWriteLeavesWholeFilesAndAnImageThatOpens) {
   }
 }
 
+// LABEL writes the boot sector's label field and then the root's label
+// entry. Killed at either write, the disk opens with its label as before
+// or as after, and the next write of another command (not a LABEL, which
+// would write both again) leaves it sound to fsck.fat.
+struct LabelChange {
+  const char* name;
+  std::string from, to;
+  friend void PrintTo(const LabelChange& c, std::ostream* os) { *os << c.name; }
+};
+
+class LabelKillTest : public ::testing::TestWithParam<LabelChange> {};
+
+TEST_P(LabelKillTest, TheNextWriteLeavesBothLabelsAlike) {
+  ASSERT_EQ(std::system("command -v fsck.fat >/dev/null"), 0) << "fsck.fat (dosfstools) is needed";
+  const LabelChange& c = GetParam();
+  ScratchDir dir;
+  auto img = dir / "DISK.IMG";
+  auto blank = [&] {
+    formatFloppyImage(img, c.from);
+    Fat12ImageDrive d(img);
+    writeFile(d, {"A.TXT"}, pattern(1500, 1));
+  };
+  blank();
+  std::uint64_t total;
+  {
+    auto clean = openFaulty(img);
+    clean.drive->setLabel(c.to);
+    total = clean.device->sectorWrites();
+  }
+  ASSERT_GE(total, 2u);
+  for (std::uint64_t k = 1; k <= total; ++k) {
+    SCOPED_TRACE("killed at sector write " + std::to_string(k));
+    blank();
+    {
+      auto faulty = openFaulty(img);
+      faulty.device->injectAt(k, Fault::CrashFromThen);
+      faulty.drive->setLabel(c.to);
+    }
+    Fat12ImageDrive reopened(img);
+    const std::string label = reopened.label();
+    EXPECT_TRUE(label == c.from || label == c.to) << label;
+    reopened.setAttr({"A.TXT"}, faReadOnly | faArchive);
+    auto [rc, said] = fsck(img);
+    EXPECT_EQ(rc, 0) << said;
+    EXPECT_EQ(Fat12ImageDrive(img).label(), label);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, LabelKillTest,
+                         ::testing::Values(LabelChange{"New", "", "SET1"}, LabelChange{"Changed", "OLD", "SET1"},
+                                           LabelChange{"Removed", "OLD", ""}),
+                         [](const ::testing::TestParamInfo<LabelChange>& i) { return std::string(i.param.name); });
+
 TEST(Fat12WriteTest, ABlankImageIsSparseWithOnlyItsSystemArea) {
   ScratchDir dir;
   auto img = dir / "DISK.IMG";

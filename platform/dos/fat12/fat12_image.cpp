@@ -1,6 +1,7 @@
 #include "platform/dos/fat12/fat12_image.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1013,7 +1014,10 @@ void formatFloppyImage(const std::filesystem::path& hostFile, const std::string&
   // place when complete, so that a writer killed meanwhile leaves no cut
   // image under the final name (an old image there stays as it was). The
   // rename takes the name itself: a link standing there is replaced, not
-  // followed.
+  // followed. The temporary's flock() is held while it is written, as a
+  // floppy drive's blank maker holds its own: a floppy drive over the
+  // folder removes the temporary of a writer that was killed (its lock
+  // free, unchanged for a while) with its next blank.
   std::filesystem::path temp;
   int fd = -1;
   for (unsigned n = 0; fd < 0 && n < 100; ++n) {
@@ -1024,6 +1028,8 @@ void formatFloppyImage(const std::filesystem::path& hostFile, const std::string&
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) throwMachineError({"Cannot create floppy image ", hostFile.native(), ": ", std::strerror(errno)});
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
   try {
     writeBlankFloppyImage(fd, hostFile, label, serial, labelTime);
   } catch (...) {

@@ -68,7 +68,9 @@ constexpr std::uintmax_t kFloppyImageBytes = 1474560;
 // under a hidden temporary name in hostFile's folder and renamed to
 // hostFile once complete: under its name there is the old file or the
 // whole new image, never a part. Host failures throw EMachineError naming
-// the file and leave no temporary file.
+// the file and leave no temporary file; the temporary of a writer killed
+// meanwhile, whose flock() it held, is removed by the next blank of a
+// floppy drive over the folder (floppy_drive.h).
 void formatFloppyImage(const std::filesystem::path& hostFile, const std::string& label = "",
                        std::optional<std::uint32_t> serial = std::nullopt,
                        std::optional<std::uint32_t> labelTime = std::nullopt);

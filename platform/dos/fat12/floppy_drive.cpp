@@ -35,14 +35,33 @@ const char* reasonOf(const EMachineError& e) {
   return colon ? colon + 2 : e.what();
 }
 
-// The temporary a blank is made under: "." + its image name + "." + six
-// letters or digits. Hidden, so the image list passes over it.
+// The temporaries images are made under, hidden so that the image list
+// passes over them: a blank of the drive's own (createTemp) is "." + its
+// image name + "." + six letters or digits, one of formatFloppyImage "." +
+// its image name + "." + the process id + "." + a number + ".tmp".
 constexpr std::size_t kTempTail = 7;
 bool isLetterOrDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// True when [from, to) is one or more digits.
+bool isNumber(std::string::const_iterator from, std::string::const_iterator to) {
+  return from != to && std::all_of(from, to, isDigit);
+}
 bool isBlankTempName(const std::string& name) {
-  if (name.size() <= 1 + kTempTail || name[0] != '.' || name[name.size() - kTempTail] != '.') return false;
-  if (!std::all_of(name.end() - kTempTail + 1, name.end(), isLetterOrDigit)) return false;
-  std::string image = name.substr(1, name.size() - 1 - kTempTail);
+  if (name.size() <= 1 + kTempTail || name[0] != '.') return false;
+  std::size_t imageEnd;
+  if (name.compare(name.size() - 4, 4, ".tmp") == 0) {
+    // formatFloppyImage's: two numbers before ".tmp". The name starts with
+    // ".", so both searches find one.
+    const std::size_t number = name.rfind('.', name.size() - 5);
+    if (number == 0 || !isNumber(name.begin() + number + 1, name.end() - 4)) return false;
+    imageEnd = name.rfind('.', number - 1);
+    if (imageEnd == 0 || !isNumber(name.begin() + imageEnd + 1, name.begin() + number)) return false;
+  } else {
+    if (name[name.size() - kTempTail] != '.') return false;
+    if (!std::all_of(name.end() - kTempTail + 1, name.end(), isLetterOrDigit)) return false;
+    imageEnd = name.size() - kTempTail;
+  }
+  std::string image = name.substr(1, imageEnd - 1);
   return image[0] != '.' && isImageName(image);
 }
 

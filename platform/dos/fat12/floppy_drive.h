@@ -32,7 +32,8 @@
 // folder and given its final name only when complete, without replacing
 // anything that took the name meanwhile. Its maker holds the temporary's
 // flock() until then; the temporary of a maker that was killed (its lock
-// free, unchanged for a minute) is removed at the next insertNextBlank.
+// free, unchanged for a minute) is removed at the next insertNextBlank, by
+// the same rule as a temporary formatFloppyImage left in the folder.
 //
 // Writers among programs: with write locks in use (useWriteLocks), each
 // change of the disk first takes the image's lock (write_locks.h) and, when

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -203,8 +204,17 @@ TEST(FloppyDriveTest, TemporariesOfKilledBlankMakersGoAtTheNextBlank) {
       {".DISK13.BIN.Ab12Cd", kFile, image, 120, false},
       {"..DISK14.IMG.Ab12Cd", kFile, image, 120, false},
       {".backup", kFile, image, 120, false},
+      // formatFloppyImage's, by the same rule.
+      {".DISK15.IMG.4242.0.tmp", kFile, image, 120, true},
+      {".DISK16.IMG.4242.1.tmp", kFile, 0, 120, true},
+      {".DISK17.IMG.4243.0.tmp", kLocked, image, 120, false},
+      {".DISK18.IMG.4244.0.tmp", kFile, image, 0, false},
+      {".DISK19.IMG.42x4.0.tmp", kFile, image, 120, false},
+      {".DISK20.IMG.4244..tmp", kFile, image, 120, false},
+      {"..4244.0.tmp", kFile, image, 120, false},
+      {".DISK21.BIN.4244.0.tmp", kFile, image, 120, false},
   };
-  int held = -1;
+  std::vector<int> held;
   for (const Case& c : cases) {
     auto path = dir / "set" / c.name;
     if (c.kind == kLink) {
@@ -215,8 +225,8 @@ TEST(FloppyDriveTest, TemporariesOfKilledBlankMakersGoAtTheNextBlank) {
       putHostBytes(path, std::string(c.size, '\0'));
     }
     if (c.kind == kLocked) {
-      held = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-      ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+      held.push_back(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+      ASSERT_EQ(::flock(held.back(), LOCK_EX | LOCK_NB), 0);
     }
     timespec times[2] = {{std::time(nullptr) - c.age, 0}, {std::time(nullptr) - c.age, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << c.name;
@@ -229,10 +239,80 @@ TEST(FloppyDriveTest, TemporariesOfKilledBlankMakersGoAtTheNextBlank) {
   EXPECT_EQ(hostBytes(dir / "outside" / "TARGET"), std::string(kFloppyImageBytes, 'x'));
   EXPECT_EQ(a.images(), std::vector<std::string>{"DISK01.IMG"});
 
-  // Its maker gone, the temporary that was locked goes too.
-  ::close(held);
+  // Their makers gone, the temporaries that were locked go too.
+  for (int fd : held) ::close(fd);
   EXPECT_EQ(a.insertNextBlank(), "DISK02.IMG");
   for (const Case& c : cases) EXPECT_EQ(there(c), !c.goes && c.kind != kLocked) << c.name;
+}
+
+// formatFloppyImage holds its temporary's lock while it writes: of two
+// writers stopped in it at the host's refusal of the image's size, the one
+// killed leaves a temporary that the next blank removes, the one still
+// running keeps its own until it is gone too.
+TEST(FloppyDriveTest, TemporariesOfKilledFormatsGoAtTheNextBlank) {
+  ScratchDir dir;
+  // A child that formats an image under a file size limit: the host
+  // refuses the image's size with SIGXFSZ, which kills it or, caught,
+  // stops it there until it is killed (told through pipe).
+  static int pipeEnd = -1;
+  auto formatter = [&](const char* image, bool stays) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      rlimit none{0, 0}, small{4096, 4096};
+      ::setrlimit(RLIMIT_CORE, &none);
+      if (stays) {
+        std::signal(SIGXFSZ, +[](int) {
+          (void)!::write(pipeEnd, "x", 1);
+          for (;;) ::pause();
+        });
+      } else {
+        std::signal(SIGXFSZ, SIG_DFL);
+      }
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      try {
+        formatFloppyImage(dir / image);
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    return pid;
+  };
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pipeEnd = fds[1];
+  const pid_t killed = formatter("DISK07.IMG", false);
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  struct Reaped {
+    pid_t pid;
+    ~Reaped() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } running{formatter("DISK08.IMG", true)};
+  ::close(fds[1]);
+  char told;
+  const ssize_t heard = ::read(fds[0], &told, 1);
+  ::close(fds[0]);
+  ASSERT_EQ(heard, 1);
+
+  // The two temporaries, as old as any that a blank may remove.
+  const std::string dead = ".DISK07.IMG." + std::to_string(killed) + ".0.tmp";
+  const std::string live = ".DISK08.IMG." + std::to_string(running.pid) + ".0.tmp";
+  ASSERT_EQ(namesIn(dir.path()), (std::vector<std::string>{dead, live}));
+  for (const std::string& name : {dead, live}) {
+    timespec times[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / name).c_str(), times, 0), 0) << name;
+  }
+  FloppyDrive a(dir.path());
+  EXPECT_EQ(a.insertNextBlank(), "DISK01.IMG");
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{live, "DISK01.IMG"}));
+
+  ::kill(running.pid, SIGKILL);
+  ASSERT_EQ(::waitpid(running.pid, &status, 0), running.pid);
+  EXPECT_EQ(a.insertNextBlank(), "DISK02.IMG");
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"DISK01.IMG", "DISK02.IMG"}));
 }
 
 // Every access of a disk that cannot be read fails as DOS's general failure.

@@ -18,6 +18,7 @@
 #include "platform/win/win_system.h"
 #include "tools/mkset/image_digest.h"
 #include "tools/mkset/packed_project.h"
+#include "tools/mkset/set_folder.h"
 #include "tools/mkset/unattended_console.h"
 #include "tools/mkset/verify_set.h"
 
@@ -103,8 +104,8 @@ Arranged arrangeProject(dos::Machine& machine, const std::string& project, const
   return a;
 }
 
-void writeSums(const std::filesystem::path& outDir, const std::vector<DiskImage>& disks) {
-  const std::filesystem::path file = outDir / kSumsFile;
+void writeSums(const std::filesystem::path& folder, const std::vector<DiskImage>& disks) {
+  const std::filesystem::path file = folder / kSumsFile;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   for (const DiskImage& d : disks) out << d.sha256 << "  " << d.image << "\n";
   out.close();
@@ -119,10 +120,15 @@ MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std:
   dos::Machine& machine = *setup.machine;
   std::error_code ec;
   if (std::filesystem::is_directory(outDir, ec)) {
-    const std::vector<std::string> images = dos::FloppyDrive(outDir).images();
-    if (!images.empty()) {
-      made.refusal = outDir.string() + " already holds images (" + images.front() +
-                     "): a set is made into a folder without any, so that its images are the set's alone.";
+    const FolderLock lock(outDir);
+    sweepDeadMakers(outDir, lock);
+    if (const auto taken = takenSetName(outDir)) {
+      made.refusal = *taken == kSumsFile
+                         ? outDir.string() + " already holds " + kSumsFile +
+                               ": a set is made into a folder without one, so that no sums of another set are "
+                               "replaced."
+                         : outDir.string() + " already holds images (" + *taken +
+                               "): a set is made into a folder without any, so that its images are the set's alone.";
       return made;
     }
   }
@@ -161,7 +167,10 @@ MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std:
       diskpack::writeBatchFile(machine, packed.projectFileName, batch, check.plan, system.GetVersion());
 
   std::filesystem::create_directories(outDir, ec);
-  auto floppy = std::make_shared<dos::FloppyDrive>(outDir);
+  // The set is made where no other program writes, and moved into outDir
+  // whole once it is checked.
+  PrivateSetFolder own(outDir);
+  auto floppy = std::make_shared<dos::FloppyDrive>(own.setFolder());
   floppy->setFixedTime(newestSourceTime(machine, batch));
   floppy->setBlankSerial(0);
   machine.mount('A', floppy);
@@ -201,11 +210,15 @@ MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std:
   const batch::BatchOutcome& outcome = interpreter.outcome();
   const bool ended = diskpack::choiceEndingFor(system.GetVersion()) ? outcome.succeeded() : secondPass;
   std::vector<std::filesystem::path> paths;
-  for (const std::string& image : images) paths.push_back(outDir / image);
+  for (const std::string& image : images) paths.push_back(own.setFolder() / image);
   std::vector<std::string> faults;
   if (ended && images.size() == n) faults = verifySet(machine, packed, paths);
+  // The faults name the images by the names they were to have.
+  for (std::string& fault : faults)
+    for (const std::string& image : images)
+      if (const std::string at = (own.setFolder() / image).string(); fault.rfind(at, 0) == 0)
+        fault.replace(0, at.size(), (outDir / image).string());
   if (!ended || images.size() != n || !faults.empty()) {
-    for (const std::filesystem::path& path : paths) std::filesystem::remove(path, ec);
     made.refusal = "The copy batch " + diskpack::batchFileName(packed.projectFileName) +
                    " stopped before it had made the set; the images it wrote are removed.";
     if (!faults.empty()) made.refusal = "The copy batch " + diskpack::batchFileName(packed.projectFileName) +
@@ -214,8 +227,14 @@ MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std:
     made.transcript = console.transcript();
     return made;
   }
-  for (const std::string& image : images) made.disks.push_back(finishImage(outDir, image));
-  writeSums(outDir, made.disks);
+  for (const std::string& image : images) made.disks.push_back(finishImage(own.setFolder(), image));
+  writeSums(own.setFolder(), made.disks);
+  std::vector<std::string> names = images;
+  names.push_back(kSumsFile);
+  if (auto refusal = own.publish(names)) {
+    made.refusal = *refusal;
+    made.disks.clear();
+  }
   return made;
 }
 

@@ -9,6 +9,11 @@
 // end it with Ctrl-C there. The images made are then checked as verifySet
 // checks them; a set that is not right is removed.
 //
+// The set is made in a private folder inside the output folder and moved in
+// whole once checked (set_folder.h), so that nothing another program writes
+// there meanwhile mixes with it and a killed run leaves none of it under its
+// final names.
+//
 // The images depend only on the project and its source files' contents and
 // DOS times: every entry written takes the newest source file's time (the
 // label keeps it, each copy keeps its source's), and each disk's serial
@@ -49,7 +54,8 @@ struct DiskImage {
 
 struct MadeSet {
   // Why no set was made: the builder's refusal, its question, an output
-  // folder that holds images, or a batch that stopped (its output is then
+  // folder that holds images or SHA256SUMS (when the run begins, or when the
+  // set is to be moved in), or a batch that stopped (its output is then
   // in transcript, and the images it wrote are removed). Nothing: made.
   std::optional<std::string> refusal;
   std::string transcript;
@@ -64,8 +70,9 @@ struct MadeSet {
 // Makes the set of the project named by a DOS path into outDir (created
 // when missing), and writes outDir/SHA256SUMS. With arrangeTo, an arranged
 // project whose files would be one of the project's own is refused. Drive A: of the machine is
-// replaced by a floppy drive over outDir. A project, a batch or an output
-// folder that cannot be read or written throws its dos error.
+// replaced by a floppy drive over the private folder. A project, a batch or
+// an output folder that cannot be read or written (or whose lock stays
+// taken) throws its dos error.
 MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std::filesystem::path& outDir,
                 const MakeOptions& options = {});
 

@@ -6,15 +6,23 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "platform/dos/dos_time.h"
 #include "platform/dos/fat12/fat12_image.h"
+#include "platform/dos/fat12/floppy_drive.h"
 #include "tools/mkset/mkset_test_support.h"
 
 namespace {
@@ -161,6 +169,199 @@ TEST_F(MksetTest, TwoRunsAtOnceMakeTheSameSet) {
   EXPECT_EQ(both.out, "0 0\n") << both.err;
   EXPECT_EQ(sums(product.tmp / "x"), sums(product.tmp / "y"));
   EXPECT_EQ(sums(product.tmp / "x").size(), 2 * (64 + 2 + 10 + 1));
+}
+
+// The names in a folder, hidden ones too, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The set's files in a folder: its images and SHA256SUMS.
+std::vector<std::string> setFilesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const std::string& name : namesIn(dir))
+    if (name == "SHA256SUMS" || (name.size() > 4 && name.substr(name.size() - 4) == ".IMG")) names.push_back(name);
+  return names;
+}
+
+// What another program writes into the output folder while mkset makes its
+// set there; it returns the names it wrote.
+struct OtherWriter {
+  const char* name;
+  std::function<std::vector<std::string>(const std::filesystem::path& outDir)> write;
+  friend void PrintTo(const OtherWriter& c, std::ostream* os) { *os << c.name; }
+};
+
+class MksetOutdirTest : public MksetTest, public ::testing::WithParamInterface<OtherWriter> {};
+
+// The other program writes as soon as mkset has begun to write into the
+// folder: mkset moves nothing in, leaves what the other wrote as it was, and
+// leaves nothing of its own.
+TEST_P(MksetOutdirTest, AnotherWriterMeanwhileNeverMakesAMixedSet) {
+  const std::filesystem::path out = product.tmp / "out";
+  std::filesystem::create_directories(out);
+  std::ofstream(out / "KEEP.TXT") << "mine";
+  std::atomic<bool> done{false};
+  std::vector<std::string> written;
+  std::map<std::string, std::string> contents;
+  std::thread other([&] {
+    while (!done && namesIn(out).size() == 1) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    if (done) return;
+    written = GetParam().write(out);
+    for (const std::string& name : written) contents[name] = slurp(out / name);
+  });
+  Result r = mkset("'C:\\DIST\\SAMPLE.DPK' " + quoted(out));
+  done = true;
+  other.join();
+  ASSERT_FALSE(written.empty()) << "mkset wrote nothing into " << out;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("mkset: " + out.string() + " came to hold " + written.front() + " while the set was made", 0),
+            0u)
+      << r.err;
+  std::vector<std::string> expected = written;
+  expected.push_back("KEEP.TXT");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namesIn(out), expected);
+  for (const std::string& name : written) EXPECT_EQ(slurp(out / name), contents[name]) << name;
+  // A set made once the folder is its own again.
+  for (const std::string& name : written) std::filesystem::remove(out / name);
+  Result again = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(out));
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(namesIn(out), (std::vector<std::string>{"DISK01.IMG", "DISK02.IMG", "KEEP.TXT", "SHA256SUMS"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, MksetOutdirTest,
+    ::testing::Values(
+        // dosbatch's drive A: over the same folder, putting in its next blank.
+        OtherWriter{"BlankOfAnotherFloppyDrive",
+                    [](const std::filesystem::path& out) {
+                      dos::FloppyDrive drive(out);
+                      return std::vector<std::string>{drive.insertNextBlank()};
+                    }},
+        // An image made by name, never replacing one.
+        OtherWriter{"ImageDisk02",
+                    [](const std::filesystem::path& out) {
+                      const int fd = ::open((out / "DISK02.IMG").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                      if (fd < 0) return std::vector<std::string>{};
+                      EXPECT_EQ(::write(fd, "other", 5), 5);
+                      ::close(fd);
+                      return std::vector<std::string>{"DISK02.IMG"};
+                    }},
+        OtherWriter{"SumsOfAnotherSet",
+                    [](const std::filesystem::path& out) {
+                      std::ofstream(out / "SHA256SUMS") << "0000  OTHER.IMG\n";
+                      return std::vector<std::string>{"SHA256SUMS"};
+                    }}),
+    [](const ::testing::TestParamInfo<OtherWriter>& i) { return std::string(i.param.name); });
+
+// Two runs into one folder at once: one makes the set, the other refuses,
+// and the folder holds that one set.
+TEST_F(MksetTest, TwoRunsIntoOneFolderMakeOneSet) {
+  const std::filesystem::path out = product.tmp / "out";
+  const std::string command = std::string(MKSET_EXE) + " -q --profile " + quoted(product.profile()) +
+                              " 'C:\\DIST\\SAMPLE.DPK' " + quoted(out) + " >/dev/null";
+  for (int round = 0; round < 5; ++round) {
+    std::filesystem::remove_all(out);
+    Result both = shell(product.tmp.path(), "(" + command + " & " + command + "; b=$?; wait $!; a=$?; echo $a $b)");
+    EXPECT_TRUE(both.out == "0 1\n" || both.out == "1 0\n") << both.out << both.err;
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"DISK01.IMG", "DISK02.IMG", "SHA256SUMS"}));
+    EXPECT_EQ(shell(product.tmp.path(), "cd " + quoted(out) + " && sha256sum -c --quiet SHA256SUMS").status, 0);
+    EXPECT_EQ(mkset("--verify 'C:\\DIST\\SAMPLE.DPK' " + quoted(out / "DISK01.IMG") + " " + quoted(out / "DISK02.IMG"))
+                  .status,
+              0);
+  }
+}
+
+// What a maker killed with its guard while it moved its set in leaves: its
+// private folder, with the journal of the files it moved. The next run takes
+// back those files that are still the ones moved, keeps every other file,
+// and leaves the private folder of a maker that is still at work.
+TEST_F(MksetTest, TheNextRunTakesBackWhatADeadMakerMovedIn) {
+  const std::filesystem::path out = product.tmp / "out";
+  const std::filesystem::path dead = out / ".mkset-999999-1", alive = out / ".mkset-999999-2";
+  std::filesystem::create_directories(dead / "set");
+  std::filesystem::create_directories(alive / "set");
+  std::ofstream(out / "DISK01.IMG") << "moved in";
+  std::ofstream(out / "DISK02.IMG") << "made by another";
+  struct stat moved {};
+  ASSERT_EQ(::stat((out / "DISK01.IMG").c_str(), &moved), 0);
+  // DISK02.IMG is listed with an inode that is not its own.
+  std::ofstream(dead / "journal") << moved.st_dev << " " << moved.st_ino << " DISK01.IMG\n"
+                                  << moved.st_dev << " " << moved.st_ino + 1000000 << " DISK02.IMG\n";
+  const int held = ::open(alive.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  Result r = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(out));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "mkset: " + out.string() +
+                       " already holds images (DISK02.IMG): a set is made into a folder without any, so that its "
+                       "images are the set's alone.\n");
+  EXPECT_EQ(namesIn(out), (std::vector<std::string>{".mkset-999999-2", "DISK02.IMG"}));
+  EXPECT_EQ(slurp(out / "DISK02.IMG"), "made by another");
+  ::close(held);
+}
+
+// mkset killed at each of its renames, unlinks and syncs and at some of
+// its writes: the folder holds the whole set or none of it, and the next
+// run into it makes the set and leaves no private folder behind.
+TEST_F(MksetTest, KilledAtAnyPointLeavesAWholeSetOrNone) {
+  if (shell(product.tmp.path(), "strace -f -qq -o /dev/null true").status != 0)
+    GTEST_SKIP() << "strace cannot trace here";
+  const std::filesystem::path out = product.tmp / "out";
+  const std::string run = std::string(MKSET_EXE) + " -q --profile " + quoted(product.profile()) +
+                          " 'C:\\DIST\\SAMPLE.DPK' " + quoted(out) + " >/dev/null";
+  // How often a run makes each call, once the output folder exists (so
+  // that the start sweeps it).
+  std::filesystem::create_directories(out);
+  const std::filesystem::path counts = product.tmp / "counts.txt";
+  const std::string calls = "rename,renameat,renameat2,link,linkat,unlink,unlinkat,write,pwrite64,fsync";
+  ASSERT_EQ(shell(product.tmp.path(), "strace -f -c -U calls,name -o " + quoted(counts) + " -e trace=" + calls + " " +
+                                          run).status,
+            0);
+  std::map<std::string, int> count;
+  {
+    std::istringstream table(slurp(counts));
+    for (std::string line; std::getline(table, line);) {
+      std::istringstream fields(line);
+      int n = 0;
+      std::string name;
+      if (fields >> n >> name) count[name] += n;
+    }
+  }
+  ASSERT_GT(count["renameat2"], 0) << slurp(counts);
+  std::vector<std::pair<std::string, int>> points;
+  for (const char* name : {"renameat2", "unlinkat", "unlink", "fsync", "linkat"})
+    for (int k = 1; k <= count[name]; ++k) points.push_back({name, k});
+  for (const char* name : {"write", "pwrite64"})
+    for (int k = 1; k <= count[name]; k += std::max(1, count[name] / 6)) points.push_back({name, k});
+
+  int killed = 0;
+  for (const auto& [name, k] : points) {
+    SCOPED_TRACE(name + " " + std::to_string(k));
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    std::ofstream(out / "KEEP.TXT") << "mine";
+    Result r = shell(product.tmp.path(), "strace -f -qq -o /dev/null -e trace=" + name + " -e inject=" + name +
+                                             ":signal=KILL:when=" + std::to_string(k) + " " + run);
+    if (r.status == 0) continue;  // this run made fewer such calls
+    ++killed;
+    // All of the set, or none of it.
+    const std::vector<std::string> left = setFilesIn(out);
+    if (!left.empty()) {
+      EXPECT_EQ(left, (std::vector<std::string>{"DISK01.IMG", "DISK02.IMG", "SHA256SUMS"}));
+      EXPECT_EQ(shell(product.tmp.path(), "cd " + quoted(out) + " && sha256sum -c --quiet SHA256SUMS").status, 0);
+      for (const std::string& f : left) std::filesystem::remove(out / f);
+    }
+    Result next = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(out));
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"DISK01.IMG", "DISK02.IMG", "KEEP.TXT", "SHA256SUMS"}));
+    EXPECT_EQ(shell(product.tmp.path(), "cd " + quoted(out) + " && sha256sum -c --quiet SHA256SUMS").status, 0);
+  }
+  EXPECT_GT(killed, 10);
 }
 
 TEST_F(MksetTest, TheMsDos5EndingEndsAtTheSecondPassAsCtrlCWould) {

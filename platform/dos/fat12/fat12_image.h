@@ -90,7 +90,8 @@ class Fat12Volume;
 
 class Fat12ImageDrive : public Drive {
  public:
-  // Opens and checks an existing image. A read-only host file gives a
+  // Opens and checks an existing image, never through a symbolic link
+  // (HostSectorDevice::open). A read-only host file gives a
   // write-protected drive: changes throw EInOutError(kAccessDenied).
   explicit Fat12ImageDrive(const std::filesystem::path& hostFile);
   // Opens and checks the image on a device; the drive reaches the image

@@ -391,6 +391,47 @@ TEST_F(Fat12Test, ChangesOfAnotherProgramAreSeenAndAnUnchangedImageIsNotReadAgai
   EXPECT_EQ(reads, settled);
 }
 
+// The image drive reaches its image by name without following a link, as
+// a floppy drive over a folder does: an image name that is a link is
+// refused, and a link put in the image's place once it is open leads
+// nowhere. Neither the drive's reads nor its writes reach the link's
+// target; the disk fails as one that cannot be read.
+TEST(Fat12ImageLinkTest, ALinkAtTheImagesNameIsNotFollowed) {
+  ScratchDir dir;
+  formatFloppyImage(dir / "OTHER.IMG", "OTHER");
+  const std::string other = hostBytes(dir / "OTHER.IMG");
+  std::filesystem::create_symlink("OTHER.IMG", dir / "LINK.IMG");
+  try {
+    Fat12ImageDrive d(dir / "LINK.IMG");
+    ADD_FAILURE() << "opened through a link";
+  } catch (const EMachineError& e) {
+    EXPECT_NE(std::string(e.what()).find("symbolic link"), std::string::npos) << e.what();
+  }
+
+  formatFloppyImage(dir / "DISK.IMG", "MINE");
+  Fat12ImageDrive d(dir / "DISK.IMG");
+  writeFile(d, {"A.TXT"}, "mine");
+  std::filesystem::remove(dir / "DISK.IMG");
+  std::filesystem::create_symlink("OTHER.IMG", dir / "DISK.IMG");
+  std::string seen;
+  try {
+    seen = d.label();
+  } catch (const Exception&) {
+  }
+  EXPECT_NE(seen, "OTHER");
+  const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+      {"label", [&] { d.setLabel("THROUGH"); }},
+      {"copy", [&] { writeFile(d, {"NEW.TXT"}, pattern(3000)); }},
+      {"attrib", [&] { d.setAttr({"A.TXT"}, faReadOnly); }},
+      {"delete", [&] { d.removeFile({"A.TXT"}); }},
+  };
+  for (const auto& [what, write] : writes) {
+    SCOPED_TRACE(what);
+    EXPECT_THROW(write(), Exception);
+    EXPECT_TRUE(hostBytes(dir / "OTHER.IMG") == other) << "written through the link";
+  }
+}
+
 // Each case damages a sound image (A.TXT in clusters 2-4, B.TXT in 5-6).
 struct Damage {
   const char* what;

@@ -121,22 +121,6 @@ void removeStaleTemps(const fs::path& folder) {
   ::closedir(dir);
 }
 
-const char* const kLinkRefusal = "it is a symbolic link, which a floppy drive does not follow";
-
-// An image as a device, opened without following a link where follow is
-// false; EMachineError naming it when it cannot be opened.
-std::unique_ptr<HostSectorDevice> openImage(const fs::path& file, bool follow) {
-  int flags = O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
-  bool readOnly = false;
-  int fd = ::open(file.c_str(), O_RDWR | flags);
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd = ::open(file.c_str(), O_RDONLY | flags);
-    readOnly = true;
-  }
-  if (fd < 0)
-    throwMachineError({"Floppy image ", file.native(), " cannot be used: ", errno == ELOOP ? kLinkRefusal : std::strerror(errno)});
-  return std::make_unique<HostSectorDevice>(file, fd, readOnly, follow);
-}
 
 }  // namespace
 
@@ -154,7 +138,7 @@ Fat12ImageDrive& FloppyDrive::disk() {
       // An image of the folder is opened without following a link, also one
       // put in its place since it was inserted; a profile's own image path
       // may be a link.
-      disk_ = std::make_unique<Fat12ImageDrive>(openImage(file_, held_));
+      disk_ = std::make_unique<Fat12ImageDrive>(HostSectorDevice::open(file_, held_));
       if (fixedTime_) disk_->setFixedTime(fixedTime_);
       damage_.clear();
       return *disk_;
@@ -227,7 +211,7 @@ std::filesystem::path FloppyDrive::resolve(const std::string& imageName, std::st
   auto path = imagePath(imageName);
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) throwMachineError({"Floppy image ", path.native(), " does not exist"});
-  if (S_ISLNK(st.st_mode)) refusal = kLinkRefusal;
+  if (S_ISLNK(st.st_mode)) refusal = kImageLinkRefusal;
   return path;
 }
 
@@ -236,7 +220,7 @@ FloppyDrive::ImageInfo FloppyDrive::info(const std::string& imageName) const {
   auto file = resolve(imageName, out.damage);
   if (out.damage.empty()) {
     try {
-      out.label = Fat12ImageDrive(openImage(file, false)).label();
+      out.label = Fat12ImageDrive(HostSectorDevice::open(file)).label();
     } catch (const EMachineError& e) {
       out.damage = reasonOf(e);
     }

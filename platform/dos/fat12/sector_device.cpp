@@ -27,15 +27,18 @@ SectorDevice::Stamp stampOf(const struct stat& st) {
 
 }  // namespace
 
-std::unique_ptr<HostSectorDevice> HostSectorDevice::open(const std::filesystem::path& file) {
+std::unique_ptr<HostSectorDevice> HostSectorDevice::open(const std::filesystem::path& file, bool follow) {
+  const int flags = O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
   bool readOnly = false;
-  int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = ::open(file.c_str(), O_RDWR | flags);
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(file.c_str(), O_RDONLY | flags);
     readOnly = true;
   }
-  if (fd < 0) throwMachineError({"Floppy image ", file.native(), " cannot be used: ", std::strerror(errno)});
-  return std::make_unique<HostSectorDevice>(file, fd, readOnly);
+  if (fd < 0)
+    throwMachineError(
+        {"Floppy image ", file.native(), " cannot be used: ", errno == ELOOP ? kImageLinkRefusal : std::strerror(errno)});
+  return std::make_unique<HostSectorDevice>(file, fd, readOnly, follow);
 }
 
 HostSectorDevice::HostSectorDevice(std::filesystem::path file, int fd, bool readOnly, bool follow)

@@ -52,12 +52,18 @@ class SectorDevice {
   virtual void flush() = 0;
 };
 
+// Why an image whose name is a symbolic link is not opened.
+inline constexpr const char* kImageLinkRefusal = "it is a symbolic link, which a floppy drive does not follow";
+
 // A host file as a sector device. It owns the file descriptor. open() takes
-// the file read-write, or read-only when the host forbids writing; it
-// throws EMachineError naming the file when it cannot be opened at all.
+// the file read-write, or read-only when the host forbids writing, and
+// follows no link unless told to: a link at the name is refused, and one
+// put in the file's place later is not followed either (see the
+// constructor). It throws EMachineError naming the file when it cannot be
+// opened at all.
 class HostSectorDevice : public SectorDevice {
  public:
-  static std::unique_ptr<HostSectorDevice> open(const std::filesystem::path& file);
+  static std::unique_ptr<HostSectorDevice> open(const std::filesystem::path& file, bool follow = false);
   // Takes an already open descriptor; it is closed with the device. A
   // device opened without following links (follow false) follows none
   // later either: once a link has taken the file's name, every read and

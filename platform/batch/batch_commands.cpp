@@ -7,6 +7,7 @@
 
 #include "platform/batch/batch_context.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/fat12/file_replace.h"
 
 namespace batch {
 namespace {
@@ -82,6 +83,27 @@ void discard(dos::Machine& m, std::unique_ptr<dos::File>& out, const std::string
     m.deleteFile(dest);
   } catch (const dos::Exception&) {
   }
+}
+
+// The name a copy onto dest writes. Over an existing file of a folder
+// drive that is a new name beside it, which takes the old file's place
+// (dos::replaceFile) only once it is whole: a copy that fails midway then
+// leaves the old file as it was. An image keeps an old file whole by
+// itself until the new one is closed, and the create refuses a read-only
+// file: both are written under dest. So is a file of a folder where no
+// new name is free.
+std::string replacementFor(dos::Machine& m, const std::string& dest) {
+  try {
+    if (!m.fileExists(dest) || (m.fileGetAttr(dest) & dos::faReadOnly) || m.drive(dest[0]).asImage()) return dest;
+  } catch (const dos::Exception&) {
+    return dest;  // the create that follows reports what is wrong with dest
+  }
+  const std::string dir = dos::extractFilePath(dest);
+  for (int n = 0; n < 100; ++n) {
+    const std::string name = dir + "COPY" + std::to_string(n) + ".$$$";
+    if (!m.fileExists(name)) return name;
+  }
+  return dest;
 }
 
 // True when two names reach one file, also through two drive letters over
@@ -178,8 +200,16 @@ void copyCommand(BatchContext& ctx, const std::string& args) {
     }
     auto in = m.fileOpen(src.path, dos::fmOpenRead | dos::fmShareDenyWrite);
     std::unique_ptr<dos::File> out;
+    std::string written = replacementFor(m, dest);
     try {
-      out = m.fileCreate(dest);
+      try {
+        out = m.fileCreate(written);
+      } catch (const dos::EInOutError& e) {
+        // A folder that takes no new name still takes the file in place.
+        if (written == dest || dos::isCriticalError(e.errorCode)) throw;
+        written = dest;
+        out = m.fileCreate(dest);
+      }
     } catch (const dos::EInOutError& e) {
       if (dos::isCriticalError(e.errorCode)) throw;
       bool readOnly = false;
@@ -207,13 +237,20 @@ void copyCommand(BatchContext& ctx, const std::string& args) {
         std::optional<std::uint32_t> stamp = src.time ? src.time : in->time();
         if (stamp) out->setTime(*stamp);
         out->close();
+        if (written != dest) {
+          dos::replaceFile(m, written, dest);
+          // What the create of dest gives a file: the archive bit alone.
+          m.fileSetAttr(dest, dos::faArchive);
+        }
       }
     } catch (const dos::Exception&) {
-      discard(m, out, dest);  // a read or write fault mid-file
+      // A read or write fault mid-file, or a whole new file that could not
+      // take the old one's place.
+      discard(m, out, written);
       throw;
     }
     if (full) {
-      discard(m, out, dest);
+      discard(m, out, written);
       ctx.error("Insufficient disk space");
       break;
     }

@@ -309,6 +309,46 @@ TEST_F(BatchTest, FailedCopyOverAnImagesFileKeepsTheOldFile) {
   EXPECT_EQ(again.freeBytes(), freeBefore);
 }
 
+// The same on a host folder, which keeps no old file by itself: the copy
+// is written beside it and takes its place only once whole. A copy that
+// fails by a write fault or a full disk leaves the old file as it was and
+// nothing beside it; one that succeeds leaves the new file alone, under
+// the old file's host name and with the archive bit that a create gives.
+TEST_F(BatchTest, FailedCopyOverAFoldersFileKeepsTheOldFile) {
+  putHost(tmp / "c" / "dist" / "big.dat", std::string(100000, 'B'));
+  using Faulty = dos::testing::FaultyDrive;
+  struct Case {
+    const char* what;
+    Faulty::Faults faults;
+    const char* shown;
+  } cases[] = {
+      {"write fault", Faulty::Faults{.throwingWrite = 2}, "I/O error 29\n"},
+      {"full disk", Faulty::Faults{.quota = 50000}, "Insufficient disk space\n        0 file(s) copied\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto folder = tmp / c.what;
+    std::filesystem::create_directories(folder);
+    putHost(folder / "BIG.DAT", "old");
+    machine.mount('D', std::make_shared<Faulty>(std::make_shared<dos::HostDrive>(folder, ""), c.faults));
+    console.transcript.clear();
+    run({"@Echo Off", "Copy C:\\DIST\\big.dat D:\\big.dat"}, false);
+    EXPECT_EQ(console.transcript, c.shown);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"BIG.DAT"});
+    EXPECT_EQ(readAll(machine.drive('D'), "BIG.DAT"), "old");
+  }
+  run({"@Echo Off", "Attrib -A C:\\DIST\\viewer.hlp", "Copy C:\\DIST\\manual.wri C:\\DIST\\viewer.hlp > Nul"},
+      false);
+  EXPECT_EQ(dos::readWholeFile(machine, "C:\\DIST\\VIEWER.HLP"), "manual");
+  EXPECT_EQ(machine.fileGetAttr("C:\\DIST\\VIEWER.HLP"), dos::faArchive);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(tmp / "c" / "dist")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"big.dat", "install.exe", "manual.wri", "viewer.exe", "viewer.hlp"}));
+}
+
 TEST_F(BatchTest, FullRootDirectoryAndReadOnlyTargetAreRefused) {
   floppy->insertNextBlank();
   floppy->setLabel("FULL");

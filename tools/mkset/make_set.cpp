@@ -18,6 +18,7 @@
 #include "platform/win/win_system.h"
 #include "tools/mkset/image_digest.h"
 #include "tools/mkset/packed_project.h"
+#include "tools/mkset/row_faults.h"
 #include "tools/mkset/set_folder.h"
 #include "tools/mkset/unattended_console.h"
 #include "tools/mkset/verify_set.h"
@@ -96,6 +97,12 @@ Arranged arrangeProject(dos::Machine& machine, const std::string& project, const
   } catch (const dos::Exception& e) {
     dos::throwMachineError({source, ": ", e.what()});
   }
+  // Named by the user's own row numbers, before anything is arranged or
+  // saved.
+  if (auto refusal = unmeasuredRowRefusal(machine, loaded.paths, diskpack::measureRows(machine, loaded.paths))) {
+    a.refusal = *refusal;
+    return a;
+  }
   const diskpack::ArrangedList arranged = diskpack::arrangeList(machine, loaded.paths, diskpack::kDefaultCapacity);
   diskpack::reorderColumn(loaded.paths, arranged.order);
   diskpack::reorderColumn(loaded.flags, arranged.order);
@@ -146,6 +153,12 @@ MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std:
   made.projectFileName = packed.projectFileName;
   if (packed.repack.unmeasured) made.warnings.push_back(diskpack::invalidFilesText(packed.repack));
   if (packed.repack.failure) made.warnings.push_back(warningText(packed.repack.failure));
+  // Before the plan, which would read the blank cells of such rows as
+  // numbers.
+  if (auto refusal = unmeasuredRowRefusal(machine, packed.loaded.paths, packed.measured)) {
+    made.refusal = *refusal;
+    return made;
+  }
   const diskpack::BatchProject batch = packed.batchProject();
   const diskpack::MkBatchCheck check = diskpack::checkMkBatch(machine, packed.projectFileName, batch);
   if (check.refusal) {

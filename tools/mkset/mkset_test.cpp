@@ -542,6 +542,99 @@ INSTANTIATE_TEST_SUITE_P(
                     {"mkset: --arrange=c:\\dist\\sample.x names the project C:\\DIST\\SAMPLE.DPK itself"}, false}),
     [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
 
+// Rows the re-pack cannot measure, each named with its fault before
+// anything is planned: alone in the project (where the plan would read the
+// blank disk count), as row 3 of a project arranged with --arrange (the
+// user's own row number, and nothing saved), and as row 3 at --verify.
+struct RowFaultCase {
+  const char* name;
+  std::string path;  // the row as the path list holds it
+  std::function<void(SampleProduct&)> prepare;
+  // The fault after "Row N (path): "; {tmp} stands for the product's folder.
+  std::string fault;
+  friend void PrintTo(const RowFaultCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MksetRowFaultTest : public MksetTest, public ::testing::WithParamInterface<RowFaultCase> {};
+
+TEST_P(MksetRowFaultTest, TheRowAndItsFaultAreNamed) {
+  const RowFaultCase& c = GetParam();
+  if (c.prepare) c.prepare(product);
+  std::string fault = c.fault;
+  for (std::size_t at; (at = fault.find("{tmp}")) != std::string::npos;) fault.replace(at, 5, product.tmp.path().string());
+  std::string shown;
+  for (unsigned char ch : c.path) shown += ch < 32 ? std::string{'^', static_cast<char>(ch + 64)} : std::string(1, static_cast<char>(ch));
+  const auto line = [&](int row) { return "Row " + std::to_string(row) + " (" + shown + "): " + fault; };
+  std::filesystem::remove(product.dist() / "SAMPLE.BAT");
+
+  product.saveProject("SAMPLE", {c.path}, {"N"});
+  Result alone = mkset("'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "out"));
+  EXPECT_EQ(alone.status, 1) << alone.err;
+  EXPECT_NE(alone.err.find("\nmkset: " + line(1) + "\n"), std::string::npos) << alone.err;
+
+  product.saveProject("SAMPLE", {"C:\\DIST\\install.exe", "C:\\DIST\\viewer.exe", c.path, "C:\\DIST\\manual.wri"},
+                      {"N", "Y", "N", "Y"});
+  Result arranged = mkset("--arrange='C:\\DIST\\ARR' 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "out"));
+  EXPECT_EQ(arranged.status, 1) << arranged.err;
+  EXPECT_NE(arranged.err.find("mkset: " + line(3) + "\n"), std::string::npos) << arranged.err;
+  EXPECT_FALSE(std::filesystem::exists(product.dist() / "ARR.DPK"));
+
+  Result verified = mkset("--verify 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "DISK01.IMG"));
+  EXPECT_EQ(verified.status, 1) << verified.err;
+  EXPECT_EQ(verified.out, "C:\\DIST\\SAMPLE.DPK: " + line(3) + "\n");
+
+  EXPECT_FALSE(std::filesystem::exists(product.tmp / "out"));
+  EXPECT_FALSE(std::filesystem::exists(product.dist() / "SAMPLE.BAT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MksetRowFaultTest,
+    ::testing::Values(
+        RowFaultCase{"ClimbsAboveTheRoot", "C:\\..\\..\\etc\\passwd", nullptr,
+                     "its \"..\" climbs above C:\\, the root of its drive, so it names no file of the machine. "
+                     "Correct the path or delete the row."},
+        RowFaultCase{"RelativeAboveTheRoot", "..\\..\\etc\\passwd", nullptr,
+                     "its \"..\" climbs above C:\\, the root of its drive, so it names no file of the machine. "
+                     "Correct the path or delete the row."},
+        RowFaultCase{"LinkOutOfTheDrive", "C:\\DIST\\passwd.txt",
+                     [](SampleProduct& p) {
+                       std::ofstream(p.tmp / "secret.txt") << "not on the drive";
+                       std::filesystem::create_symlink(p.tmp / "secret.txt", p.dist() / "passwd.txt");
+                     },
+                     "on the host it is the symbolic link {tmp}/c/DIST/passwd.txt to {tmp}/secret.txt, outside the "
+                     "host folder of drive C:, and the machine follows no link out of a drive's folder. Copy the "
+                     "file onto the drive or delete the row."},
+        RowFaultCase{"LinkToNothing", "C:\\DIST\\gone.txt",
+                     [](SampleProduct& p) {
+                       std::filesystem::create_symlink(p.dist() / "never.txt", p.dist() / "gone.txt");
+                     },
+                     "on the host it is the symbolic link {tmp}/c/DIST/gone.txt, which leads to no file. Put the file "
+                     "back or delete the row."},
+        RowFaultCase{"NoSuchDrive", "Q:\\SETUP\\README.TXT", nullptr,
+                     "the machine has no drive Q:, so the set would lack the file. Correct the path or delete the "
+                     "row."},
+        RowFaultCase{"AFolder", "C:\\DIST\\", nullptr,
+                     "it names the folder C:\\DIST, not a file. Name a file or delete the row."},
+        RowFaultCase{"AFolderWithoutBackslash", "c:\\windows", nullptr,
+                     "it names the folder C:\\WINDOWS, not a file. Name a file or delete the row."},
+        RowFaultCase{"ControlCharacter", "C:\\DIST\\viewer\t.exe", nullptr,
+                     "the path holds the control character ^I (code 9), which no DOS path holds. Correct the path "
+                     "or delete the row."},
+        RowFaultCase{"NotADosName", "C:\\DIST\\VIEWER.EXE.OLD", nullptr,
+                     "DOS takes \"VIEWER.EXE.OLD\" in it for no name (it holds a character or a wildcard no DOS name "
+                     "may hold, a second \".\", or nothing before its \".\"), so no file of the machine has this "
+                     "path. Rename the file or delete the row."},
+        RowFaultCase{"Wildcard", "C:\\DIST\\*.EXE", nullptr,
+                     "DOS takes \"*.EXE\" in it for no name (it holds a character or a wildcard no DOS name may hold, "
+                     "a second \".\", or nothing before its \".\"), so no file of the machine has this path. Rename "
+                     "the file or delete the row."},
+        RowFaultCase{"Empty", "", nullptr, "the row names no file. Delete the row."},
+        // MkBatch's own words.
+        RowFaultCase{"Missing", "C:\\DIST\\gone.exe", nullptr,
+                     "the file cannot be opened or read, so the set would lack it. Put the file back or delete the "
+                     "row."}),
+    [](const ::testing::TestParamInfo<RowFaultCase>& i) { return std::string(i.param.name); });
+
 // A project whose installer lies on its last disk: arranged, it is saved
 // beside the user's, the batch beside it, and the set made from it is the
 // one --verify of the arranged project accepts.

@@ -21,16 +21,18 @@ PackedProject loadPackedProject(dos::Machine& machine, const std::string& projec
     // terminal needs the project named.
     dos::throwMachineError({p.projectFileName, ": ", e.what()});
   }
-  p.repack = diskpack::repack(machine, diskpack::kDefaultCapacity,
-                              diskpack::ProjectColumns{.paths = p.loaded.paths,
-                                                       .sizes = p.sizes,
-                                                       .disks = p.disks,
-                                                       .used = p.used,
-                                                       .free = p.free,
-                                                       .totalBlocks = p.totalBlocks,
-                                                       .lastFileBlocks = p.lastFileBlocks,
-                                                       .diskCountText = p.diskCountText,
-                                                       .diskFiles = p.diskFiles});
+  p.measured = diskpack::measureRows(machine, p.loaded.paths);
+  p.repack = diskpack::packMeasured(diskpack::kDefaultCapacity,
+                                    diskpack::ProjectColumns{.paths = p.loaded.paths,
+                                                             .sizes = p.sizes,
+                                                             .disks = p.disks,
+                                                             .used = p.used,
+                                                             .free = p.free,
+                                                             .totalBlocks = p.totalBlocks,
+                                                             .lastFileBlocks = p.lastFileBlocks,
+                                                             .diskCountText = p.diskCountText,
+                                                             .diskFiles = p.diskFiles},
+                                    p.measured);
   return p;
 }
 

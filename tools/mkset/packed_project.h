@@ -24,6 +24,8 @@ struct PackedProject {
   std::string diskCountText;
   std::vector<int> diskFiles;
   diskpack::RepackOutcome repack;
+  // The re-pack's measurement of each row, in list order.
+  std::vector<diskpack::Measurement> measured;
 
   // The columns and boxes as MkBatch reads them.
   diskpack::BatchProject batchProject() const;

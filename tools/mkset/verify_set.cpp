@@ -14,6 +14,7 @@
 #include "platform/dos/fat12/fat12_image.h"
 #include "platform/dos/text_file.h"
 #include "tools/mkset/packed_project.h"
+#include "tools/mkset/row_faults.h"
 
 namespace mkset {
 
@@ -100,6 +101,10 @@ std::vector<std::string> verifySet(dos::Machine& machine, const std::string& pro
 std::vector<std::string> verifySet(dos::Machine& machine, const PackedProject& packed,
                                    const std::vector<std::filesystem::path>& images) {
   std::vector<std::string> faults;
+  if (auto refusal = unmeasuredRowRefusal(machine, packed.loaded.paths, packed.measured)) {
+    faults.push_back(packed.projectFileName + ": " + *refusal);
+    return faults;
+  }
   const diskpack::BatchProject project = packed.batchProject();
   const diskpack::BatchPlan plan = diskpack::planBatch(project);
   if (auto refusal = diskpack::checkBatch(project, plan, diskpack::examineFiles(machine, project, plan))) {

@@ -39,7 +39,9 @@ bool deviceExists(dos::Machine& m, const std::string& name) {
 
 namespace {
 
-// The entries of a search, as full paths with their attributes.
+// The entries of a search, as full paths with their attributes. A disk
+// that cannot be read is the drive's failure, not a search that found
+// nothing: it throws, so that the command asks "Abort, Retry, Fail?".
 struct Found {
   std::string path;
   std::uint8_t attr;
@@ -56,13 +58,16 @@ std::vector<Found> search(dos::Machine& m, const std::string& searchPath, int ma
       int attr = m.fileGetAttr(full);
       if (!(attr & (dos::faDirectory | dos::faVolumeID)) && !(attr & (dos::faHidden | dos::faSysFile) & ~mask))
         out.push_back({full, static_cast<std::uint8_t>(attr), std::nullopt});
-    } catch (const dos::EInOutError&) {
+    } catch (const dos::EInOutError& e) {
+      if (e.errorCode == dos::kGeneralFailure) throw;
     }
     return out;
   }
   std::string dir = dos::extractFilePath(full);
   dos::SearchRec rec;
-  for (int r = m.findFirst(full, mask, rec); r == 0; r = m.findNext(rec))
+  int r = m.findFirst(full, mask, rec);
+  if (r == -dos::kGeneralFailure) throw dos::EInOutError(dos::kGeneralFailure);
+  for (; r == 0; r = m.findNext(rec))
     if (!(rec.attr & (dos::faDirectory | dos::faVolumeID))) out.push_back({dir + rec.name, rec.attr, rec.time});
   m.findClose(rec);
   return out;

@@ -8,11 +8,37 @@
 
 #include "platform/batch/batch_context.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/fat12/floppy_drive.h"
 
 namespace batch {
 namespace {
 
 int upperKey(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+// What the console says of a disk that cannot be read: the drive, its
+// image and why, as the floppy drive found it (a profile's own image is
+// opened once more to hear it). Empty for a drive without an image.
+std::string unreadableDisk(dos::Machine& machine, char letter) {
+  dos::Drive& drive = machine.drive(letter);
+  const std::filesystem::path image = drive.hostPathOf({});
+  std::string reason;
+  if (dos::FloppyDrive* floppy = drive.asFloppy()) {
+    reason = floppy->damage();
+  } else {
+    std::error_code ec;
+    if (image.empty() || !std::filesystem::is_regular_file(image, ec)) return "";
+    try {
+      dos::Fat12ImageDrive again(dos::HostSectorDevice::open(image, true));
+    } catch (const dos::EMachineError& e) {
+      const std::string what = e.what();
+      const std::size_t at = what.find(" cannot be used: ");
+      if (at != std::string::npos) reason = what.substr(at + 17);
+    }
+  }
+  if (image.empty()) return "";
+  return std::string("The disk in drive ") + letter + ": (" + image.native() + ") cannot be read" +
+         (reason.empty() ? "" : ": " + reason);
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -389,8 +415,9 @@ struct CommandInterpreter::Run {
 
   // DOS's critical-error question; true for Retry, false for Fail. A
   // device that does not answer says so in its own text; a failure that
-  // says more than its code (another program uses the image) says it on a
-  // line before the drive's.
+  // says more than its code (another program uses the image), or a disk
+  // that cannot be read (its image and why), says it on a line before the
+  // drive's.
   bool abortRetryFail(const dos::EInOutError& e, char drive) {
     int code = e.errorCode;
     std::string what = e.what();
@@ -398,6 +425,10 @@ struct CommandInterpreter::Run {
       ctx.console.write("\n" + what + "\nAbort, Retry, Fail?");
     } else {
       std::string more = what == dos::ioErrorText(code) ? "" : "\n" + what;
+      if (more.empty() && code == dos::kGeneralFailure && ctx.machine.hasDrive(drive)) {
+        const std::string disk = unreadableDisk(ctx.machine, drive);
+        if (!disk.empty()) more = "\n" + disk;
+      }
       ctx.console.write(more + (code == dos::kNotReady ? "\nNot ready" : "\nGeneral failure") + " reading drive " +
                         drive + "\nAbort, Retry, Fail?");
     }

@@ -448,12 +448,44 @@ TEST_F(BatchTest, DiskThatCannotBeReadAsksAbortRetryFail) {
   console.keys("f");
   console.key('R', [this] { dos::formatFloppyImage(floppy->folder() / "DISK01.IMG"); });
   run({"@Echo Off", "Label A: 2 > Nul", "Copy C:\\DIST\\viewer.hlp A:\\ > Nul", "Echo next"}, false);
-  EXPECT_EQ(console.transcript,
-            "\nGeneral failure reading drive A\nAbort, Retry, Fail?F\n"
-            "\nGeneral failure reading drive A\nAbort, Retry, Fail?R\nnext\n");
+  const std::string unreadable = "\nThe disk in drive A: (" + (floppy->folder() / "DISK01.IMG").native() +
+                                 ") cannot be read: its size is 7 bytes, a 1.44M image has 1474560";
+  EXPECT_EQ(console.transcript, unreadable + "\nGeneral failure reading drive A\nAbort, Retry, Fail?F\n" + unreadable +
+                                    "\nGeneral failure reading drive A\nAbort, Retry, Fail?R\nnext\n");
   EXPECT_EQ(floppy->label(), "");  // LABEL was failed, COPY retried on the repaired disk
   EXPECT_EQ(readAll(*floppy, "VIEWER.HLP"), "help");
 }
+
+// Every command that reaches a disk that cannot be read, reading or
+// writing it, names the disk's image and why it cannot be read, and asks
+// as DOS asks for a damaged disk; none takes it for a disk without the
+// file. The same for a profile's own image in the drive.
+class UnreadableDiskTest : public BatchTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnreadableDiskTest, NamesTheImageAndAsksAbortRetryFail) {
+  floppy->insertBlank("DISK01.IMG");
+  putHost(floppy->folder() / "DISK01.IMG", std::string(512, 'x'));
+  floppy->insert("DISK01.IMG");
+  const std::string asked = "\nThe disk in drive A: (" + (floppy->folder() / "DISK01.IMG").native() +
+                            ") cannot be read: its size is 512 bytes, a 1.44M image has 1474560\n"
+                            "General failure reading drive A\nAbort, Retry, Fail?F\nnext\n";
+  console.keys("f");
+  run({"@Echo Off", GetParam(), "Echo next"}, false);
+  EXPECT_EQ(console.transcript, asked);
+
+  machine.mount('A', std::make_shared<dos::FloppyDrive>(floppy->folder() / "DISK01.IMG", dos::FloppyDrive::Held{}));
+  console.transcript.clear();
+  console.keys("f");
+  run({"@Echo Off", GetParam(), "Echo next"}, false);
+  EXPECT_EQ(console.transcript, asked);
+  std::ifstream image(floppy->folder() / "DISK01.IMG", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(image), {}), std::string(512, 'x'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, UnreadableDiskTest,
+                         ::testing::Values("Attrib A:\\*.*", "Attrib A:\\README.TXT +R > Nul", "Copy A:\\*.* C:\\ > Nul",
+                                           "Copy A:\\README.TXT C:\\ > Nul", "Copy A: C:\\ > Nul",
+                                           "Copy C:\\DIST\\viewer.hlp A:\\ > Nul", "Label A: 2 > Nul"));
 
 // Another program writing the image in A: (its own drive and locks) makes
 // A: not ready for the batch's writes, with a line that says why; Retry

@@ -113,6 +113,20 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"Version", "", "--version", 0, ""}),
     [](const ::testing::TestParamInfo<ExitCase>& i) { return std::string(i.param.name); });
 
+// A damaged image in drive A: is named, with why it cannot be read, and
+// asked about as DOS asks about a damaged disk; the end of the input ends
+// the batch there.
+TEST_F(DosbatchTest, ADamagedDiskInANamesItsImage) {
+  std::ofstream(tmp / "floppies" / "DISK01.IMG") << "damaged";
+  std::ofstream(tmp / "c" / "DIST" / "list.bat") << "@Echo Off\r\nAttrib A:\\*.*\r\nEcho never\r\n";
+  Result r = run("", "'C:\\DIST\\LIST.BAT'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "\nThe disk in drive A: (" + (tmp / "floppies" / "DISK01.IMG").string() +
+                       ") cannot be read: its size is 7 bytes, a 1.44M image has 1474560\n"
+                       "General failure reading drive A\nAbort, Retry, Fail?");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(DosbatchTest, HelpAndVersionGoToStandardOutput) {
   Result help = run("", "--help");
   EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos);

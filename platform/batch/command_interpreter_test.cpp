@@ -349,6 +349,41 @@ TEST_F(BatchTest, FailedCopyOverAFoldersFileKeepsTheOldFile) {
   EXPECT_EQ(names, (std::vector<std::string>{"big.dat", "install.exe", "manual.wri", "viewer.exe", "viewer.hlp"}));
 }
 
+// The sectors of an image whose host disk has no room left: read from the
+// image, written into /dev/full, where every write fails as on a full
+// host disk (ENOSPC).
+class FullHostDevice : public dos::SectorDevice {
+ public:
+  explicit FullHostDevice(std::unique_ptr<dos::SectorDevice> image)
+      : image_(std::move(image)), full_("/dev/full", ::open("/dev/full", O_WRONLY | O_CLOEXEC), false) {}
+  const std::filesystem::path& path() const override { return image_->path(); }
+  bool readOnly() const override { return false; }
+  Stamp stamp() override { return image_->stamp(); }
+  void read(std::uint32_t first, std::uint32_t count, void* out) override { image_->read(first, count, out); }
+  void write(std::uint32_t first, std::uint32_t count, const void* data) override { full_.write(first, count, data); }
+  void flush() override {}
+
+ private:
+  std::unique_ptr<dos::SectorDevice> image_;
+  dos::HostSectorDevice full_;
+};
+
+// A host disk that is full is DOS's full disk, in the words DOS has for
+// it: "Disk full", not a write fault, for a copy and a label alike. The
+// image on the host stays as it was.
+TEST_F(BatchTest, AnImageOnAFullHostDiskIsDiskFull) {
+  const auto image = tmp / "full.img";
+  dos::formatFloppyImage(image, "BEFORE");
+  std::ifstream in(image, std::ios::binary);
+  const std::string before(std::istreambuf_iterator<char>(in), {});
+  machine.mount('B', std::make_shared<dos::Fat12ImageDrive>(
+                         std::make_unique<FullHostDevice>(dos::HostSectorDevice::open(image))));
+  run({"@Echo Off", "Copy C:\\DIST\\viewer.exe B:\\ > Nul", "Label B: AFTER > Nul", "Echo next"}, false);
+  EXPECT_EQ(console.transcript, "Disk full\nDisk full\nnext\n");
+  std::ifstream again(image, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(again), {}) == before);
+}
+
 TEST_F(BatchTest, FullRootDirectoryAndReadOnlyTargetAreRefused) {
   floppy->insertNextBlank();
   floppy->setLabel("FULL");

@@ -138,7 +138,8 @@ class HostFile : public DriveFile {
       const struct timespec times[2] = {{0, UTIME_OMIT}, {*keptTime_, 0}};
       timed = ::futimens(fd, times) == 0;
     }
-    if (::close(fd) != 0 && errno != EINTR) fail(kWriteFault);
+    // A host that stores writes late (NFS) tells of a full disk here.
+    if (::close(fd) != 0 && errno != EINTR) fail(errno == ENOSPC || errno == EDQUOT ? kDiskFull : kWriteFault);
     if (!timed) fail(kAccessDenied);
   }
 

@@ -3,7 +3,10 @@
 // status that says how the batch ended.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -125,6 +128,54 @@ TEST_F(DosbatchTest, ADamagedDiskInANamesItsImage) {
                        ") cannot be read: its size is 7 bytes, a 1.44M image has 1474560\n"
                        "General failure reading drive A\nAbort, Retry, Fail?");
   EXPECT_EQ(r.err, "");
+}
+
+// Mounts a tmpfs of the given options on dir in a mount namespace of the
+// calling process's own (and a user namespace first, for a user who is
+// not root); false where the host allows neither.
+bool privateTmpfs(const std::filesystem::path& dir, const char* options) {
+  if (::geteuid() != 0) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+  } else if (::unshare(CLONE_NEWNS) != 0) {
+    return false;
+  }
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options) == 0;
+}
+
+// The floppy folder on a host disk that fills while the batch copies onto
+// a blank image there: the copy says "Disk full", DOS's text for it, not
+// a write fault. The host disk is a small tmpfs that only this run sees.
+TEST_F(DosbatchTest, AHostDiskThatFillsIsDiskFull) {
+  std::ofstream(tmp / "c" / "DIST" / "big.dat") << std::string(600000, 'B');
+  std::ofstream(tmp / "c" / "DIST" / "fill.bat") << "@Echo Off\r\nPause\r\nCopy C:\\DIST\\big.dat A:\\ > Nul\r\n";
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const std::string command = "printf ' ' | " + env + " " + DOSBATCH_EXE + " 'C:\\DIST\\FILL.BAT' 2>/dev/null";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    if (!privateTmpfs(tmp / "floppies", "size=256k")) ::_exit(77);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for a tmpfs here";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(said, "Press any key to continue . . .\nDisk full\n");
 }
 
 TEST_F(DosbatchTest, HelpAndVersionGoToStandardOutput) {

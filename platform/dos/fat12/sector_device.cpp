@@ -14,6 +14,9 @@ namespace {
 
 constexpr int kDosWriteFault = 29;
 
+// One place raises the device's DOS errors, so each check stays a call.
+[[noreturn]] void fail(int code) { throw EInOutError(code); }
+
 SectorDevice::Stamp stampOf(const struct stat& st) {
   SectorDevice::Stamp s;
   s.device = st.st_dev;
@@ -70,8 +73,8 @@ SectorDevice::Stamp HostSectorDevice::stamp() {
 }
 
 void HostSectorDevice::transfer(std::uint32_t first, std::uint32_t count, void* buffer, bool write) {
-  if (replacedByLink_) throw EInOutError(kGeneralFailure);
-  if (write && readOnly_) throw EInOutError(kAccessDenied);
+  if (replacedByLink_) fail(kGeneralFailure);
+  if (write && readOnly_) fail(kAccessDenied);
   auto* p = static_cast<std::uint8_t*>(buffer);
   std::size_t length = static_cast<std::size_t>(count) * kSectorBytes, done = 0;
   off_t offset = static_cast<off_t>(first) * kSectorBytes;
@@ -79,7 +82,8 @@ void HostSectorDevice::transfer(std::uint32_t first, std::uint32_t count, void* 
     off_t at = offset + static_cast<off_t>(done);
     ssize_t n = write ? ::pwrite(fd_, p + done, length - done, at) : ::pread(fd_, p + done, length - done, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EInOutError(kDosWriteFault);
+    // A host disk that is full (or a quota used up) is DOS's full disk.
+    if (n <= 0) fail(n < 0 && (errno == ENOSPC || errno == EDQUOT) ? kDiskFull : kDosWriteFault);
     done += static_cast<std::size_t>(n);
   }
 }

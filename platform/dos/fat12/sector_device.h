@@ -46,7 +46,8 @@ class SectorDevice {
   // when they cannot all be read.
   virtual void read(std::uint32_t first, std::uint32_t count, void* out) = 0;
   // Writes count sectors at sector first; throws EInOutError(write fault)
-  // when they cannot all be written (some may have been).
+  // when they cannot all be written (some may have been), kDiskFull when
+  // the host has no room for them.
   virtual void write(std::uint32_t first, std::uint32_t count, const void* data) = 0;
   // Makes what was written so far durable as far as the device promises.
   virtual void flush() = 0;

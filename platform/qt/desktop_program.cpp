@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <initializer_list>
 #include <string_view>
 
@@ -16,6 +15,7 @@
 #include "platform/qt/qt_look.h"
 #include "platform/qt/renderer.h"
 #include "platform/setup/standard_machine.h"
+#include "platform/win/host_file.h"
 
 namespace vqt {
 
@@ -230,9 +230,7 @@ int writeDump(const UnattendedDialogs& dialogs, std::string dump) {
   for (const auto& [kind, caption, text] : dialogs.asked) {
     append(dump, {"asked\t", kind, "\t", escaped(caption), "\t", escaped(text), "\n"});
   }
-  std::ofstream out(path.c_str(), std::ios::binary);
-  out.write(dump.data(), static_cast<std::streamsize>(dump.size()));
-  return out ? 0 : 2;
+  return win::writeHostBytes(path, dump) ? 0 : 2;
 }
 
 }  // namespace

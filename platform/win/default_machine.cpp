@@ -1,12 +1,15 @@
 #include "platform/win/default_machine.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 
 #include "platform/dos/dos_error.h"
+#include "platform/win/host_file.h"
 
 namespace fs = std::filesystem;
 
@@ -23,24 +26,40 @@ void put32(std::string& s, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-void hostWrite(const fs::path& p, const std::string& bytes) {
-  std::error_code ec;
+// Host paths are put together as text: the machine is set up once, from a
+// few names, and the system's calls take text.
+std::string joined(const std::string& dir, const char* name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+void hostWrite(const std::string& p, const std::string& bytes) {
   // A file that is there already (a machine set up before, its profile lost)
   // keeps what its user made of it.
-  if (fs::exists(fs::symlink_status(p, ec))) return;
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) dos::throwMachineError({"Cannot write ", p.native()});
+  struct stat st;
+  if (::lstat(p.c_str(), &st) == 0) return;
+  if (!writeHostBytes(p, bytes)) dos::throwMachineError({"Cannot write ", p});
 }
 
 // A file of the sample machine by its folder and name.
-void hostWrite(const fs::path& dir, const char* name, const std::string& bytes) { hostWrite(dir / name, bytes); }
+void hostWrite(const std::string& dir, const char* name, const std::string& bytes) {
+  hostWrite(joined(dir, name), bytes);
+}
 
-void makeDir(const fs::path& p) {
-  std::error_code ec;
-  fs::create_directories(p, ec);
-  if (ec || !fs::is_directory(p)) dos::throwMachineError({"Cannot create the folder ", p.native()});
+bool isFolder(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder and every folder above it that is missing.
+void makeDir(const std::string& p) {
+  for (std::size_t at = 1; at <= p.size(); ++at) {
+    if (at == p.size() || p[at] == '/') {
+      const std::string upTo = p.substr(0, at);
+      if (!isFolder(upTo)) ::mkdir(upTo.c_str(), 0777);
+    }
+  }
+  if (!isFolder(p)) dos::throwMachineError({"Cannot create the folder ", p});
 }
 
 std::string crlf(std::string_view text) {
@@ -234,12 +253,14 @@ std::string sampleExecutable(const std::string& message, std::size_t size) {
   return exe;
 }
 
-void createDefaultMachine(const fs::path& folder, const fs::path& profileFile) {
-  const fs::path c = folder / "c";
-  const fs::path windows = c / "WINDOWS", s = c / "SAMPLE", floppies = folder / "floppies";
+void createDefaultMachine(const fs::path& folderPath, const fs::path& profilePath) {
+  const std::string& folder = folderPath.native();
+  const std::string& profileFile = profilePath.native();
+  const std::string c = joined(folder, "c");
+  const std::string windows = joined(c, "WINDOWS"), s = joined(c, "SAMPLE"), floppies = joined(folder, "floppies");
   makeDir(windows);
   makeDir(s);
-  makeDir(c / "DIST");
+  makeDir(joined(c, "DIST"));
   makeDir(floppies);
   hostWrite(windows, "WIN.INI", crlf(kWinIni));
   hostWrite(windows, "SYSTEM.INI", crlf(kSystemIni));
@@ -250,14 +271,23 @@ void createDefaultMachine(const fs::path& folder, const fs::path& profileFile) {
   // Together over one disk's 2847 blocks, so that the set takes two disks.
   hostWrite(s, "DATA1.DAT", dataBytes(800 * 1024, 1));
   hostWrite(s, "DATA2.DAT", dataBytes(700 * 1024 + 123, 2));
-  const fs::path profileDir = profileFile.parent_path().empty() ? fs::path(".") : profileFile.parent_path();
+  const std::size_t slash = profileFile.rfind('/');
+  const std::string profileDir =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : profileFile.substr(0, slash);
   makeDir(profileDir);
   std::string profile = kProfile;
   // Paths are written relative when the profile lies in the machine's folder.
-  std::error_code ec;
-  if (!fs::equivalent(profileDir, folder, ec)) {
-    auto replace = [&](const std::string& from, const fs::path& to) {
-      profile.replace(profile.find(from), from.size(), "Path=" + fs::absolute(to).string() + "\n");
+  struct stat here, there;
+  const bool same = ::stat(profileDir.c_str(), &here) == 0 && ::stat(folder.c_str(), &there) == 0 &&
+                    here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+  if (!same) {
+    std::string cwd;
+    if (c.empty() || c[0] != '/') {
+      char buffer[4096];
+      if (::getcwd(buffer, sizeof buffer)) cwd = std::string(buffer) + "/";
+    }
+    auto replace = [&](const std::string& from, const std::string& to) {
+      profile.replace(profile.find(from), from.size(), "Path=" + cwd + to + "\n");
     };
     replace("Path=c\n", c);
     replace("Path=floppies\n", floppies);

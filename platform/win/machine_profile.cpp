@@ -1,9 +1,9 @@
 #include "platform/win/machine_profile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <initializer_list>
 #include <string_view>
 
@@ -12,6 +12,7 @@
 #include "platform/dos/host_drive.h"
 #include "platform/dos/text_file.h"
 #include "platform/win/default_machine.h"
+#include "platform/win/host_file.h"
 #include "platform/win/ini_text.h"
 
 namespace fs = std::filesystem;
@@ -25,19 +26,18 @@ using dos::EMachineError;
 // Every refusal of a profile is one message put together from its parts.
 [[noreturn]] void fail(std::initializer_list<std::string_view> parts) { dos::throwMachineError(parts); }
 
-// The whole host file into bytes; false when it cannot be opened.
-bool readBytes(const fs::path& p, std::string& bytes) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), {});
-  return true;
+bool isFile(const std::string& p, bool* exists = nullptr) {
+  struct stat st;
+  const bool there = ::stat(p.c_str(), &st) == 0;
+  if (exists) *exists = there;
+  return there && S_ISREG(st.st_mode);
 }
 
-std::string readHostFile(const fs::path& p) {
-  std::error_code ec;
-  if (fs::exists(p, ec) && !fs::is_regular_file(p, ec)) fail({"The machine profile ", p.native(), " is not a file"});
+std::string readHostFile(const std::string& p) {
+  bool exists = false;
+  if (!isFile(p, &exists) && exists) fail({"The machine profile ", p, " is not a file"});
   std::string text;
-  if (!readBytes(p, text)) fail({"The machine profile ", p.native(), " cannot be read"});
+  if (!readHostBytes(p, text)) fail({"The machine profile ", p, " cannot be read"});
   return text;
 }
 
@@ -63,13 +63,30 @@ std::optional<std::string> profileValue(const std::string& text, const std::stri
   return value;
 }
 
-fs::path resolveHostPath(const std::string& text, const fs::path& profileDir) {
+// Host paths are text here: a profile names a few folders and images, and
+// the system's calls take text.
+std::string joinedHostPath(const std::string& dir, const std::string& name) {
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+std::string resolveHostPath(const std::string& text, const std::string& profileDir) {
   if (text.rfind("~/", 0) == 0) {
     std::string home = envOrEmpty("HOME");
-    if (!home.empty()) return fs::path(home) / text.substr(2);
+    if (!home.empty()) return joinedHostPath(home, text.substr(2));
   }
-  fs::path p(text);
-  return p.is_absolute() ? p : profileDir / p;
+  if (!text.empty() && text[0] == '/') return text;
+  return joinedHostPath(profileDir, text);
+}
+
+// The folder a host file lies in, made absolute against the current folder.
+std::string absoluteFolderOf(const std::string& file) {
+  std::string full = file;
+  if (full.empty() || full[0] != '/') {
+    char buffer[4096];
+    full = std::string(::getcwd(buffer, sizeof buffer) ? buffer : ".") + "/" + full;
+  }
+  const std::size_t slash = full.rfind('/');
+  return slash == 0 ? "/" : full.substr(0, slash);
 }
 
 std::optional<bool> parseYesNo(const std::string& text) {
@@ -103,7 +120,7 @@ void refreshInstaller(dos::Machine& machine, const std::string& target, const fs
     if (copy.empty() || fs::last_write_time(copy, ec) >= fs::last_write_time(installer, ec)) return;
   }
   std::string bytes;
-  readBytes(installer, bytes);
+  readHostBytes(installer.native(), bytes);
   dos::writeWholeFile(machine, full, bytes);
 }
 
@@ -137,18 +154,20 @@ fs::path defaultProfilePath() {
   if (!named.empty()) return named;
   std::string data = envOrEmpty("XDG_DATA_HOME");
   // The XDG rules ignore a relative XDG_DATA_HOME.
-  if (data.empty() || !fs::path(data).is_absolute()) {
+  if (data.empty() || data[0] != '/') {
     std::string home = envOrEmpty("HOME");
-    data = (fs::path(home.empty() ? "." : home) / ".local" / "share").string();
+    data = joinedHostPath(home.empty() ? "." : home, ".local/share");
   }
-  return fs::path(data) / "vela" / "machine.ini";
+  return joinedHostPath(data, "vela/machine.ini");
 }
 
 MachineSetup loadMachine(const DriveKinds& kinds) {
   fs::path profile = defaultProfilePath();
-  std::error_code ec;
-  if (!fs::exists(profile, ec)) {
-    fs::path folder = profile.parent_path().empty() ? fs::path(".") : profile.parent_path();
+  struct stat st;
+  if (::stat(profile.c_str(), &st) != 0) {
+    const std::size_t slash = profile.native().rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : profile.native().substr(0, slash);
     createDefaultMachine(folder, profile);
   }
   return loadMachineProfile(profile, kinds);
@@ -178,8 +197,8 @@ void refreshSampleInstaller(MachineSetup& setup, const fs::path& installerHostPa
 // Kept out of line: inlined into its one caller in the installer, its
 // clean-ups and the caller's together take more room.
 [[gnu::noinline]] MachineSetup loadMachineProfile(const fs::path& profile, const DriveKinds& kinds) {
-  std::string text = readHostFile(profile);
-  fs::path profileDir = fs::absolute(profile).parent_path();
+  std::string text = readHostFile(profile.native());
+  const std::string profileDir = absoluteFolderOf(profile.native());
   auto get = [&](const std::string& section, const char* key) { return profileValue(text, section, key); };
   auto machineKey = [&](const char* key) { return profileValue(text, "Machine", key); };
 
@@ -195,16 +214,17 @@ void refreshSampleInstaller(MachineSetup& setup, const fs::path& installerHostPa
     std::string name = std::string("Drive ") + letter + ":";
     std::string k = dos::lowerCase(kind.value_or("folder"));
     if (!path || path->empty()) fail({name, " has no host path in ", profile.native()});
-    fs::path host = resolveHostPath(*path, profileDir);
-    std::error_code ec;
-    if (!fs::exists(host, ec)) fail({name, " ", host.native(), " does not exist"});
-    if (::access(host.c_str(), R_OK) != 0) fail({name, " ", host.native(), " cannot be read"});
+    const std::string host = resolveHostPath(*path, profileDir);
+    bool exists = false;
+    isFile(host, &exists);
+    if (!exists) fail({name, " ", host, " does not exist"});
+    if (::access(host.c_str(), R_OK) != 0) fail({name, " ", host, " cannot be read"});
     std::string label = get(section, "Label").value_or("");
     std::shared_ptr<dos::Drive> drive;
     try {
       auto factory = kinds.find(k);
       if (factory != kinds.end()) {
-        drive = factory->second(host.string(), label);
+        drive = factory->second(host, label);
       } else if (k == "folder" || k == "floppy") {
         // Without the floppy image kinds a floppy drive is a plain folder.
         drive = std::make_shared<dos::HostDrive>(host, label);

@@ -75,34 +75,78 @@ TForm1::TForm1(ui::TApplication& app, InstallerContext& context)
   Button1.OnClick = FormSlot{this, [](ui::TForm& f, ui::TComponent* s) { static_cast<TForm1&>(f).Button1Click(s); }};
 }
 
+void TForm1::noteStartProblem(const char* step, char drive) {
+  std::string& text = startProblem_;
+  text = "Vela Install did not start whole, so it installs nothing: it could not take ";
+  text += step;
+  if (drive) {
+    text += drive;
+    text += ':';
+  }
+  text += " from its settings (";
+  // The error's text, which ends in "."; a NUL or another control byte of
+  // the block is shown as \xNN, as the settings adjuster shows it, where the
+  // box would end the text or act on it.
+  static const char kHex[] = "0123456789ABCDEF";
+  for (unsigned char c : ui::TApplication::exceptionText(std::current_exception())) {
+    if (c >= 0x20) {
+      text += static_cast<char>(c);
+    } else {
+      text += "\\x";
+      text += kHex[c >> 4];
+      text += kHex[c & 15];
+    }
+  }
+  text.back() = ')';
+}
+
 void TForm1::FormCreate(ui::TComponent*) {
   SettingsBlock block(context_.settingsBlock.data(), kSettingsBlockSize);
-  // 1. The directory list opens the root of the current drive.
-  DirectoryListBox1.setDirectory("\\");
-  // 2, 3. Drives from the letters between the delimiters; a changed
-  // destination drive runs DriveComboBox2Change.
-  DriveComboBox1.setDrive(sourceDriveLetter(block));
-  DriveComboBox2.setDrive(destinationDriveLetter(block));
-  // 4. The whole directory field; the edit keeps what stands before a NUL.
-  Edit1.setText(destinationDirectoryField(block));
-  // 5. The whole group field.
-  groupName_ = groupNameField(block);
-  // 6. The tiling field has no effect.
-  // 7. The delay; a field that is not a whole integer stops here.
-  screenSaverDelay_ = install::screenSaverDelay(block);
-  // 8, 9. Colour components and the window colour.
-  windowColour_ = install::windowColour(block);
-  setColor(windowColour_);
-  // 10. An empty group list.
-  ComboBox1.Clear();
-  // 11. Program Manager's groups, when it answers.
-  if (DdeClientConv1.OpenLink()) {
-    ComboBox1.Items().setText(DdeClientConv1.RequestData("Groups"));
-    DdeClientConv1.CloseLink();
+  // The step under way, for the record of a start that stops (Button1Click
+  // then installs nothing): what it takes from the block.
+  const char* step = "the root directory of the current drive";
+  char drive = 0;
+  try {
+    // 1. The directory list opens the root of the current drive.
+    DirectoryListBox1.setDirectory("\\");
+    // 2, 3. Drives from the letters between the delimiters; a changed
+    // destination drive runs DriveComboBox2Change.
+    step = "the source drive ";
+    drive = sourceDriveLetter(block);
+    DriveComboBox1.setDrive(drive);
+    step = "the destination drive ";
+    drive = destinationDriveLetter(block);
+    DriveComboBox2.setDrive(drive);
+    drive = 0;
+    // 4. The whole directory field; the edit keeps what stands before a NUL.
+    step = "the destination directory";
+    Edit1.setText(destinationDirectoryField(block));
+    // 5. The whole group field.
+    groupName_ = groupNameField(block);
+    // 6. The tiling field has no effect.
+    // 7. The delay; a field that is not a whole integer stops here.
+    step = "the screen-saver delay";
+    screenSaverDelay_ = install::screenSaverDelay(block);
+    // 8, 9. Colour components and the window colour.
+    windowColour_ = install::windowColour(block);
+    setColor(windowColour_);
+    // 10. An empty group list.
+    step = "the group list";
+    ComboBox1.Clear();
+    // 11. Program Manager's groups, when it answers.
+    if (DdeClientConv1.OpenLink()) {
+      ComboBox1.Items().setText(DdeClientConv1.RequestData("Groups"));
+      DdeClientConv1.CloseLink();
+    }
+    // 12. The default group, added even when the list holds it already.
+    ComboBox1.Items().Add(groupName_);
+    ComboBox1.setText(groupName_);
+  } catch (...) {
+    // The application shows the error as at any other step; the window
+    // opens, and keeps why it did not start whole.
+    noteStartProblem(step, drive);
+    throw;
   }
-  // 12. The default group, added even when the list holds it already.
-  ComboBox1.Items().Add(groupName_);
-  ComboBox1.setText(groupName_);
 }
 
 void TForm1::DriveComboBox2Change(ui::TComponent*) {

@@ -79,6 +79,9 @@ class TForm1 : public ui::TForm {
   // The names of the files the last run copied into the destination.
   const std::set<std::string>& installedFiles() const { return installed_; }
   const std::string& windowsDirectory() const { return windowsDir_; }
+  // Why the window's creation stopped before it took all of its settings
+  // (the error box has been shown), or empty after a whole start.
+  const std::string& startProblem() const { return startProblem_; }
 
  private:
   // The install run up to the gauge's 100; false when the user declined to
@@ -86,6 +89,9 @@ class TForm1 : public ui::TForm {
   bool installRun();
   void copyDiskFile(const std::string& name, std::uint32_t size);
   void diskPrompt();
+  // Records why FormCreate stopped at `step` (with the drive letter it took,
+  // or 0), from the error under way.
+  void noteStartProblem(const char* step, char drive);
   // Desktop integration after the copy; ends by closing the window.
   void desktopIntegration();
 
@@ -93,6 +99,7 @@ class TForm1 : public ui::TForm {
   std::string groupName_;
   std::uint16_t screenSaverDelay_ = 0;
   ui::TColor windowColour_ = ui::clAqua;
+  std::string startProblem_;
 
   // Values of the run that outlive it.
   std::int32_t byteTotal_ = 0;

@@ -186,6 +186,53 @@ TEST_F(InstallerTest, DelayFieldThatFailsStopsTheWindowsCreationAtThatStep) {
   EXPECT_FALSE(app.Terminated());
 }
 
+// A settings block the machine cannot take stops the window's creation at
+// that step (the error box); Install then installs nothing from the half-set
+// window: it says why and the installer ends.
+struct FailedStartCase {
+  const char* what;
+  std::size_t at;  // the byte of the block changed
+  char byte;
+  const char* why;
+};
+void PrintTo(const FailedStartCase& c, std::ostream* os) { *os << c.what; }
+
+class FailedStartTest : public InstallerTest, public ::testing::WithParamInterface<FailedStartCase> {};
+
+TEST_P(FailedStartTest, InstallsNothingAndSaysWhy) {
+  makeThreeDiskSet();
+  const auto before = dialogs.script.asked().size();
+  auto block = storedSettingsBlock();
+  block[GetParam().at] = static_cast<std::uint8_t>(GetParam().byte);
+  dialogs.script.answerMessageBox(ui::IDOK);
+  start(block);
+  ASSERT_EQ(dialogs.script.asked().size(), before + 1);
+  EXPECT_EQ(dialogs.script.last(Kind::MessageBox).icon, ui::MB_ICONSTOP);  // the start's own error box
+  EXPECT_FALSE(app.Terminated());
+
+  dialogs.script.answerMessageBox(ui::IDOK);
+  form().Button1.userClick();
+  const auto& box = dialogs.script.last(Kind::MessageBox);
+  EXPECT_EQ(box.caption, "Vela Install");
+  EXPECT_EQ(box.icon, ui::MB_ICONSTOP);
+  EXPECT_NE(box.text.find("did not start whole, so it installs nothing"), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find(GetParam().why), std::string::npos) << box.text;
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_FALSE(exists("C:\\EDIT1"));
+  EXPECT_FALSE(exists("C:\\VELA"));
+  EXPECT_TRUE(prompts().empty());
+  EXPECT_TRUE(pm.executed().empty());
+  EXPECT_EQ(form().Gauge1.Progress(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, FailedStartTest,
+    ::testing::Values(
+        FailedStartCase{"destination drive the machine lacks", kDestDriveField.offset + 2, 'Q',
+                        "the destination drive Q: from its settings (Invalid drive)"},
+        FailedStartCase{"delay with NUL padding", kDelayField.offset + 5, '\0',
+                        "the screen-saver delay from its settings ('0001\\x00' is not a valid integer value)"}));
+
 TEST_F(InstallerTest, ThreeDiskSetIsInstalledWithItsGroupWallpaperAndScreenSaver) {
   makeThreeDiskSet();
   start();

@@ -27,6 +27,14 @@ std::string joinName(const std::string& dir, const std::string& name) {
 }  // namespace
 
 void TForm1::Button1Click(ui::TComponent*) {
+  // A start that stopped left design-time texts and a half-set window (a
+  // destination "Edit1", a group "ComboBox1"): nothing is installed from
+  // it. The user is told why, and the installer ends.
+  if (!startProblem_.empty()) {
+    MessageBox(startProblem_ + ".", application().Title(), ui::MB_OK | ui::MB_ICONSTOP);
+    Close();
+    return;
+  }
   // The destination is made a full path once, here, while the current
   // directory is still the one the user sees: the run enters the source
   // root before it copies, and creating, copying, attributes and the

@@ -32,9 +32,11 @@ void usage(std::FILE* to) {
       "value that does not fit its field or that the installer would refuse or misread:\n"
       "  --source-drive A          the drive the set's disks are read from\n"
       "  --destination-drive C     the drive the destination browser opens on; the\n"
-      "                            directory must be on it\n"
+      "                            directory must be on it (another drive than C: is\n"
+      "                            taken with a warning: a machine may lack it)\n"
       "  --directory 'C:\\QUILL'    the destination directory: a full path of DOS names,\n"
-      "                            at most 15 characters, not on the source drive\n"
+      "                            none a device (CON, NUL, PRN ...), at most 15\n"
+      "                            characters, not on the source drive\n"
       "  --group 'Quill'           the Program Manager group, at most 12 characters,\n"
       "                            none of [ ] ( ) , \"\n"
       "  --tiling true|false       the tiling field (stored; the installer does not read it)\n"
@@ -46,6 +48,8 @@ void usage(std::FILE* to) {
       "                            folder, renamed over it, with its mode\n"
       "  --help, --version\n"
       "\n"
+      "Warnings (a destination drive other than C:) go to standard error and leave\n"
+      "the exit status as it is.\n"
       "Exit status: 0 done; 1 refused: a value as above, or a file in which the block's\n"
       "heading does not occur exactly once (show: also a block holding such a value);\n"
       "2 usage error; 3 a file cannot be read or written.\n",
@@ -79,6 +83,12 @@ std::span<const std::uint8_t> bytesOf(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+// The block's doubts on standard error; they change no exit status.
+void warn(const std::string& file, install::SettingsBlock block) {
+  for (const std::string& w : vela_settings::blockWarnings(block))
+    std::fprintf(stderr, "%s: %s: warning: %s\n", kTool, file.c_str(), w.c_str());
+}
+
 int show(const std::string& file) {
   const std::string image = vela_settings::readWholeHostFile(file, kLargestFile);
   const std::size_t at = vela_settings::locateBlock(bytesOf(image));
@@ -87,6 +97,7 @@ int show(const std::string& file) {
   std::fflush(stdout);
   const std::vector<std::string> problems = vela_settings::blockProblems(block);
   for (const std::string& p : problems) std::fprintf(stderr, "%s: %s: %s\n", kTool, file.c_str(), p.c_str());
+  warn(file, block);
   return problems.empty() ? tools::kExitDone : tools::kExitNotDone;
 }
 
@@ -99,6 +110,7 @@ int set(const std::string& file, const std::string& out, const vela_settings::Se
                                                               install::kSettingsBlockSize);
   vela_settings::applyChange(block, change);
   vela_settings::replaceFile(out, image, st.st_mode & 07777);
+  warn(out, block);
   return tools::kExitDone;
 }
 

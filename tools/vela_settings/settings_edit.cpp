@@ -78,6 +78,11 @@ std::optional<std::string> directoryProblem(const std::string& directory) {
     if (!dos::isValid83Name(part))
       return quoted(directory) + ": \"" + part +
              "\" is not a DOS name (at most 8 letters, digits or !#$%&'()-@^_`{}~, an optional \".\" and 3 more)";
+    // DOS takes these names, with any extension and in any directory, for
+    // its devices: the installer cannot make a directory of one.
+    if (const char* device = dos::dosDevice(dos::upperCase(part)))
+      return quoted(directory) + ": \"" + part + "\" is the DOS device " + device +
+             ", not a name a directory can have";
   }
   return std::nullopt;
 }
@@ -258,6 +263,16 @@ std::vector<std::string> blockProblems(SettingsBlock block) {
                           std::to_string(install::colourComponent(block, c.field)));
   }
   return problems;
+}
+
+std::vector<std::string> blockWarnings(SettingsBlock block) {
+  std::vector<std::string> warnings;
+  const char drive = upper(install::destinationDriveLetter(block));
+  if (isLetter(drive) && drive != 'C')
+    warnings.push_back(std::string(kDestinationDrive) + ": " + std::string(1, drive) +
+                       ": is not C:; on a machine without a drive " + std::string(1, drive) +
+                       ": the installer cannot take its settings at start and installs nothing");
+  return warnings;
 }
 
 void applyChange(std::span<std::uint8_t, install::kSettingsBlockSize> target, const SettingsChange& change) {

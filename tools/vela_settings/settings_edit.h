@@ -53,6 +53,12 @@ SettingsValues readValues(install::SettingsBlock block);
 // as it stands (the block as shipped is one).
 std::vector<std::string> blockProblems(install::SettingsBlock block);
 
+// What the installer takes as written but may not manage on every machine,
+// one text per doubt naming the field: a destination drive other than C:,
+// which a receiving machine may lack (the installer then stops at start and
+// installs nothing). Empty for the block as shipped.
+std::vector<std::string> blockWarnings(install::SettingsBlock block);
+
 // The changes of one adjustment, each as the user gave it; a field left
 // out keeps its stored value.
 struct SettingsChange {

@@ -94,6 +94,21 @@ TEST(SettingsEditTest, EachValueIsWrittenIntoItsFieldOnlyAndReadBackAsGiven) {
   }
 }
 
+// A destination drive other than C: is taken, with a doubt: a receiving
+// machine without that drive cannot start the installer whole.
+TEST(SettingsEditTest, ADestinationDriveOtherThanCIsTakenWithAWarning) {
+  EXPECT_THAT(vela_settings::blockWarnings(shipped()), ::testing::IsEmpty());
+  Block b = shipped();
+  SettingsChange c;
+  c.destinationDrive = "e";
+  c.directory = "E:\\QUILL";
+  vela_settings::applyChange(b, c);
+  EXPECT_THAT(vela_settings::blockProblems(b), ::testing::IsEmpty());
+  EXPECT_THAT(vela_settings::blockWarnings(b),
+              ::testing::ElementsAre(::testing::AllOf(::testing::HasSubstr("Destination Drive: E: is not C:"),
+                                                      ::testing::HasSubstr("installs nothing"))));
+}
+
 TEST(SettingsEditTest, ValuesAtTheirLimitsAreTaken) {
   struct Case {
     const char* what;
@@ -154,6 +169,11 @@ TEST(SettingsEditTest, ValuesTheInstallerWouldRefuseOrMisreadAreRefusedNamingFie
       {"dot dot", with(&SettingsChange::directory, "C:\\..\\X"), {"\"..\" is not a DOS name"}},
       {"blank in name", with(&SettingsChange::directory, "C:\\MY APP"), {"\"MY APP\" is not a DOS name"}},
       {"empty level", with(&SettingsChange::directory, "C:\\A\\\\B"), {"\"\" is not a DOS name"}},
+      {"device", with(&SettingsChange::directory, "C:\\CON"), {"--directory", "\"CON\" is the DOS device CON"}},
+      {"device above a level", with(&SettingsChange::directory, "C:\\NUL\\X"), {"\"NUL\" is the DOS device NUL"}},
+      {"device with an extension", with(&SettingsChange::directory, "C:\\PRN.TXT"),
+       {"\"PRN.TXT\" is the DOS device PRN"}},
+      {"device in lower case", with(&SettingsChange::directory, "C:\\APP\\com1"), {"is the DOS device COM1"}},
       {"non-ASCII", with(&SettingsChange::directory, "C:\\CAF\xC3\x89"), {"--directory", "printable ASCII"}},
       {"parenthesis for Program Manager", with(&SettingsChange::directory, "C:\\A(B)"),
        {"Destination Directory", "cannot be given to Program Manager"}},

@@ -152,7 +152,12 @@ TEST_F(VelaSettingsTest, AnAdjustedCopyDiffersOnlyInTheBlockAndRunsWithItsValues
                          "--directory", "D:\\QUILL", "--group=Quill Tools", "--tiling", "false", "--delay", "600",
                          "--colour", "255,1,128"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(r.out, "");
+  // A destination drive other than C: is written, with a warning that a
+  // receiving machine may lack it.
+  const std::string warning = "warning: Destination Drive: D: is not C:; on a machine without a drive D: the "
+                              "installer cannot take its settings at start and installs nothing\n";
+  EXPECT_EQ(r.err, "vela-settings: " + adjusted.string() + ": " + warning);
   EXPECT_EQ(readFile(installer), original) << "the input was changed";
   ASSERT_EQ(std::filesystem::file_size(adjusted), original.size());
   const auto changed = differences(installer, adjusted);
@@ -166,6 +171,7 @@ TEST_F(VelaSettingsTest, AnAdjustedCopyDiffersOnlyInTheBlockAndRunsWithItsValues
   // show reads back what set wrote.
   const Result shown = tool({"show", adjusted.string()});
   EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.err, "vela-settings: " + adjusted.string() + ": " + warning);
   EXPECT_EQ(shown.out,
             "Source drive:          A\n"
             "Destination drive:     D\n"
@@ -237,6 +243,7 @@ TEST_F(VelaSettingsTest, RefusalsNameTheFieldAndTheLimitAndWriteNothing) {
       {{"--directory", "C:\\QUILLMERE\\APP"}, "Destination Directory (--directory): \"C:\\QUILLMERE\\APP\" is 16 characters long; the field holds at most 15"},
       {{"--directory", "A:\\QUILL", "--destination-drive", "A"}, "on the source drive A:"},
       {{"--directory", "QUILL"}, "not a full path"},
+      {{"--directory", "C:\\CON"}, "\"CON\" is the DOS device CON"},
       {{"--group", "Quill (new)"}, "cannot be given to Program Manager"},
       {{"--group", "Quillmere Apps"}, "at most 12"},
       {{"--delay", "65536"}, "more than 65535"},

@@ -16,4 +16,10 @@ std::optional<std::string> destinationProblem(const std::string& destination, ch
          ":, which holds the disks of the set. Choose a directory on another drive.";
 }
 
+std::optional<std::string> destinationLengthProblem(const std::string& destination) {
+  if (destination.size() <= kMaxDestination) return std::nullopt;
+  return "The destination \"" + destination + "\" is too long for the files to be copied into. It must be at most " +
+         std::to_string(kMaxDestination) + " characters long.";
+}
+
 }  // namespace install

@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "install/file_copy.h"
+#include "install/progman_commands.h"
+
 namespace install {
 
 // Why files cannot be installed into `destination` from `sourceDrive`, or
@@ -15,5 +18,16 @@ namespace install {
 // lies on `currentDrive`, the drive it is expanded on. Letters in any case.
 std::optional<std::string> destinationProblem(const std::string& destination, char sourceDrive,
                                               char currentDrive);
+
+// The longest destination the installer copies into: each copy's path is
+// the destination, "\\" and a file name of up to 12 characters (8.3), and
+// such a path is cut to 79 characters. The machine makes deeper directories
+// than DOS did, so a longer destination would have files written under cut
+// names, or into the directory above.
+constexpr std::size_t kMaxDestination = kMaxCopyPath - 1 - kMaxFileName;
+
+// Why files cannot be copied into `destination` (the full path they go
+// to), or nothing when they can: it is longer than kMaxDestination.
+std::optional<std::string> destinationLengthProblem(const std::string& destination);
 
 }  // namespace install

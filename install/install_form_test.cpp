@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -571,6 +572,58 @@ TEST_F(InstallerTest, DestinationOnTheSourceDriveIsRefusedBeforeAnythingIsWritte
   EXPECT_EQ(folderContents(disk1), before);
   EXPECT_TRUE(prompts().empty());
   EXPECT_TRUE(pm.executed().empty());
+}
+
+// A copy's path is cut to 79 characters, and the machine makes deeper
+// directories than DOS did: a destination longer than 66 characters (79,
+// less "\\" and the longest 8.3 name) is refused before anything is written.
+TEST_F(InstallerTest, DestinationTooLongForTheCopiesIsRefusedBeforeAnythingIsWritten) {
+  makeThreeDiskSet();
+  // C:\DDDDDDD\DDDDDDD... of `size` characters; every level but the last
+  // exists.
+  auto host = [this](std::string dosPath) {
+    std::replace(dosPath.begin(), dosPath.end(), '\\', '/');
+    return folder / "c" / dosPath.substr(3);
+  };
+  auto deep = [&host](std::size_t size) {
+    std::string path = "C:";
+    while (size - path.size() > 9) {
+      path += "\\DDDDDDD";
+      std::filesystem::create_directories(host(path));
+    }
+    return path + "\\" + std::string(size - path.size() - 1, 'E');
+  };
+  start();
+  form().GInstBox.userClick();  // no Program Manager commands to limit it
+  for (std::size_t size : {67, 74, 83}) {
+    const std::string destination = deep(size);
+    ASSERT_EQ(destination.size(), size);
+    SCOPED_TRACE(destination);
+    const auto before = folderContents(folder / "c");
+    form().Edit1.userSetText(destination);
+    dialogs.script.answerMessageBox(ui::IDOK);
+    form().Button1.userClick();
+    const auto& box = dialogs.script.last(Kind::MessageBox);
+    EXPECT_EQ(box.caption, "Destination");
+    EXPECT_EQ(box.text, "The destination \"" + destination +
+                            "\" is too long for the files to be copied into. It must be at most 66 characters long.");
+    EXPECT_EQ(box.icon, ui::MB_ICONEXCLAMATION);
+    EXPECT_EQ(folderContents(folder / "c"), before);
+    EXPECT_FALSE(exists(destination));
+    EXPECT_FALSE(app.Terminated());
+  }
+  EXPECT_TRUE(prompts().empty());
+  // At the limit every file is written whole under its own name.
+  const std::string destination = deep(66);
+  form().Edit1.userSetText(destination);
+  insertLater(disk2, "2");
+  dialogs.script.answerMessageDlg(ui::mrOk);
+  insertLater(disk3, "3");
+  dialogs.script.answerMessageDlg(ui::mrOk);
+  form().Button1.userClick();
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_EQ(readHostFile(host(destination) / "DATA.DAT"), readHostFile(disk3 / "DATA.DAT"));
+  EXPECT_EQ(readHostFile(host(destination) / "STARS.SCR"), readHostFile(disk3 / "STARS.SCR"));
 }
 
 TEST_F(InstallerTest, GroupNameThatWouldChangeTheCommandsIsRefusedBeforeAnything) {

@@ -51,6 +51,12 @@ void TForm1::Button1Click(ui::TComponent*) {
     MessageBox(*problem, "Destination", ui::MB_OK | ui::MB_ICONEXCLAMATION);
     return;
   }
+  // Measured as the copies spell it: full, as the machine expands it.
+  const std::string copiedInto = destination_.empty() ? destination_ : machine.expandFileName(destination_);
+  if (auto problem = destinationLengthProblem(copiedInto)) {
+    MessageBox(*problem, "Destination", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    return;
+  }
   if (GInstBox.Checked()) {
     if (auto problem = commandProblem(ComboBox1.Text(), destination_)) {
       MessageBox(*problem, "Group Install", ui::MB_OK | ui::MB_ICONEXCLAMATION);

@@ -312,7 +312,10 @@ TEST_F(MksetTest, KilledAtAnyPointLeavesAWholeSetOrNone) {
   if (shell(product.tmp.path(), "strace -f -qq -o /dev/null true").status != 0)
     GTEST_SKIP() << "strace cannot trace here";
   const std::filesystem::path out = product.tmp / "out";
-  const std::string run = std::string(MKSET_EXE) + " -q --profile " + quoted(product.profile()) +
+  // LeakSanitizer cannot work under a tracer: a sanitizer build's mkset
+  // runs here without it (the other sanitizers stay on).
+  const std::string run = "env ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+                          std::string(MKSET_EXE) + " -q --profile " + quoted(product.profile()) +
                           " 'C:\\DIST\\SAMPLE.DPK' " + quoted(out) + " >/dev/null";
   // How often a run makes each call, once the output folder exists (so
   // that the start sweeps it).

@@ -626,6 +626,97 @@ TEST_F(InstallerTest, DestinationTooLongForTheCopiesIsRefusedBeforeAnythingIsWri
   EXPECT_EQ(readHostFile(host(destination) / "STARS.SCR"), readHostFile(disk3 / "STARS.SCR"));
 }
 
+// A drive under another letter that stands on the source's disks (the same
+// host folder or one inside it, the folder of the floppy images, the same
+// image) is the source drive all the same: nothing is written onto the set.
+struct SameDisksCase {
+  const char* what;
+  std::function<void(InstallerTest&)> mountB;
+  const char* destination = "B:\\VELA";
+};
+void PrintTo(const SameDisksCase& c, std::ostream* os) { *os << c.what; }
+
+class SameDisksTest : public InstallerTest, public ::testing::WithParamInterface<SameDisksCase> {};
+
+TEST_P(SameDisksTest, DestinationOnTheSetsDisksUnderAnotherLetterIsRefused) {
+  // Disk 1 both as a host folder and as the image DISK01.IMG of a folder.
+  makeDisk(1, {{"INSTALL.EXE", 100, false}, {"README.TXT", 700, true}});
+  std::filesystem::create_directories(folder / "disk1" / "SUB");
+  std::filesystem::create_directories(folder / "floppies");
+  auto images = std::make_shared<dos::FloppyDrive>(folder / "floppies");
+  machine.mount('F', images);
+  images->insertBlank("DISK01.IMG");
+  images->setLabel(diskset::firstDiskLabel(1024, 1, "1"));
+  dos::writeWholeFile(machine, "F:\\README.TXT", "read me");
+  machine.unmount('F');
+  GetParam().mountB(*this);
+  const auto before = folderContents(folder.path());
+  start();
+  form().Edit1.userSetText(GetParam().destination);
+  dialogs.script.answerMessageBox(ui::IDOK);
+  form().Button1.userClick();
+  const auto& box = dialogs.script.last(Kind::MessageBox);
+  EXPECT_EQ(box.caption, "Destination");
+  EXPECT_EQ(box.text, "The destination \"" + std::string(GetParam().destination) +
+                          "\" is on the disks of the set: drive B: stands on what the source drive A: stands on. "
+                          "Choose a directory on another drive.");
+  EXPECT_EQ(box.icon, ui::MB_ICONEXCLAMATION);
+  EXPECT_EQ(folderContents(folder.path()), before);
+  EXPECT_TRUE(prompts().empty());
+  EXPECT_FALSE(app.Terminated());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, SameDisksTest,
+    ::testing::Values(
+        SameDisksCase{"floppy drive over the folder of the images",
+                      [](InstallerTest& t) {
+                        auto a = std::make_shared<dos::FloppyDrive>(t.folder / "floppies");
+                        a->insert("DISK01.IMG");
+                        t.machine.mount('A', a);
+                        t.machine.mount('B', std::make_shared<dos::FloppyDrive>(t.folder / "floppies"));
+                      }},
+        SameDisksCase{"image drive of the image in the drive",
+                      [](InstallerTest& t) {
+                        auto a = std::make_shared<dos::FloppyDrive>(t.folder / "floppies");
+                        a->insert("DISK01.IMG");
+                        t.machine.mount('A', a);
+                        t.machine.mount('B', std::make_shared<dos::FloppyDrive>(t.folder / "floppies" / "DISK01.IMG",
+                                                                                dos::FloppyDrive::Held{}));
+                      }},
+        SameDisksCase{"host folder of the disk",
+                      [](InstallerTest& t) {
+                        const std::string label = diskset::firstDiskLabel(1024, 1, "1");
+                        t.machine.mount('A', std::make_shared<dos::HostDrive>(t.folder / "disk1", label));
+                        t.machine.mount('B', std::make_shared<dos::HostDrive>(t.folder / "disk1", label));
+                      }},
+        SameDisksCase{"host folder inside the disk's",
+                      [](InstallerTest& t) {
+                        const std::string label = diskset::firstDiskLabel(1024, 1, "1");
+                        t.machine.mount('A', std::make_shared<dos::HostDrive>(t.folder / "disk1", label));
+                        t.machine.mount('B', std::make_shared<dos::HostDrive>(t.folder / "disk1" / "SUB", ""));
+                      }},
+        SameDisksCase{"host folder above the disk's, the destination through it",
+                      [](InstallerTest& t) {
+                        const std::string label = diskset::firstDiskLabel(1024, 1, "1");
+                        t.machine.mount('A', std::make_shared<dos::HostDrive>(t.folder / "disk1" / "SUB", label));
+                        t.machine.mount('B', std::make_shared<dos::HostDrive>(t.folder / "disk1", ""));
+                      },
+                      "B:\\SUB\\VELA"}));
+
+// A drive over a folder of its own is a destination like any other.
+TEST_F(InstallerTest, AnotherDrivesOwnFolderIsInstalledInto) {
+  makeDisk(1, {{"INSTALL.EXE", 100, false}, {"README.TXT", 700, true}});
+  floppy->insert(folder / "disk1", diskset::firstDiskLabel(1024, 1, "1"));
+  std::filesystem::create_directories(folder / "b");
+  machine.mount('B', std::make_shared<dos::HostDrive>(folder / "b", ""));
+  start();
+  form().Edit1.userSetText("B:\\VELA");
+  form().Button1.userClick();
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_EQ(readHostFile(folder / "b" / "VELA" / "README.TXT"), readHostFile(folder / "disk1" / "README.TXT"));
+}
+
 TEST_F(InstallerTest, GroupNameThatWouldChangeTheCommandsIsRefusedBeforeAnything) {
   makeThreeDiskSet();
   start();

@@ -44,24 +44,27 @@ void TForm1::Button1Click(ui::TComponent*) {
   const std::string text = Edit1.Text();
   const bool full = text.size() >= 3 && text[1] == ':' && text[2] == '\\';
   destination_ = full || text.empty() ? text : machine.expandFileName(text);
-  // A destination on the source drive, or a group name or destination that
-  // would change the commands sent to Program Manager, is refused before
-  // anything happens, so that the user can correct it.
-  if (auto problem = destinationProblem(destination_, DriveComboBox1.Drive(), machine.currentDrive())) {
-    MessageBox(*problem, "Destination", ui::MB_OK | ui::MB_ICONEXCLAMATION);
-    return;
+  // A destination on the source drive (under its letter or another one
+  // that stands on its disks), one too long for the copies, or a group name
+  // or destination that would change the commands sent to Program Manager,
+  // is refused before anything happens, so that the user can correct it.
+  // Length and place are measured as the copies spell the destination:
+  // full, as the machine expands it.
+  const char* caption = "Destination";
+  std::optional<std::string> problem =
+      destinationProblem(destination_, DriveComboBox1.Drive(), machine.currentDrive());
+  if (!problem) {
+    const std::string copiedInto = destination_.empty() ? destination_ : machine.expandFileName(destination_);
+    problem = destinationLengthProblem(copiedInto);
+    if (!problem) problem = sourceStorageProblem(machine, copiedInto, DriveComboBox1.Drive());
   }
-  // Measured as the copies spell it: full, as the machine expands it.
-  const std::string copiedInto = destination_.empty() ? destination_ : machine.expandFileName(destination_);
-  if (auto problem = destinationLengthProblem(copiedInto)) {
-    MessageBox(*problem, "Destination", ui::MB_OK | ui::MB_ICONEXCLAMATION);
-    return;
+  if (!problem && GInstBox.Checked()) {
+    caption = "Group Install";
+    problem = commandProblem(ComboBox1.Text(), destination_);
   }
-  if (GInstBox.Checked()) {
-    if (auto problem = commandProblem(ComboBox1.Text(), destination_)) {
-      MessageBox(*problem, "Group Install", ui::MB_OK | ui::MB_ICONEXCLAMATION);
-      return;
-    }
+  if (problem) {
+    MessageBox(*problem, caption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    return;
   }
   if (!installRun()) return;
   desktopIntegration();

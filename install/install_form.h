@@ -111,6 +111,7 @@ class TForm1 : public ui::TForm {
   std::set<std::string> installed_;
   // Values of one run.
   bool diskFound_ = true;
+  bool aborted_ = false;  // the user aborted at a disk prompt
   std::int16_t completed_ = 0;
   std::string diskCountText_;
   std::string nextDiskText_;

@@ -364,7 +364,10 @@ TEST_F(InstallerTest, AbortAtTheDiskPromptEndsTheRunWithoutDesktopIntegration) {
   EXPECT_EQ(dialogs.script.last(Kind::MessageDlg).caption, "Error");
   EXPECT_EQ(dialogs.script.last(Kind::MessageDlg).dlgButtons, (ui::TMsgDlgButtons{ui::mbOK}));
   EXPECT_EQ(form().remainingDisks(), -1);
-  EXPECT_EQ(form().Gauge1.Progress(), 100);
+  // The gauge shows how far the copy got (disk 1's A.TXT and B.EXE: 0 and
+  // 16 per cent), never a finished install.
+  EXPECT_EQ(gauge, (std::vector<int>{8, 16}));
+  EXPECT_EQ(form().Gauge1.Progress(), 16);
   EXPECT_TRUE(exists("C:\\VELA\\B.EXE"));
   EXPECT_NE(machine.fileGetAttr("C:\\VELA\\B.EXE") & dos::faReadOnly, 0);
   EXPECT_TRUE(pm.groups().empty());

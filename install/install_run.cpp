@@ -76,6 +76,7 @@ bool TForm1::installRun() {
   windowsDir_ = context_.win.GetWindowsDirectory().substr(0, kWindowsDirBuffer - 1);
   bool goAhead = true;
   diskFound_ = true;
+  aborted_ = false;
   installed_.clear();
   // 2.
   const std::string& destination = destination_;
@@ -120,8 +121,9 @@ bool TForm1::installRun() {
       while (!diskFound_) diskPrompt();
     }
   }
-  // 10.
-  Gauge1.setProgress(100);
+  // 10. A run that was aborted keeps the gauge where the copy got to: the
+  // files of the disks before the abort, not a finished install.
+  if (!aborted_) Gauge1.setProgress(100);
   return true;
 }
 
@@ -157,6 +159,7 @@ void TForm1::diskPrompt() {
   }
   remainingDisks_ = -1;
   diskFound_ = true;
+  aborted_ = true;
   MessageDlg("Installation aborted.", ui::mtError, ui::TMsgDlgButtons{ui::mbOK});
   Close();
 }

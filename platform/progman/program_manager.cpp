@@ -109,7 +109,7 @@ std::vector<ProgmanGroup> ProgramManager::groups() {
 
 std::optional<ProgmanGroup> ProgramManager::group(const std::string& name) {
   for (auto& g : groups()) {
-    if (sameName(g.name, name)) return g;
+    if (sameName(g.name, name)) return std::move(g);
   }
   return std::nullopt;
 }

@@ -1,6 +1,9 @@
 #include "platform/progman/program_manager.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/text_file.h"
@@ -22,14 +25,15 @@ std::string readOrEmpty(dos::Machine& machine, const std::string& path) {
   return dos::readWholeFile(machine, path);
 }
 
+// A whole decimal number of the int range (leading blanks and a sign
+// allowed, as std::stoi takes them), else the fallback.
 int toInt(const std::string& text, int fallback) {
-  try {
-    std::size_t used = 0;
-    int v = std::stoi(text, &used);
-    return used == text.size() ? v : fallback;
-  } catch (const std::exception&) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || end != text.c_str() + text.size() || errno != 0 || v < INT_MIN || v > INT_MAX)
     return fallback;
-  }
+  return static_cast<int>(v);
 }
 
 }  // namespace

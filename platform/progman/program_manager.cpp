@@ -1,6 +1,5 @@
 #include "platform/progman/program_manager.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -159,9 +158,10 @@ bool ProgramManager::run(const std::string& name, const std::vector<std::string>
 std::string ProgramManager::freeGroupFile(const std::string& name) {
   std::string base;
   for (char c : name) {
-    if (std::isalnum(static_cast<unsigned char>(c)) && base.size() < 8)
-      base += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool letterOrDigit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (letterOrDigit && base.size() < 8) base += c;
   }
+  base = dos::upperCase(base);
   if (base.empty()) base = "GROUP";
   auto taken = [&](const std::string& file) {
     for (const auto& f : groupFiles()) {

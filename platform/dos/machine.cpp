@@ -432,6 +432,11 @@ FileIdentity Machine::fileIdentity(const std::string& name) {
   return id;
 }
 
+std::filesystem::path Machine::hostPathOf(const std::string& name) {
+  ParsedPath p = impl_->parse(name, currentDrive_, false);
+  return impl_->ready(p.letter).hostPathOf(p.path);
+}
+
 void Machine::setConsole(DriveFile* console) { impl_->console = console; }
 
 int Machine::fileGetAttr(const std::string& name) {

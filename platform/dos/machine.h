@@ -156,6 +156,10 @@ class Machine {
   // reaches no file; a malformed name or a drive that is missing or not
   // ready throws.
   FileIdentity fileIdentity(const std::string& name);
+  // The host folder or file behind a name (Drive::hostPathOf): empty for
+  // one inside a disk image. A malformed name or a drive that is missing
+  // or not ready throws.
+  std::filesystem::path hostPathOf(const std::string& name);
 
   // --- attributes and files ---
   // Attribute byte of an existing entry; throws when it does not exist.

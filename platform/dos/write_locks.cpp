@@ -6,25 +6,47 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/machine.h"
 
 namespace dos {
+
+namespace {
+
+// Takes fd's exclusive flock(), trying again every 5 ms for up to
+// patience while another open file holds it; false when it stays held.
+bool waitForLock(int fd, std::chrono::milliseconds patience) {
+  for (auto tries = patience.count() / 5; ::flock(fd, LOCK_EX | LOCK_NB) != 0; --tries) {
+    if (tries <= 0 || errno != EWOULDBLOCK) return false;
+    ::usleep(5000);
+  }
+  return true;
+}
+
+}  // namespace
 
 int openLocked(const std::filesystem::path& file, int flags, std::chrono::milliseconds patience,
                const std::string& what) {
   int fd = ::open(file.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return -1;
-  const auto giveUp = std::chrono::steady_clock::now() + patience;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EINTR && (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp)) {
-      ::close(fd);
-      throw EInOutError(kNotReady, what + " is in use by another program");
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!waitForLock(fd, patience)) {
+    ::close(fd);
+    throw EInOutError(kNotReady, what + " is in use by another program");
   }
   return fd;
+}
+
+HostLock::~HostLock() {
+  for (int fd : fds_)
+    if (fd >= 0) ::close(fd);
+}
+
+void HostLock::take(Machine& machine, const std::string& name, const char* refusal) {
+  const std::filesystem::path host = machine.hostPathOf(name);
+  int& fd = fds_[fds_[0] >= 0];
+  if ((fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC)) < 0) return;
+  if (!waitForLock(fd, std::chrono::seconds(2))) throwMachineError({refusal, name});
 }
 
 HostWriteLocks::HostWriteLocks(std::chrono::milliseconds patience) : patience_(patience) {}

@@ -23,6 +23,7 @@
 namespace dos {
 
 class Drive;
+class Machine;
 
 // What a drive asks for before it writes (Drive::useWriteLocks); the drive
 // passes itself as holder.
@@ -91,5 +92,29 @@ class HostWriteLocks : public WriteLocks {
 // program".
 int openLocked(const std::filesystem::path& file, int flags, std::chrono::milliseconds patience,
                const std::string& what);
+
+// The locks of a writer into host folders that other programs may write
+// into at once (an installer's destination, and the Windows directory
+// whose INI and group files every installer reads, changes and writes):
+// the host's flock() on an open descriptor of each folder, as openLocked
+// takes it, held from take() until the object goes, so that a killed
+// holder leaves none.
+class HostLock {
+ public:
+  HostLock() = default;
+  ~HostLock();
+  HostLock(const HostLock&) = delete;
+  HostLock& operator=(const HostLock&) = delete;
+
+  // Takes the lock of the host folder or file behind a DOS name (at most
+  // two of them), waiting up to 2 s while another open file holds it; when
+  // it stays held, throws EMachineError with the text refusal + name. A
+  // name with no host folder or file of its own (inside a disk image), or
+  // one that cannot be opened, takes no lock.
+  void take(Machine& machine, const std::string& name, const char* refusal);
+
+ private:
+  int fds_[2] = {-1, -1};
+};
 
 }  // namespace dos

@@ -15,11 +15,26 @@
 
 namespace install {
 
-void TForm1::desktopIntegration() {
+void TForm1::desktopIntegration(dos::HostLock& locks) {
   dos::Machine& machine = application().machine();
   win::WinSystem& win = context_.win;
   // 1.
   if (GInstBox.Checked() && remainingDisks_ == 0) {
+    // The destination and the Windows directory are compared in one
+    // spelling: full, upper case, without a trailing "\" unless a root.
+    auto spelled = [&](const std::string& dir) {
+      std::string full = machine.expandFileName(dir);
+      if (full.size() > 3 && full.back() == '\\') full.pop_back();
+      return full;
+    };
+    const bool destinationIsWindows = spelled(destination_) == spelled(windowsDir_);
+    // Every installer reads, changes and writes Program Manager's files and
+    // the INI files of the Windows directory: one at a time, under the
+    // folder's lock (held already when it is the destination). One that
+    // another program keeps past the wait stops the install with the files
+    // copied, as a failed step does, and says so.
+    if (!destinationIsWindows)
+      locks.take(machine, windowsDir_, "Icons not installed: another program is changing the program manager's files in ");
     // 2.
     DdeClientConv1.SetLink("Progman", "Progman");
     if (!DdeClientConv1.OpenLink()) {
@@ -36,14 +51,6 @@ void TForm1::desktopIntegration() {
     // The set's bitmaps and screen savers are deleted from the destination
     // because their copies in the Windows directory are the ones used; when
     // the destination is the Windows directory itself, that copy stays.
-    // Both are compared in one spelling: full, upper case, without a
-    // trailing "\" unless a root.
-    auto spelled = [&](const std::string& dir) {
-      std::string full = machine.expandFileName(dir);
-      if (full.size() > 3 && full.back() == '\\') full.pop_back();
-      return full;
-    };
-    const bool destinationIsWindows = spelled(destination_) == spelled(windowsDir_);
     auto removeFromDestination = [&](const std::string& name) {
       if (destinationIsWindows) return;
       try {

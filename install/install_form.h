@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/write_locks.h"
 #include "platform/progman/dde.h"
 #include "platform/ui/ui.h"
 #include "platform/win/win_system.h"
@@ -84,16 +85,18 @@ class TForm1 : public ui::TForm {
   const std::string& startProblem() const { return startProblem_; }
 
  private:
-  // The install run up to the gauge's 100; false when the user declined to
-  // install into an existing directory (the window is then closed).
-  bool installRun();
+  // The install run up to the gauge's 100, the destination's lock taken
+  // into `locks` before anything is copied; false when the user declined
+  // to install into an existing directory (the window is then closed).
+  bool installRun(dos::HostLock& locks);
   void copyDiskFile(const std::string& name, std::uint32_t size);
   void diskPrompt();
   // Records why FormCreate stopped at `step` (with the drive letter it took,
   // or 0), from the error under way.
   void noteStartProblem(const char* step, char drive);
-  // Desktop integration after the copy; ends by closing the window.
-  void desktopIntegration();
+  // Desktop integration after the copy, with the Windows directory's lock
+  // taken into `locks` beside the destination's; ends by closing the window.
+  void desktopIntegration(dos::HostLock& locks);
 
   InstallerContext& context_;
   std::string groupName_;

@@ -4,9 +4,15 @@
 // and the destination, Program Manager keeps its groups in the Windows
 // directory.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <deque>
 #include <functional>
 #include <map>
@@ -793,6 +799,199 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"destination fills up", [](InstallerTest&) {}, "D:\\VELA", "Disk full."},
         FailureCase{"source drive not ready", [](InstallerTest& t) { t.floppy->eject(); }, "C:\\VELA",
                     "I/O error 21."}));
+
+// Another installer's hold on a host folder: the host's flock() on a
+// descriptor of its own, as every installer takes it.
+class HeldFolder {
+ public:
+  explicit HeldFolder(const std::filesystem::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY)) {
+    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0) << folder;
+  }
+  ~HeldFolder() { release(); }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// A one-disk set of three installable files and a wallpaper, into an
+// existing C:\VELA.
+class FolderLockTest : public InstallerTest {
+ public:
+  void SetUp() override {
+    makeDisk(1, {{"INSTALL.EXE", 100, false}, {"VIEW.EXE", 700, true}, {"HELP.TXT", 300, true},
+                 {"TOOL.EXE", 500, true}, {"SKY.BMP", 300, false}});
+    floppy->insert(folder / "disk1", diskset::firstDiskLabel(2048, 1, "1"));
+    std::filesystem::create_directories(folder / "c" / "VELA");
+  }
+  // Install clicked into the existing C:\VELA: "Directory Exists" comes
+  // first and is answered OK, as is the error box when one is awaited.
+  void clickInstall(bool errorBox = false) {
+    dialogs.script.answerMessageBox(ui::IDOK);
+    if (errorBox) dialogs.script.answerMessageBox(ui::IDOK);
+    afterExists = dialogs.script.asked().size() + 1;
+    form().Button1.userClick();
+  }
+  // The texts of the boxes that came after the last click's "Directory
+  // Exists".
+  std::vector<std::string> boxesSinceClick() {
+    std::vector<std::string> texts;
+    for (std::size_t i = afterExists; i < dialogs.script.asked().size(); ++i)
+      if (dialogs.script.asked()[i].kind == Kind::MessageBox) texts.push_back(dialogs.script.asked()[i].text);
+    return texts;
+  }
+  std::vector<std::string> groupFiles() {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder / "c" / "WINDOWS"))
+      if (e.path().extension() == ".GRP") files.push_back(e.path().filename().string());
+    return files;
+  }
+  std::vector<std::string> items() {
+    std::vector<std::string> commands;
+    if (auto group = pm.group("Vela"))
+      for (const auto& item : group->items) commands.push_back(item.command);
+    return commands;
+  }
+  const std::vector<std::string> installable{"C:\\VELA\\HELP.TXT", "C:\\VELA\\TOOL.EXE", "C:\\VELA\\VIEW.EXE"};
+  std::size_t afterExists = 0;
+};
+
+// What an install left, told by items() sorted.
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// A destination that another program holds is refused, after a short wait,
+// before anything is written into it; once it is free the install goes
+// ahead.
+TEST_F(FolderLockTest, DestinationHeldByAnotherProgramIsRefusedAndThenInstalled) {
+  start();
+  HeldFolder other(folder / "c" / "VELA");
+  clickInstall(true);
+  EXPECT_EQ(boxesSinceClick(), (std::vector<std::string>{"Another program is installing into C:\\VELA."}));
+  EXPECT_EQ(dialogs.script.last(Kind::MessageBox).icon, ui::MB_ICONSTOP);
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "c" / "VELA"));
+  EXPECT_FALSE(exists("C:\\WINDOWS\\SKY.BMP"));
+  EXPECT_TRUE(gauge.empty());
+  EXPECT_TRUE(pm.groups().empty());
+  EXPECT_FALSE(app.Terminated());
+
+  other.release();
+  clickInstall();
+  EXPECT_TRUE(boxesSinceClick().empty());
+  EXPECT_EQ(sorted(items()), installable);
+  EXPECT_EQ(ini("WIN.INI", "Desktop", "Wallpaper"), "SKY.BMP");
+  EXPECT_TRUE(app.Terminated());
+}
+
+// The Windows directory held by another program (changing Program
+// Manager's files or the INI files) stops the install after the copy: the
+// files stay as copied, no group, wallpaper or screen saver is set, and the
+// box says so.
+TEST_F(FolderLockTest, WindowsDirectoryHeldByAnotherProgramStopsBeforeTheDesktop) {
+  start();
+  HeldFolder other(folder / "c" / "WINDOWS");
+  clickInstall(true);
+  EXPECT_EQ(boxesSinceClick(), (std::vector<std::string>{"Icons not installed: another program is changing the "
+                                                         "program manager's files in C:\\WINDOWS."}));
+  EXPECT_EQ(form().Gauge1.Progress(), 100);
+  EXPECT_NE(machine.fileGetAttr("C:\\VELA\\VIEW.EXE") & dos::faReadOnly, 0);
+  EXPECT_TRUE(exists("C:\\VELA\\SKY.BMP"));
+  EXPECT_TRUE(pm.groups().empty());
+  EXPECT_TRUE(groupFiles().empty());
+  EXPECT_EQ(ini("WIN.INI", "Desktop", "Wallpaper"), "(none)");
+  EXPECT_FALSE(app.Terminated());
+}
+
+// A holder killed with SIGKILL leaves no lock behind: the host drops it
+// with the holder's descriptor, and the next install goes ahead at once.
+TEST_F(FolderLockTest, HolderKilledLeavesNoLock) {
+  int told[2];
+  ASSERT_EQ(::pipe(told), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    const int fd = ::open((folder / "c" / "VELA").c_str(), O_RDONLY | O_DIRECTORY);
+    const bool held = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+    (void)!::write(told[1], held ? "y" : "n", 1);
+    for (;;) ::pause();
+  }
+  ::close(told[1]);
+  char held = 0;
+  ASSERT_EQ(::read(told[0], &held, 1), 1);
+  ::close(told[0]);
+  ASSERT_EQ(held, 'y');
+  start();
+  clickInstall(true);
+  EXPECT_EQ(boxesSinceClick(), (std::vector<std::string>{"Another program is installing into C:\\VELA."}));
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "c" / "VELA"));
+
+  ::kill(holder, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const auto before = std::chrono::steady_clock::now();
+  clickInstall();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  EXPECT_TRUE(boxesSinceClick().empty());
+  EXPECT_EQ(sorted(items()), installable);
+  EXPECT_TRUE(app.Terminated());
+}
+
+// A source drive whose first file waits until the test lets it go (the
+// pipe's write end closed) or 5 seconds have passed: an install that got
+// as far as copying holds the destination for that long.
+class WaitingDrive : public ChangeableDrive {
+ public:
+  explicit WaitingDrive(int go) : go_(go) {}
+  std::unique_ptr<dos::DriveFile> open(const dos::DrivePath& p, dos::OpenAccess a) override {
+    pollfd wait{go_, POLLIN, 0};
+    ::poll(&wait, 1, 5000);
+    return ChangeableDrive::open(p, a);
+  }
+
+ private:
+  int go_;
+};
+
+// Two installers of one set into one destination at once, as two
+// processes: the one that comes second is refused while the first copies,
+// and Program Manager ends with one group file holding one item for each
+// installable file, none lost, none twice.
+TEST_F(FolderLockTest, TwoInstallsAtOnceLeaveOneItemPerInstallableFile) {
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  auto installer = [&]() {
+    pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::close(go[1]);
+    auto source = std::make_shared<WaitingDrive>(go[0]);
+    source->insert(folder / "disk1", diskset::firstDiskLabel(2048, 1, "1"));
+    machine.mount('A', source);
+    start();
+    clickInstall(true);  // the error box should one come
+    const auto boxes = boxesSinceClick();
+    if (boxes == std::vector<std::string>{"Another program is installing into C:\\VELA."}) ::_exit(1);
+    ::_exit(boxes.empty() && app.Terminated() && form().Gauge1.Progress() == 100 ? 0 : 2);
+  };
+  const pid_t first = installer(), second = installer();
+  ::close(go[0]);
+  // The first to end is the one refused; then the other may copy.
+  int status = 0;
+  const pid_t ended = ::waitpid(-1, &status, 0);
+  ::close(go[1]);
+  int otherStatus = 0;
+  const pid_t other = ended == first ? second : first;
+  ASSERT_EQ(::waitpid(other, &otherStatus, 0), other);
+  ASSERT_TRUE(ended == first || ended == second);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_TRUE(WIFEXITED(otherStatus) && WEXITSTATUS(otherStatus) == 0) << otherStatus;
+  EXPECT_EQ(groupFiles(), std::vector<std::string>{"VELA.GRP"});
+  EXPECT_EQ(sorted(items()), installable);
+}
 
 TEST_F(InstallerTest, ChoosingTheDestinationDriveAndDirectory) {
   std::filesystem::create_directories(folder / "d" / "APPS");

@@ -66,11 +66,14 @@ void TForm1::Button1Click(ui::TComponent*) {
     MessageBox(*problem, caption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
     return;
   }
-  if (!installRun()) return;
-  desktopIntegration();
+  // The run's locks are held to the end of the desktop step, however the
+  // run ends.
+  dos::HostLock locks;
+  if (!installRun(locks)) return;
+  desktopIntegration(locks);
 }
 
-bool TForm1::installRun() {
+bool TForm1::installRun(dos::HostLock& locks) {
   dos::Machine& machine = application().machine();
   // 1.
   windowsDir_ = context_.win.GetWindowsDirectory().substr(0, kWindowsDirBuffer - 1);
@@ -92,6 +95,10 @@ bool TForm1::installRun() {
     Close();
     return false;
   }
+  // Two installers into one folder would mix their copies and give the
+  // group each item twice: the second stops before it writes there (the
+  // error box names the folder) and may install when the first is done.
+  locks.take(machine, destination, "Another program is installing into ");
   // 4.
   completed_ = 0;
   machine.chDir(std::string(1, DriveComboBox1.Drive()) + ":\\");

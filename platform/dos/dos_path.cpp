@@ -90,6 +90,17 @@ std::string cutTo83(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> componentsOf(const std::string& full) {
+  std::vector<std::string> path;
+  for (std::size_t at = 3; at <= full.size();) {
+    std::size_t end = full.find('\\', at);
+    if (end == std::string::npos) end = full.size();
+    if (end > at) path.push_back(full.substr(at, end - at));
+    at = end + 1;
+  }
+  return path;
+}
+
 std::string upperCase(const std::string& text) {
   std::string out = text;
   for (char& c : out) c = upper(c);

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -23,6 +24,9 @@ const char* dosDevice(const std::string& component);
 // "." cut to eight characters and the text after it to three ("viewer.help"
 // -> "VIEWER.HEL"). Not checked for characters DOS refuses.
 std::string cutTo83(std::string_view component);
+// The components of a full name as the machine expands it ("A:\DIR\NAME.EXT"
+// -> {"DIR", "NAME.EXT"}; "A:\" -> none), as a drive takes a path.
+std::vector<std::string> componentsOf(const std::string& fullName);
 // Upper-cases ASCII letters only.
 std::string upperCase(const std::string& text);
 std::string lowerCase(const std::string& text);

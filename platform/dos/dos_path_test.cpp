@@ -46,6 +46,12 @@ TEST(DosPath, NamesCutTo83AsDosStoresThem) {
   }
 }
 
+TEST(DosPath, AFullNameSplitsIntoADrivesComponents) {
+  EXPECT_EQ(componentsOf("A:\\DIR\\NAME.EXT"), (std::vector<std::string>{"DIR", "NAME.EXT"}));
+  EXPECT_EQ(componentsOf("C:\\README.TXT"), std::vector<std::string>{"README.TXT"});
+  EXPECT_TRUE(componentsOf("A:\\").empty());
+}
+
 TEST(DosPath, PatternsFollowDosFields) {
   struct Case {
     const char* name;

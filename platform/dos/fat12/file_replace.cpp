@@ -8,22 +8,6 @@
 
 namespace dos {
 
-namespace {
-
-// "A:\DIR\NAME.EXT" as the drive's components.
-DrivePath componentsOf(const std::string& full) {
-  DrivePath path;
-  for (std::size_t at = 3; at <= full.size();) {
-    std::size_t end = full.find('\\', at);
-    if (end == std::string::npos) end = full.size();
-    if (end > at) path.push_back(full.substr(at, end - at));
-    at = end + 1;
-  }
-  return path;
-}
-
-}  // namespace
-
 void replaceFile(Machine& machine, const std::string& from, const std::string& to) {
   if (machine.fileGetAttr(from) & faDirectory) throw EInOutError(kAccessDenied);
   const std::string source = machine.expandFileName(from);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_time.h"
 #include "platform/dos/fat12/fat12_image.h"
 
@@ -13,13 +14,7 @@ namespace dos {
 void setFileTime(Machine& machine, const std::string& name, std::uint32_t dosTime) {
   machine.fileGetTime(name);  // the machine's own errors for a missing file or an empty drive
   const std::string full = machine.expandFileName(name);  // "A:\DIR\NAME.EXT"
-  DrivePath path;
-  for (std::size_t at = 3; at <= full.size();) {
-    std::size_t end = full.find('\\', at);
-    if (end == std::string::npos) end = full.size();
-    if (end > at) path.push_back(full.substr(at, end - at));
-    at = end + 1;
-  }
+  const DrivePath path = componentsOf(full);
   Drive& drive = machine.drive(full[0]);
   if (Fat12ImageDrive* image = drive.asImage()) return image->setTime(path, dosTime);
   const std::filesystem::path host = drive.hostPathOf(path);

@@ -167,7 +167,8 @@ MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std:
   }
   if (check.installerAbsent && !options.noInstaller) {
     made.refusal = std::string(diskpack::kInstallerQuestion) +
-                   " (no install.exe row lies on disk 1; --no-installer makes the set without it)";
+                   " (no install.exe row lies on disk 1; --arrange=DOSPATH puts it first, --no-installer makes "
+                   "the set without it)";
     return made;
   }
 

@@ -431,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "'C:\\DIST\\SAMPLE.DPK'", 1,
                     {"mkset: Install.Exe is not on Disk 1, Continue? (no install.exe row lies on disk 1; "
-                     "--no-installer makes the set without it)"},
+                     "--arrange=DOSPATH puts it first, --no-installer makes the set without it)"},
                     false},
         RefusalCase{"OutdirHoldsImages",
                     [](SampleProduct& p) {

@@ -143,17 +143,8 @@ void goTheWholeRoad(const std::vector<std::vector<SetFile>>& disks, RoadReport& 
   ASSERT_TRUE(machine.fileExists("C:\\DIST\\BIG.BAT"));
 
   // --- the copy batch, with a blank image in A: at each pause ---
-  batch::testing::ManualClock batchClock;
-  batch::testing::ScriptConsole console(batchClock);
-  console.keys(std::string(static_cast<std::size_t>(n), ' '));
-  console.waitOut();  // no answer to "Make more disks": the batch ends after 30 s
-  batch::CommandInterpreter interpreter(machine, console, batchClock);
-  setup::feedBlankDisks(interpreter, machine);
-  EXPECT_EQ(interpreter.runBatch("C:\\DIST\\BIG.BAT"), 2);
-  EXPECT_EQ(console.transcript.find("disk space"), std::string::npos) << console.transcript.substr(0, 4000);
-  EXPECT_EQ(console.transcript.find("not found"), std::string::npos) << console.transcript.substr(0, 4000);
-  std::vector<std::string> images;
-  for (int k = 1; k <= n; ++k) images.push_back((k < 10 ? "DISK0" : "DISK") + std::to_string(k) + ".IMG");
+  setup::testing::runCopyBatch(machine, "C:\\DIST\\BIG.BAT", n);
+  const std::vector<std::string> images = setup::testing::imageNames(n);
   ASSERT_EQ(floppy->images(), images);
 
   // Each image is a sound 1.44M disk to the ordinary tools, holding the

@@ -90,15 +90,7 @@ TEST(RoadTest, SampleProductGoesFromBuilderThroughFloppyImagesIntoTheInstalledFo
   ASSERT_TRUE(machine.fileExists("C:\\DIST\\SAMPLE.BAT"));
 
   // --- the copy batch, with a blank image in A: at each pause ---
-  batch::testing::ManualClock batchClock;
-  batch::testing::ScriptConsole console(batchClock);
-  console.keys("  ");
-  console.waitOut();  // no answer to "Make more disks": the batch ends after 30 s
-  batch::CommandInterpreter interpreter(machine, console, batchClock);
-  setup::feedBlankDisks(interpreter, machine);
-  EXPECT_EQ(interpreter.runBatch("C:\\DIST\\SAMPLE.BAT"), 2);
-  EXPECT_EQ(console.transcript.find("disk space"), std::string::npos) << console.transcript;
-  EXPECT_EQ(console.transcript.find("not found"), std::string::npos) << console.transcript;
+  setup::testing::runCopyBatch(machine, "C:\\DIST\\SAMPLE.BAT", 2);
   ASSERT_EQ(floppy->images(), (std::vector<std::string>{"DISK01.IMG", "DISK02.IMG"}));
 
   // Each image is a sound 1.44M disk to the ordinary tools as well; without

@@ -12,7 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "diskset/disk_set.h"
+#include "platform/batch/command_interpreter.h"
+#include "platform/batch/script_console.h"
+#include "platform/dos/machine.h"
+#include "platform/setup/standard_machine.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "platform/win/default_machine.h"
@@ -80,6 +86,30 @@ inline std::string builtInstaller(const std::filesystem::path& installerPath) {
   std::string image(std::istreambuf_iterator<char>(in), {});
   if (image.size() <= 256 * 1024 || image.find(diskset::kLongLabelMarker) == std::string::npos) return image;
   return win::sampleExecutable("Vela Install", 256 * 1024 - 100) + diskset::kLongLabelMarker;
+}
+
+// Runs a copy batch as a user at a DOS prompt does: a key at each of its
+// `disks` pauses, with a blank image put into drive A: there, and no answer
+// to "Make more disks", so that the batch ends after its 30 seconds. The
+// batch must end so (errorlevel 2), with no disk too small and nothing not
+// found on the way.
+inline void runCopyBatch(dos::Machine& machine, const std::string& batchFile, int disks) {
+  batch::testing::ManualClock clock;
+  batch::testing::ScriptConsole console(clock);
+  console.keys(std::string(static_cast<std::size_t>(disks), ' '));
+  console.waitOut();
+  batch::CommandInterpreter interpreter(machine, console, clock);
+  setup::feedBlankDisks(interpreter, machine);
+  EXPECT_EQ(interpreter.runBatch(batchFile), 2);
+  EXPECT_EQ(console.transcript.find("disk space"), std::string::npos) << console.transcript.substr(0, 4000);
+  EXPECT_EQ(console.transcript.find("not found"), std::string::npos) << console.transcript.substr(0, 4000);
+}
+
+// The names a floppy folder gives the images of a set of n disks.
+inline std::vector<std::string> imageNames(int n) {
+  std::vector<std::string> names;
+  for (int k = 1; k <= n; ++k) names.push_back((k < 10 ? "DISK0" : "DISK") + std::to_string(k) + ".IMG");
+  return names;
 }
 
 }  // namespace setup::testing

@@ -308,19 +308,8 @@ TEST_P(ShapesRoadTest, SetsOfTheShapeAreSoundVerifiedAndInstallByteForByte) {
 
   // --- the copy batch, with a blank image in A: at each pause ---
   const int n = plannedCount;
-  {
-    batch::testing::ManualClock batchClock;
-    batch::testing::ScriptConsole console(batchClock);
-    console.keys(std::string(static_cast<std::size_t>(n), ' '));
-    console.waitOut();  // no answer to "Make more disks": the batch ends after 30 s
-    batch::CommandInterpreter interpreter(machine, console, batchClock);
-    setup::feedBlankDisks(interpreter, machine);
-    EXPECT_EQ(interpreter.runBatch("C:\\DIST\\PRODUCT.BAT"), 2);
-    EXPECT_EQ(console.transcript.find("disk space"), std::string::npos) << console.transcript.substr(0, 4000);
-    EXPECT_EQ(console.transcript.find("not found"), std::string::npos) << console.transcript.substr(0, 4000);
-  }
-  std::vector<std::string> imageNames;
-  for (int k = 1; k <= n; ++k) imageNames.push_back((k < 10 ? "DISK0" : "DISK") + std::to_string(k) + ".IMG");
+  setup::testing::runCopyBatch(machine, "C:\\DIST\\PRODUCT.BAT", n);
+  const std::vector<std::string> imageNames = setup::testing::imageNames(n);
   ASSERT_EQ(floppy->images(), imageNames);
   std::vector<fs::path> windowImages;
   for (const std::string& name : imageNames) windowImages.push_back(floppy->folder() / name);

@@ -34,49 +34,43 @@ inline QApplication& testApp() {
   return *app;
 }
 
-// Runs answer(dialog) on the next modal widget other than `except` that
-// becomes active, once the call that opens it is running its event loop.
-// Polls, so that it also catches dialogs opened inside handlers; gives up
-// after five seconds, so that a test that failed before its dialog came
-// leaves nothing behind for the next one.
-inline void whenModal(std::function<void(QWidget*)> answer, QWidget* except = nullptr) {
+// Polls every 10 ms, up to five seconds, for find() to give a widget other
+// than `except` that is shown, and runs answer on it once. Polling catches
+// what opens inside a handler, running its own event loop; giving up
+// leaves nothing behind for the next test when one failed before its
+// widget came.
+template <typename Widget>
+void whenShown(std::function<Widget*()> find, std::function<void(Widget*)> answer, QWidget* except) {
   auto* timer = new QTimer(qApp);
   auto polls = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, answer, except, polls] {
+  QObject::connect(timer, &QTimer::timeout, [timer, find, answer, except, polls] {
     if (++*polls > 500) {
       timer->stop();
       timer->deleteLater();
       return;
     }
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == except || !modal->isVisible()) return;
+    Widget* widget = find();
+    if (!widget || widget == except || !widget->isVisible()) return;
     timer->stop();
     timer->deleteLater();
-    answer(modal);
+    answer(widget);
   });
   timer->start(10);
 }
 
+// Runs answer(dialog) on the next modal widget other than `except` that
+// becomes active, once the call that opens it is running its event loop.
+inline void whenModal(std::function<void(QWidget*)> answer, QWidget* except = nullptr) {
+  whenShown<QWidget>([] { return QApplication::activeModalWidget(); }, std::move(answer), except);
+}
+
 // Runs answer(menu) on the next popup menu other than `except` that opens,
-// once the call that shows it is running its event loop (polling, as
-// whenModal does); gives up after five seconds. The answer must close the
-// menu (choosing an entry does), else the call that shows it goes on.
+// once the call that shows it is running its event loop. The answer must
+// close the menu (choosing an entry does), else the call that shows it goes
+// on.
 inline void whenPopup(std::function<void(QMenu*)> answer, QWidget* except = nullptr) {
-  auto* timer = new QTimer(qApp);
-  auto polls = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, answer, except, polls] {
-    if (++*polls > 500) {
-      timer->stop();
-      timer->deleteLater();
-      return;
-    }
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu || menu == except || !menu->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    answer(menu);
-  });
-  timer->start(10);
+  whenShown<QMenu>([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }, std::move(answer),
+                   except);
 }
 
 // What a shown menu shows, as the component layer's shownMenu

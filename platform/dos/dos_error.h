@@ -11,17 +11,24 @@
 
 namespace dos {
 
-// DOS error codes the programs meet.
+// The DOS error codes the machine raises, every one of them: nothing else
+// names an error by its number.
 enum DosErrorCode : int {
   kFileNotFound = 2,
   kPathNotFound = 3,      // shown as "Invalid filename"
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
+  kInvalidAccessCode = 12,  // an open mode DOS does not know
   kInvalidDrive = 15,
+  kNotSameDevice = 17,    // a rename across drives
+  kNoMoreFiles = 18,      // a directory search that has returned its last entry
   kNotReady = 21,         // a floppy drive without a disk
+  kWriteFault = 29,       // the medium did not take what was written
+  kReadFault = 30,        // the medium did not give back what was asked for
   kGeneralFailure = 31,   // a disk in the drive that cannot be read (damaged, not a DOS disk)
   kReadBeyondEof = 100,
   kDiskFull = 101,
+  kFileNotOpen = 103,     // a file used after it was closed
   kInvalidNumericInput = 106,
   kHostPathTooLong = 206,  // the host file of a DOS path lies beyond the host's longest path
 };

@@ -20,7 +20,7 @@ class FaultyDrive : public ForwardingDrive {
     std::uint64_t quota = std::numeric_limits<std::uint64_t>::max();
     bool shortReads = false;
     // Write calls are counted from 1 over all files; this one and every
-    // later one throws EInOutError(29, write fault). 0: never.
+    // later one throws EInOutError(kWriteFault). 0: never.
     std::uint64_t throwingWrite = 0;
   };
   FaultyDrive(std::shared_ptr<Drive> inner, Faults faults) : ForwardingDrive(std::move(inner)), faults_(faults) {}
@@ -48,7 +48,7 @@ class FaultyDrive : public ForwardingDrive {
     std::size_t write(const void* b, std::size_t n) override {
       ++drive_.writes_;
       if (drive_.faults_.throwingWrite != 0 && drive_.writes_ >= drive_.faults_.throwingWrite)
-        throw EInOutError(29);
+        throw EInOutError(kWriteFault);
       std::size_t allowed = static_cast<std::size_t>(std::min<std::uint64_t>(n, drive_.faults_.quota));
       std::size_t moved = inner_->write(b, allowed);
       drive_.faults_.quota -= moved;

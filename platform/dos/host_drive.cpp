@@ -21,9 +21,6 @@ namespace dos {
 
 namespace {
 
-constexpr int kWriteFault = 29;
-constexpr int kReadFault = 30;
-
 [[noreturn]] void fail(int code) { throw EInOutError(code); }
 
 int codeOf(int err, int fallback) {

@@ -199,34 +199,34 @@ File::~File() {
 }
 
 std::size_t File::read(void* buffer, std::size_t count) {
-  if (!impl_) fail(103);  // file not open
+  if (!impl_) fail(kFileNotOpen);
   if ((mode_ & 0x03) == fmOpenWrite) fail(kAccessDenied);
   return impl_->read(buffer, count);
 }
 
 std::size_t File::write(const void* buffer, std::size_t count) {
-  if (!impl_) fail(103);
+  if (!impl_) fail(kFileNotOpen);
   if ((mode_ & 0x03) == fmOpenRead) fail(kAccessDenied);
   return impl_->write(buffer, count);
 }
 
 std::uint32_t File::size() {
-  if (!impl_) fail(103);
+  if (!impl_) fail(kFileNotOpen);
   return impl_->size();
 }
 
 std::uint64_t File::size64() {
-  if (!impl_) fail(103);
+  if (!impl_) fail(kFileNotOpen);
   return impl_->size64();
 }
 
 std::uint32_t File::position() {
-  if (!impl_) fail(103);
+  if (!impl_) fail(kFileNotOpen);
   return impl_->position();
 }
 
 void File::seek(std::uint32_t position) {
-  if (!impl_) fail(103);
+  if (!impl_) fail(kFileNotOpen);
   impl_->seek(position);
 }
 
@@ -239,12 +239,12 @@ void File::close() {
 }
 
 std::optional<std::uint32_t> File::time() {
-  if (!impl_) fail(103);
+  if (!impl_) fail(kFileNotOpen);
   return impl_->time();
 }
 
 void File::setTime(std::uint32_t dosTime) {
-  if (!impl_) fail(103);
+  if (!impl_) fail(kFileNotOpen);
   if ((mode_ & 0x03) == fmOpenRead) fail(kAccessDenied);
   impl_->setTime(dosTime);
 }
@@ -375,7 +375,7 @@ int Machine::findFirst(const std::string& path, int attr, SearchRec& rec) {
     std::string dirPart = extractFilePath(path);
     std::string pattern = extractFileName(path);
     ParsedPath dir = impl_->parse(dirPart, currentDrive_, false);
-    if (pattern.empty()) return -18;
+    if (pattern.empty()) return -kNoMoreFiles;
     std::string normalised = normaliseComponent(pattern, true);
     Drive& d = impl_->ready(dir.letter);
     auto entry = d.stat(dir.path);
@@ -401,7 +401,7 @@ int Machine::findFirst(const std::string& path, int attr, SearchRec& rec) {
 }
 
 int Machine::findNext(SearchRec& rec) {
-  if (rec.next >= rec.pending.size()) return -18;
+  if (rec.next >= rec.pending.size()) return -kNoMoreFiles;
   const DirEntry& e = rec.pending[rec.next++];
   rec.name = e.name;
   rec.attr = e.attr;
@@ -485,7 +485,7 @@ void Machine::deleteFile(const std::string& name) {
 
 std::unique_ptr<File> Machine::fileOpen(const std::string& name, int mode) {
   if ((mode & 0x03) == 0x03 || (mode & 0x70) > fmShareDenyNone || (mode & ~0x73)) {
-    fail(12);  // invalid access code
+    fail(kInvalidAccessCode);
   }
   if (name.empty()) fail(kPathNotFound);
   ParsedPath p = impl_->parse(name, currentDrive_, false);

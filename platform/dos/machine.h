@@ -144,8 +144,8 @@ class Machine {
   // and directories only when the mask holds their bit; the volume label only
   // when the mask holds faVolumeID (and then from the root only). Entries come
   // in directory order; "." and ".." are not reported. Returns 0 when an
-  // entry was found, else a negative DOS error code (-18 no more files, -3
-  // path not found, -15 invalid drive, -21 drive not ready).
+  // entry was found, else a negative DOS error code (-kNoMoreFiles, -kPathNotFound,
+  // -kInvalidDrive, -kNotReady).
   int findFirst(const std::string& path, int attr, SearchRec& rec);
   int findNext(SearchRec& rec);
   void findClose(SearchRec& rec);

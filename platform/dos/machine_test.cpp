@@ -135,7 +135,7 @@ class SearchTest : public MachineTest {
 TEST_F(SearchTest, AttributeMaskFollowsDos) {
   int last = 0;
   EXPECT_EQ(names("D:\\*.*", 0x20, &last), (Names{"NOEXT", "PLAIN.TXT", "RO.TXT"}));
-  EXPECT_EQ(last, -18);
+  EXPECT_EQ(last, -kNoMoreFiles);
   EXPECT_EQ(names("D:\\*.*", 0x00), (Names{"NOEXT", "PLAIN.TXT", "RO.TXT"}));
   EXPECT_EQ(names("D:\\*.*", 0x01), (Names{"NOEXT", "PLAIN.TXT", "RO.TXT"}));
   EXPECT_EQ(names("D:\\*.*", 0x08), (Names{"16384000.12"}));
@@ -173,18 +173,18 @@ TEST_F(SearchTest, EntriesCarryAttributesAndSizes) {
   EXPECT_EQ(rec.size, 6u);
   ASSERT_EQ(machine.findFirst("D:\\*.*", 0x08, rec), 0);
   EXPECT_EQ(rec.attr, faVolumeID);
-  EXPECT_EQ(machine.findNext(rec), -18);
+  EXPECT_EQ(machine.findNext(rec), -kNoMoreFiles);
 }
 
 TEST_F(SearchTest, FailuresAreNegativeCodes) {
   SearchRec rec;
   EXPECT_EQ(machine.findFirst("D:\\NONE\\*.*", 0x20, rec), -3);
   EXPECT_EQ(machine.findFirst("Q:\\*.*", 0x20, rec), -15);
-  EXPECT_EQ(machine.findFirst("D:\\*.DOC", 0x20, rec), -18);
+  EXPECT_EQ(machine.findFirst("D:\\*.DOC", 0x20, rec), -kNoMoreFiles);
   EXPECT_EQ(machine.findFirst("D:\\..\\*.*", 0x20, rec), -3);
   // The label is found in the root only, and the current directory counts.
   machine.chDir("D:\\SUB");
-  EXPECT_EQ(machine.findFirst("*.*", 0x08, rec), -18);
+  EXPECT_EQ(machine.findFirst("*.*", 0x08, rec), -kNoMoreFiles);
   machine.chDir("D:\\");
   EXPECT_EQ(machine.findFirst("*.*", 0x08, rec), 0);
 }
@@ -198,7 +198,7 @@ TEST_F(SearchTest, VolumeLabels) {
   EXPECT_EQ(machine.drive('D').label(), "ABCDEFGHIJK");
   machine.setVolumeLabel('D', "");
   SearchRec rec;
-  EXPECT_EQ(machine.findFirst("D:\\*.*", 0x08, rec), -18);
+  EXPECT_EQ(machine.findFirst("D:\\*.*", 0x08, rec), -kNoMoreFiles);
   expectIoError([&] { machine.volumeLabel('Q'); }, kInvalidDrive);
 }
 

@@ -20,7 +20,7 @@ TEST_F(ApplicationTest, AnErrorLeavingAHandlerEndsItAndShowsTheExceptionBox) {
     std::string text;
   } cases[] = {
       {[] { throw dos::EInOutError(dos::kFileNotFound); }, "File not found."},
-      {[] { throw dos::EInOutError(21); }, "I/O error 21."},
+      {[] { throw dos::EInOutError(dos::kNotReady); }, "I/O error 21."},
       {[] { throw dos::EFOpenError("C:\\P.BL1"); }, "Cannot open file C:\\P.BL1."},
       {[] { throw dos::EConvertError(""); }, "'' is not a valid integer value."},
       // The "." follows the whole text; the box shows it up to the first NUL.

@@ -39,7 +39,6 @@ constexpr std::uint16_t kEndOfChain = 0xFFF;
 constexpr std::uint16_t kBadCluster = 0xFF7;
 constexpr std::uint8_t kDeleted = 0xE5;
 constexpr std::uint8_t kLongNameAttr = 0x0F;
-constexpr std::uint8_t kDosWriteFault = 29;
 
 using RawName = std::array<char, 11>;
 
@@ -195,11 +194,11 @@ class Fat12Volume {
 
   // --- sectors ---
   std::uint8_t* sector(std::uint32_t s) {
-    if (s >= kTotalSectors) failIo(kDosWriteFault);
+    if (s >= kTotalSectors) failIo(kWriteFault);
     return &img_[s * kSector];
   }
   std::uint8_t* clusterData(std::uint16_t c) {
-    if (c < kFirstCluster || c > kLastCluster) failIo(kDosWriteFault);
+    if (c < kFirstCluster || c > kLastCluster) failIo(kWriteFault);
     return sector(kDataStart + c - kFirstCluster);
   }
   // A changed sector of the file system's structure (boot sector, FAT,
@@ -316,7 +315,7 @@ class Fat12Volume {
     std::vector<std::uint16_t> out;
     for (std::uint16_t c = start; isDataCluster(c); c = fat(c)) {
       out.push_back(c);
-      if (out.size() > kClusterCount) failIo(kDosWriteFault);
+      if (out.size() > kClusterCount) failIo(kWriteFault);
     }
     return out;
   }

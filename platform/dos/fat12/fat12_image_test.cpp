@@ -432,6 +432,40 @@ TEST(Fat12ImageLinkTest, ALinkAtTheImagesNameIsNotFollowed) {
   }
 }
 
+// A medium that does not give back what was asked for is a read fault, one
+// that does not take what was written a write fault: the message of a
+// failed copy says which of the two the disk did.
+TEST(HostSectorDeviceTest, AFailedReadIsAReadFaultAndAFailedWriteAWriteFault) {
+  ScratchDir dir;
+  formatFloppyImage(dir / "DISK.IMG");
+  std::vector<std::uint8_t> buffer(512);
+  struct Case {
+    const char* what;
+    int flags;
+    std::uint32_t sector;
+    bool write;
+    int code;
+  };
+  const Case cases[] = {
+      {"read beyond the image's end", O_RDONLY, 4000, false, kReadFault},
+      {"read of a descriptor open for writing only", O_WRONLY, 0, false, kReadFault},
+      {"write to a descriptor open for reading only", O_RDONLY, 0, true, kWriteFault},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int fd = ::open((dir / "DISK.IMG").c_str(), c.flags | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    HostSectorDevice device(dir / "DISK.IMG", fd, false);
+    EXPECT_EQ(ioCode([&] {
+                if (c.write)
+                  device.write(c.sector, 1, buffer.data());
+                else
+                  device.read(c.sector, 1, buffer.data());
+              }),
+              c.code);
+  }
+}
+
 // Each case damages a sound image (A.TXT in clusters 2-4, B.TXT in 5-6).
 struct Damage {
   const char* what;

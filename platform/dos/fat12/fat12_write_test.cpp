@@ -81,7 +81,7 @@ TEST(Fat12WriteTest, SectorsOfAFailedWriteAreStoredByTheNextOne) {
     try {
       someCommands(*faulty.drive);
     } catch (const EInOutError& e) {
-      EXPECT_EQ(e.errorCode, 29);
+      EXPECT_EQ(e.errorCode, kWriteFault);
       failed = true;
     }
     EXPECT_TRUE(failed);

@@ -45,7 +45,7 @@ class FaultySectorDevice : public SectorDevice {
           continue;
         }
         if (fault_ == Fault::FailOnce) fault_ = Fault::None;
-        throw EInOutError(29);  // write fault
+        throw EInOutError(kWriteFault);
       }
       inner_->write(first + i, 1, p + static_cast<std::size_t>(i) * kSectorBytes);
     }

@@ -12,7 +12,7 @@ void replaceFile(Machine& machine, const std::string& from, const std::string& t
   if (machine.fileGetAttr(from) & faDirectory) throw EInOutError(kAccessDenied);
   const std::string source = machine.expandFileName(from);
   const std::string target = machine.expandFileName(to);
-  if (source[0] != target[0]) throw EInOutError(17);
+  if (source[0] != target[0]) throw EInOutError(kNotSameDevice);
   if (extractFilePath(source) != extractFilePath(target) || dosDevice(extractFileName(target))) {
     throw EInOutError(kAccessDenied);
   }

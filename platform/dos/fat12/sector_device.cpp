@@ -12,8 +12,6 @@
 namespace dos {
 namespace {
 
-constexpr int kDosWriteFault = 29;
-
 // One place raises the device's DOS errors, so each check stays a call.
 [[noreturn]] void fail(int code) { throw EInOutError(code); }
 
@@ -83,7 +81,7 @@ void HostSectorDevice::transfer(std::uint32_t first, std::uint32_t count, void* 
     ssize_t n = write ? ::pwrite(fd_, p + done, length - done, at) : ::pread(fd_, p + done, length - done, at);
     if (n < 0 && errno == EINTR) continue;
     // A host disk that is full (or a quota used up) is DOS's full disk.
-    if (n <= 0) fail(n < 0 && (errno == ENOSPC || errno == EDQUOT) ? kDiskFull : kDosWriteFault);
+    if (n <= 0) fail(n < 0 && (errno == ENOSPC || errno == EDQUOT) ? kDiskFull : write ? kWriteFault : kReadFault);
     done += static_cast<std::size_t>(n);
   }
 }

@@ -42,10 +42,10 @@ class SectorDevice {
   // the device turns to that file first. A default Stamp (not regular)
   // when the host cannot tell.
   virtual Stamp stamp() = 0;
-  // Reads count sectors from sector first; throws EInOutError(write fault)
+  // Reads count sectors from sector first; throws EInOutError(kReadFault)
   // when they cannot all be read.
   virtual void read(std::uint32_t first, std::uint32_t count, void* out) = 0;
-  // Writes count sectors at sector first; throws EInOutError(write fault)
+  // Writes count sectors at sector first; throws EInOutError(kWriteFault)
   // when they cannot all be written (some may have been), kDiskFull when
   // the host has no room for them.
   virtual void write(std::uint32_t first, std::uint32_t count, const void* data) = 0;

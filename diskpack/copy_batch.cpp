@@ -9,6 +9,7 @@
 #include "diskpack/floppy_format.h"
 #include "diskpack/project_files.h"
 #include "diskset/disk_set.h"
+#include "diskset/set_layout.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/text_file.h"
 
@@ -20,15 +21,6 @@ std::string cell(const std::vector<std::string>& column, std::size_t row) {
   return row < column.size() ? column[row] : std::string();
 }
 
-// The disk a row belongs to: its disk cell as exactly the decimal text of
-// some j in 1..n; 0 when none.
-std::int32_t diskOf(const BatchProject& p, std::size_t row, std::int32_t n) {
-  auto value = diskset::parseInt32(cell(p.disks, row));
-  if (!value || *value < 1 || *value > n || std::to_string(*value) != cell(p.disks, row)) return 0;
-  return *value;
-}
-
-
 // The refusal of a set of more disks than the label can count, with the
 // fewest disks its measured rows could go on.
 Refusal tooManyDisksRefusal(const BatchProject& project) {
@@ -36,7 +28,7 @@ Refusal tooManyDisksRefusal(const BatchProject& project) {
   for (std::size_t row = 0; row < project.disks.size(); ++row) {
     if (!cell(project.disks, row).empty()) blocks.push_back(diskset::parseInt32(cell(project.sizes, row)));
   }
-  const std::int32_t fewest = fewestDisksBound(blocks, -1, kDefaultCapacity, kFloppyRootFiles);
+  const std::int32_t fewest = fewestDisksBound(blocks, -1, kDefaultCapacity, diskset::kFloppy144.rootFiles());
   std::string text = "The project needs " + project.diskCountText +
                      " disks. The label of disk 1 can tell the installer at most 99 disks, "
                      "so the copy batch is not written.";
@@ -51,45 +43,42 @@ Refusal tooManyDisksRefusal(const BatchProject& project) {
   return Refusal{text, "Too Many Disks"};
 }
 
-// Every disk whose files, measured as they will lie on the floppy, do not
-// fit it (2847 clusters of data, 223 root entries beside the label), one line
-// each; a disk that holds one file too large for any floppy names the file.
-std::optional<Refusal> unfitDisksRefusal(const BatchProject& project, const BatchFiles& files, std::int32_t n) {
-  struct Disk {
-    std::int64_t clusters = 0;
-    int entries = 0;
-    std::size_t lastRow = 0;
-  };
-  std::vector<Disk> disks(static_cast<std::size_t>(n) + 1);
-  for (std::size_t row = 0; row < project.disks.size() && row < files.bytes.size(); ++row) {
-    const std::int32_t j = diskOf(project, row, n);
-    if (j == 0 || !files.bytes[row]) continue;
-    Disk& d = disks[static_cast<std::size_t>(j)];
-    d.clusters += clustersOf(*files.bytes[row]);
-    d.entries += 1;
-    d.lastRow = row;
-  }
+// Every disk whose files, measured as they will lie on it, do not fit the
+// set's disk format (its data clusters, and its root entries beside the
+// label), one line each; a disk that holds one file too large for any disk
+// of the format names the file.
+std::optional<Refusal> unfitDisksRefusal(const BatchProject& project, const BatchFiles& files,
+                                         const diskset::SetLayout& layout) {
+  const diskset::DiskFormat& format = layout.format();
+  const std::string floppy = std::string(" a ") + format.name + " floppy holds";
   std::string text;
   bool full = false;
-  for (std::int32_t j = 1; j <= n; ++j) {
-    const Disk& d = disks[static_cast<std::size_t>(j)];
+  for (std::int32_t j = 1; j <= layout.diskCount(); ++j) {
+    std::int64_t clusters = 0;
+    std::int32_t entries = 0;
+    std::size_t lastRow = 0;
+    for (std::size_t row : layout.rowsOf(j)) {
+      if (row >= files.bytes.size() || !files.bytes[row]) continue;
+      clusters += format.clustersOf(*files.bytes[row]);
+      entries += 1;
+      lastRow = row;
+    }
     const std::string disk = "Disk " + std::to_string(j);
-    if (d.clusters > kFloppyDataClusters) {
+    if (clusters > format.dataClusters) {
       full = true;
-      if (d.entries == 1) {
-        text += disk + " holds Row " + std::to_string(d.lastRow + 1) + " (" + cell(project.paths, d.lastRow) +
-                ") alone: the file is " + std::to_string(*files.bytes[d.lastRow]) + " bytes, more than the " +
-                std::to_string(std::int64_t{kFloppyDataClusters} * diskset::kBlockBytes) +
-                " a 1.44M floppy holds. Split the file or delete the row.\n";
+      if (entries == 1) {
+        text += disk + " holds Row " + std::to_string(lastRow + 1) + " (" + cell(project.paths, lastRow) +
+                ") alone: the file is " + std::to_string(*files.bytes[lastRow]) + " bytes, more than the " +
+                std::to_string(format.dataBytes()) + floppy + ". Split the file or delete the row.\n";
       } else {
-        text += disk + " needs " + std::to_string(d.clusters) +
-                " clusters, more than the 2847 a 1.44M floppy holds. Move or delete files so that every disk "
-                "fits.\n";
+        text += disk + " needs " + std::to_string(clusters) + " clusters, more than the " +
+                std::to_string(format.dataClusters) + floppy + ". Move or delete files so that every disk fits.\n";
       }
     }
-    if (d.entries > kFloppyRootFiles) {
-      text += disk + " is given " + std::to_string(d.entries) +
-              " files, more than the 223 the root directory of a 1.44M floppy holds beside its label.\n";
+    if (entries > format.rootFiles()) {
+      text += disk + " is given " + std::to_string(entries) + " files, more than the " +
+              std::to_string(format.rootFiles()) + " the root directory of a " + format.name +
+              " floppy holds beside its label.\n";
     }
   }
   if (text.empty()) return std::nullopt;
@@ -102,13 +91,14 @@ std::optional<Refusal> unfitDisksRefusal(const BatchProject& project, const Batc
 // so of two rows of one name anywhere in the set one file is lost. Files
 // named INSTALL.EXE are never installed; only on the installer row's disk,
 // where another would replace the installer, do they count.
-std::optional<Refusal> sameNameRefusal(const BatchProject& project, const BatchPlan& plan, std::int32_t n) {
+std::optional<Refusal> sameNameRefusal(const BatchProject& project, const BatchPlan& plan,
+                                       const diskset::SetLayout& layout) {
   const std::int32_t installerDisk =
-      plan.installerRow >= 0 ? diskOf(project, static_cast<std::size_t>(plan.installerRow), n) : 0;
+      plan.installerRow >= 0 ? layout.diskOf(static_cast<std::size_t>(plan.installerRow)) : 0;
   std::map<std::string, std::size_t> first;  // name in the set -> its first row
   std::string text;
   for (std::size_t row = 0; row < project.disks.size(); ++row) {
-    const std::int32_t j = diskOf(project, row, n);
+    const std::int32_t j = layout.diskOf(row);
     if (j == 0) continue;
     const std::string& path = cell(project.paths, row);
     std::string name = dos::cutTo83(dos::extractFileName(path));
@@ -162,7 +152,9 @@ bool isBatchSafePath(const std::string& path) {
   return true;
 }
 
-std::int64_t clustersOf(std::int64_t bytes) { return (bytes + diskset::kBlockBytes - 1) / diskset::kBlockBytes; }
+diskset::SetLayout setLayout(const BatchProject& project, const BatchPlan& plan) {
+  return diskset::SetLayout(project.disks, project.flags, plan.label, plan.diskCount);
+}
 
 bool readsLongLabels(const std::string& installerImage) {
   return installerImage.find(diskset::kLongLabelMarker) != std::string::npos;
@@ -195,11 +187,12 @@ BatchFiles examineFiles(dos::Machine& machine, const BatchProject& project, cons
 std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& plan, const BatchFiles& files) {
   const std::int32_t n = plan.diskCount;
   if (n < 1 || n > diskset::kMaxDisks) return tooManyDisksRefusal(project);
+  const diskset::SetLayout layout = setLayout(project, plan);
   std::uint32_t sizeCells = 0;  // wraps as the window's total does
   for (std::size_t row = 0; row < project.disks.size(); ++row) {
     const std::string& path = cell(project.paths, row);
     const std::string rowName = "Row " + std::to_string(row + 1) + " (" + path + ")";
-    std::int32_t j = diskOf(project, row, n);
+    const std::int32_t j = layout.diskOf(row);
     if (j != 0 && !isBatchSafePath(path)) {
       return Refusal{rowName +
                          " cannot be copied by the batch: its path names no file, or holds a "
@@ -250,8 +243,8 @@ std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& 
                        "beside the disk count in its 11 characters, so the copy batch is not written.",
                    "Project Too Large"};
   }
-  if (auto refusal = sameNameRefusal(project, plan, n)) return refusal;
-  if (auto refusal = unfitDisksRefusal(project, files, n)) return refusal;
+  if (auto refusal = sameNameRefusal(project, plan, layout)) return refusal;
+  if (auto refusal = unfitDisksRefusal(project, files, layout)) return refusal;
   if (plan.installerRow >= 0 && plan.byteTotal > diskset::kMaxShortLabelBytes && !files.installerReadsLongLabels) {
     return Refusal{"The project holds " + std::to_string(plan.byteTotal) + " bytes to install, more than " +
                        std::to_string(diskset::kMaxShortLabelBytes) +
@@ -276,17 +269,16 @@ std::string batchText(const BatchProject& project, const BatchPlan& plan, bool c
   line("Echo Insert Disk 1");
   line("Pause");
   line("Echo Labelling the Disk.");
-  line("Label A: " + plan.label + " > Nul");
-  const std::int32_t n = plan.diskCount;
+  const diskset::SetLayout layout = setLayout(project, plan);
+  line("Label A: " + layout.label(1) + " > Nul");
+  const std::int32_t n = layout.diskCount();
   for (std::int32_t j = 1; j <= n; ++j) {
-    const std::string number = std::to_string(j);
-    for (std::size_t row = 0; row < project.disks.size(); ++row) {
-      if (project.disks[row] != number) continue;
+    for (std::size_t row : layout.rowsOf(j)) {
       const std::string& path = cell(project.paths, row);
       const std::string name = dos::extractFileName(path);
       line("Echo Copying " + name);
       line(copyLineText(path));
-      if (cell(project.flags, row) == "Y") {
+      if (layout.readOnly(row)) {
         line("Echo Marking " + name + " as Installable.");
         line("Attrib A:\\" + name + " +R > Nul");
       }
@@ -295,7 +287,7 @@ std::string batchText(const BatchProject& project, const BatchPlan& plan, bool c
       line("Echo Insert Disk " + std::to_string(j + 1));
       line("Pause");
       line("Echo Labelling the Disk.");
-      line("Label A: " + std::to_string(j + 1) + " > Nul");
+      line("Label A: " + layout.label(j + 1) + " > Nul");
     }
   }
   if (choiceEnding) {
@@ -317,7 +309,7 @@ MkBatchCheck checkMkBatch(dos::Machine& machine, const std::string& projectFileN
   check.plan = planBatch(project);
   check.refusal = checkBatch(project, check.plan, examineFiles(machine, project, check.plan));
   const int row = check.plan.installerRow;
-  check.installerAbsent = row < 0 || cell(project.disks, static_cast<std::size_t>(row)) != "1";
+  check.installerAbsent = row < 0 || setLayout(project, check.plan).diskOf(static_cast<std::size_t>(row)) != 1;
   return check;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "diskpack/refusal.h"
+#include "diskset/set_layout.h"
 #include "platform/dos/machine.h"
 
 namespace diskpack {
@@ -53,9 +54,10 @@ BatchFiles examineFiles(dos::Machine& machine, const BatchProject& project, cons
 // True when an installer image carries diskset::kLongLabelMarker.
 bool readsLongLabels(const std::string& installerImage);
 
-// Clusters a file of `bytes` bytes takes on a floppy: ceil(bytes / 512), 0
-// for an empty file (its directory entry is all it needs).
-std::int64_t clustersOf(std::int64_t bytes);
+// The set the batch writes: the rows of each disk, the labels and the
+// read-only files, on 1.44M floppies. The plan's disk count as it stands
+// (checkBatch refuses one outside 1..99).
+diskset::SetLayout setLayout(const BatchProject& project, const BatchPlan& plan);
 
 
 // Checks that the batch would write the set it promises:
@@ -68,7 +70,7 @@ std::int64_t clustersOf(std::int64_t bytes);
 //   variable, none that no DOS path may hold, and a file name after it;
 // - every Copy line fits in the 127 characters DOS reads of a batch line;
 // - every disk's files, measured as they will lie on the floppy, fit it:
-//   2847 clusters of data and 223 root entries beside the label;
+//   the data clusters and the root entries beside the label of its format;
 // - the first-disk label fits its 11 characters unshortened;
 // - a set whose byte total only the 64-bit label reading reads right goes
 //   with an installer that reads it so.

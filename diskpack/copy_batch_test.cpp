@@ -229,13 +229,6 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
-TEST(CopyBatch, ClustersAsAFileLiesOnTheFloppy) {
-  struct Case {
-    std::int64_t bytes, clusters;
-  } cases[] = {{0, 0}, {1, 1}, {512, 1}, {513, 2}, {kDisk, 2847}, {kDisk + 1, 2848}};
-  for (const auto& c : cases) EXPECT_EQ(clustersOf(c.bytes), c.clusters) << c.bytes;
-}
-
 TEST(CopyBatch, TheLongLabelMarkerIsFoundAnywhereInTheImage) {
   const std::string marker = diskset::kLongLabelMarker;
   EXPECT_TRUE(readsLongLabels("MZ" + std::string(1000, '\0') + marker + "\0tail"));

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "diskset/set_layout.h"
+
 namespace diskpack {
 
 struct FloppyFormat {
@@ -25,9 +27,8 @@ inline constexpr std::array<FloppyFormat, 5> kFloppyFormats{{
 inline constexpr int kDefaultFormat = 3;
 inline constexpr std::int32_t kDefaultCapacity = 2847;
 
-// What a 1.44M floppy really holds: 2847 data clusters of 512 bytes, and
-// 224 root-directory entries, one of which the volume label takes.
-inline constexpr std::int32_t kFloppyDataClusters = 2847;
-inline constexpr int kFloppyRootFiles = 223;
+// Files a disk's root directory takes beside its label, as the set's disk
+// format gives them.
+inline constexpr int kFloppyRootFiles = diskset::kFloppy144.rootFiles();
 
 }  // namespace diskpack

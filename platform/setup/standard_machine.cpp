@@ -23,14 +23,21 @@ win::MachineSetup openMachineProfile(const std::filesystem::path& profile,
 }
 
 void feedBlankDisks(batch::CommandInterpreter& interpreter, dos::Machine& machine, char letter,
-                    std::function<void(const std::string& image)> inserted) {
+                    std::function<void(const std::string& image)> inserted, std::optional<OneSet> oneSet) {
   if (!machine.hasDrive(letter)) return;
   dos::FloppyDrive* floppy = machine.drive(letter).asFloppy();
   if (!floppy) return;
-  interpreter.setBeforePauseReturns([floppy, inserted = std::move(inserted)] {
-    std::string image = floppy->insertNextBlank();
-    if (inserted) inserted(image);
-  });
+  interpreter.setBeforePauseReturns(
+      [&interpreter, floppy, inserted = std::move(inserted), oneSet = std::move(oneSet), given = std::int32_t{0}]() mutable {
+        if (oneSet && given == oneSet->disks) {
+          interpreter.requestStop();
+          if (oneSet->ended) oneSet->ended();
+          return;
+        }
+        std::string image = floppy->insertNextBlank();
+        ++given;
+        if (inserted) inserted(image);
+      });
 }
 
 }  // namespace setup

@@ -5,7 +5,9 @@
 // drives of a profile are real 1.44M images.
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/batch/command_interpreter.h"
@@ -29,12 +31,22 @@ win::MachineSetup openMachineProfile(const std::filesystem::path& profile,
 // The kinds the loader is given: the floppy image kinds.
 win::DriveKinds standardDriveKinds();
 
+// For a caller that writes one set and no more: the disks the set has. The
+// PAUSE after the last of them is the batch asking for disk 1 of a next
+// set; it gets no blank disk, the batch is stopped there and `ended` (when
+// given) hears it.
+struct OneSet {
+  std::int32_t disks = 0;
+  std::function<void()> ended;
+};
+
 // When drive `letter` is a floppy drive of images, makes every PAUSE of the
 // interpreter's batches end with the next blank disk (DISKnn.IMG) in it, so
 // that a copy batch writes one image per disk. Other drives: nothing.
 // inserted, when given, hears the name of each image put in (so that the
 // user is told which image is now in the drive).
 void feedBlankDisks(batch::CommandInterpreter& interpreter, dos::Machine& machine, char letter = 'A',
-                    std::function<void(const std::string& image)> inserted = nullptr);
+                    std::function<void(const std::string& image)> inserted = nullptr,
+                    std::optional<OneSet> oneSet = std::nullopt);
 
 }  // namespace setup

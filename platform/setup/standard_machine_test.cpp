@@ -37,6 +37,30 @@ TEST(StandardMachineTest, DefaultMachineGetsARealFloppyDriveA) {
   EXPECT_EQ(dos::Fat12ImageDrive(floppy->folder() / "DISK01.IMG").label(), "100002");
 }
 
+// A writer of one set: the pause that asks for disk 1 again gets no blank
+// disk, and the batch stops there.
+TEST(StandardMachineTest, OneSetStopsAtThePauseAfterItsLastDisk) {
+  dos::TempFolder tmp;
+  ::setenv("VELA_MACHINE", (tmp / "machine.ini").c_str(), 1);
+  win::MachineSetup s = openStandardMachine();
+  ::unsetenv("VELA_MACHINE");
+  auto* floppy = s.machine->drive('A').asFloppy();
+  ASSERT_NE(floppy, nullptr);
+  batch::testing::ManualClock clock;
+  batch::testing::ScriptConsole console(clock);
+  console.keys("    ");
+  batch::CommandInterpreter interpreter(*s.machine, console, clock);
+  int ended = 0;
+  feedBlankDisks(interpreter, *s.machine, 'A', nullptr, OneSet{2, [&] { ++ended; }});
+  interpreter.runText(
+      "@Echo Off\r\n:Start\r\nPause > Nul\r\nLabel A: 100002 > Nul\r\nPause > Nul\r\nLabel A: 2 > Nul\r\n"
+      "Goto Start\r\n");
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(interpreter.outcome().ranToEnd);
+  EXPECT_EQ(floppy->images(), (std::vector<std::string>{"DISK01.IMG", "DISK02.IMG"}));
+  EXPECT_EQ(dos::Fat12ImageDrive(floppy->folder() / "DISK02.IMG").label(), "2");
+}
+
 TEST(StandardMachineTest, ProfileCanNameOneImageFile) {
   dos::TempFolder tmp;
   std::filesystem::create_directories(tmp / "c" / "WINDOWS");

@@ -15,6 +15,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/fat12/fat12_image.h"
 #include "platform/dos/fat12/floppy_drive.h"
+#include "platform/setup/standard_machine.h"
 #include "platform/win/win_system.h"
 #include "tools/mkset/image_digest.h"
 #include "tools/mkset/packed_project.h"
@@ -189,7 +190,8 @@ MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std:
   floppy->setBlankSerial(0);
   machine.mount('A', floppy);
 
-  const std::size_t n = static_cast<std::size_t>(check.plan.diskCount);
+  const diskset::SetLayout layout = diskpack::setLayout(batch, check.plan);
+  const std::size_t n = static_cast<std::size_t>(layout.diskCount());
   std::vector<std::string> images;
   const auto progress = [&](const std::string& line) {
     if (options.progress && !images.empty())
@@ -199,16 +201,13 @@ MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std:
   batch::SystemClock clock;
   batch::CommandInterpreter interpreter(machine, console, clock);
   bool secondPass = false;
-  interpreter.setBeforePauseReturns([&] {
-    if (images.size() == n) {
-      // Disk 1 asked for again: the batch has begun a second set.
-      secondPass = true;
-      interpreter.requestStop();
-      return;
-    }
-    images.push_back(floppy->insertNextBlank());
-    progress(images.back() + " is in drive A:");
-  });
+  setup::feedBlankDisks(
+      interpreter, machine, 'A',
+      [&](const std::string& image) {
+        images.push_back(image);
+        progress(image + " is in drive A:");
+      },
+      setup::OneSet{layout.diskCount(), [&] { secondPass = true; }});
   try {
     interpreter.runText(batchText);
   } catch (...) {

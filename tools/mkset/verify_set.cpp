@@ -40,8 +40,9 @@ std::unique_ptr<dos::Fat12ImageDrive> openImage(const std::filesystem::path& ima
   return std::make_unique<dos::Fat12ImageDrive>(std::make_unique<dos::HostSectorDevice>(image, fd, true));
 }
 
-void checkDisk(dos::Machine& machine, const diskpack::BatchProject& project, const ExpectedDisk& expected,
-               std::size_t k, const std::string& who, std::vector<std::string>& faults) {
+void checkDisk(dos::Machine& machine, const diskpack::BatchProject& project, const diskset::SetLayout& layout,
+               const ExpectedDisk& expected, std::int32_t k, const std::string& who,
+               std::vector<std::string>& faults) {
   const auto fault = [&](const std::string& text) { faults.push_back(who + ": " + text); };
   std::error_code ec;
   const std::uintmax_t bytes = std::filesystem::file_size(who, ec);
@@ -81,7 +82,7 @@ void checkDisk(dos::Machine& machine, const diskpack::BatchProject& project, con
     } catch (const dos::Exception& err) {
       fault(e.name + " cannot be compared with " + source + ": " + err.what());
     }
-    const bool installable = row->second < project.flags.size() && project.flags[row->second] == "Y";
+    const bool installable = layout.readOnly(row->second);
     const bool readOnly = e.attr & dos::faReadOnly;
     if (readOnly && !installable) fault(e.name + " is read-only, but its row's flag is not \"Y\"");
     if (!readOnly && installable) fault(e.name + " is not read-only, but its row's flag is \"Y\"");
@@ -111,14 +112,14 @@ std::vector<std::string> verifySet(dos::Machine& machine, const PackedProject& p
     faults.push_back(packed.projectFileName + ": " + refusal->text);
     return faults;
   }
-  const std::size_t n = static_cast<std::size_t>(plan.diskCount);
+  const diskset::SetLayout layout = diskpack::setLayout(project, plan);
+  const std::size_t n = static_cast<std::size_t>(layout.diskCount());
   std::vector<ExpectedDisk> disks(n);
-  for (std::size_t k = 1; k <= n; ++k) disks[k - 1].label = k == 1 ? plan.label : std::to_string(k);
-  for (std::size_t row = 0; row < project.disks.size(); ++row) {
-    for (std::size_t k = 1; k <= n; ++k) {
-      if (project.disks[row] != std::to_string(k)) continue;
-      disks[k - 1].rows[dos::cutTo83(dos::extractFileName(project.paths[row]))] = row;
-    }
+  for (std::size_t k = 1; k <= n; ++k) {
+    ExpectedDisk& disk = disks[k - 1];
+    disk.label = layout.label(static_cast<std::int32_t>(k));
+    for (std::size_t row : layout.rowsOf(static_cast<std::int32_t>(k)))
+      disk.rows[dos::cutTo83(dos::extractFileName(project.paths[row]))] = row;
   }
   for (std::size_t i = 0; i < images.size(); ++i) {
     if (i >= n) {
@@ -126,7 +127,7 @@ std::vector<std::string> verifySet(dos::Machine& machine, const PackedProject& p
                        ", this image is one more");
       continue;
     }
-    checkDisk(machine, project, disks[i], i + 1, images[i].string(), faults);
+    checkDisk(machine, project, layout, disks[i], static_cast<std::int32_t>(i + 1), images[i].string(), faults);
   }
   for (std::size_t k = images.size() + 1; k <= n; ++k)
     faults.push_back("disk " + std::to_string(k) + " of " + std::to_string(n) + ": no image given");

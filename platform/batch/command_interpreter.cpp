@@ -285,6 +285,17 @@ struct CommandInterpreter::Run {
   bool echo = true;
   bool ended = false;
 
+  // One command of the interpreter: the word that names it, what runs it
+  // (returning the command an IF goes on with, nothing for any other) and
+  // what HELP says of it.
+  struct Command {
+    const char* name;
+    std::optional<std::string> (*run)(Run& run, const std::string& args);
+    const char* help;
+  };
+  static const Command kCommands[];
+  static const Command* findCommand(const std::string& word);
+
   explicit Run(CommandInterpreter& o, std::vector<std::string> text)
       : owner(o), ctx(o.machine_, o.console_, o.clock_, o.stop_, o.beforePauseReturns_), lines(std::move(text)) {
     ctx.errorLevel = o.errorLevel_;
@@ -454,27 +465,11 @@ struct CommandInterpreter::Run {
   std::optional<std::string> commandOnce(const std::string& text) {
     std::size_t end = 0;
     while (end < text.size() && !endsCommandWord(text[end])) ++end;
-    std::string word = dos::upperCase(text.substr(0, end));
-    std::string args = text.substr(end);
-    if (word == "IF") return ifCommand(args);
-    if (word.empty() || word == "REM") {
-    } else if (word == "ECHO") {
-      echoCommand(args);
-    } else if (word == "PAUSE") {
-      pauseCommand(ctx);
-    } else if (word == "GOTO") {
-      gotoCommand(args);
-    } else if (word == "LABEL") {
-      labelCommand(ctx, args);
-    } else if (word == "COPY") {
-      copyCommand(ctx, args);
-    } else if (word == "ATTRIB") {
-      attribCommand(ctx, args);
-    } else if (word == "CHOICE") {
-      choiceCommand(ctx, args);
-    } else if (word == "CLS") {
-      ctx.console.clear();
-    } else if (word.size() == 2 && word[1] == ':' && trim(args).empty()) {
+    const std::string word = dos::upperCase(text.substr(0, end));
+    const std::string args = text.substr(end);
+    if (word.empty()) return std::nullopt;
+    if (const Command* c = findCommand(word)) return c->run(*this, args);
+    if (word.size() == 2 && word[1] == ':' && trim(args).empty()) {
       if (!ctx.machine.hasDrive(word[0]))
         ctx.error("Invalid drive specification");
       else
@@ -484,6 +479,9 @@ struct CommandInterpreter::Run {
     }
     return std::nullopt;
   }
+
+  // HELP lists every command with what it does; HELP name, that one.
+  void helpCommand(const std::string& args);
 
   void echoCommand(const std::string& args) {
     if (args.empty() || (isBlank(args[0]) && trim(args).empty())) {
@@ -549,6 +547,80 @@ struct CommandInterpreter::Run {
     return std::nullopt;
   }
 };
+
+// The commands by name, in the order HELP lists them.
+const CommandInterpreter::Run::Command CommandInterpreter::Run::kCommands[] = {
+    {"ATTRIB", [](Run& r, const std::string& a) -> std::optional<std::string> {
+       attribCommand(r.ctx, a);
+       return std::nullopt;
+     },
+     "Displays or changes file attributes."},
+    {"CHOICE", [](Run& r, const std::string& a) -> std::optional<std::string> {
+       choiceCommand(r.ctx, a);
+       return std::nullopt;
+     },
+     "Waits for the user to choose one of a set of choices."},
+    {"CLS", [](Run& r, const std::string&) -> std::optional<std::string> {
+       r.ctx.console.clear();
+       return std::nullopt;
+     },
+     "Clears the screen."},
+    {"COPY", [](Run& r, const std::string& a) -> std::optional<std::string> {
+       copyCommand(r.ctx, a);
+       return std::nullopt;
+     },
+     "Copies one or more files to another location."},
+    {"ECHO", [](Run& r, const std::string& a) -> std::optional<std::string> {
+       r.echoCommand(a);
+       return std::nullopt;
+     },
+     "Displays messages, or turns command echoing on or off."},
+    {"GOTO", [](Run& r, const std::string& a) -> std::optional<std::string> {
+       r.gotoCommand(a);
+       return std::nullopt;
+     },
+     "Directs the batch program to a labelled line."},
+    {"HELP", [](Run& r, const std::string& a) -> std::optional<std::string> {
+       r.helpCommand(a);
+       return std::nullopt;
+     },
+     "Tells what the commands do."},
+    {"IF", [](Run& r, const std::string& a) { return r.ifCommand(a); },
+     "Performs conditional processing in batch programs."},
+    {"LABEL", [](Run& r, const std::string& a) -> std::optional<std::string> {
+       labelCommand(r.ctx, a);
+       return std::nullopt;
+     },
+     "Creates, changes, or deletes the volume label of a disk."},
+    {"PAUSE", [](Run& r, const std::string&) -> std::optional<std::string> {
+       pauseCommand(r.ctx);
+       return std::nullopt;
+     },
+     "Suspends the batch program until a key is pressed."},
+    {"REM", [](Run&, const std::string&) -> std::optional<std::string> { return std::nullopt; },
+     "Records comments (remarks) in a batch program."},
+};
+
+const CommandInterpreter::Run::Command* CommandInterpreter::Run::findCommand(const std::string& word) {
+  for (const Command& c : kCommands)
+    if (word == c.name) return &c;
+  return nullptr;
+}
+
+void CommandInterpreter::Run::helpCommand(const std::string& args) {
+  const auto line = [](const Command& c) {
+    std::string text = c.name;
+    text.resize(9, ' ');
+    return text + c.help;
+  };
+  const std::string wanted = dos::upperCase(trim(args));
+  if (wanted.empty()) {
+    for (const Command& c : kCommands) ctx.println(line(c));
+    return;
+  }
+  const Command* c = findCommand(wanted);
+  ctx.println(c ? line(*c) : "Help not available for this command");
+}
 
 CommandInterpreter::CommandInterpreter(dos::Machine& machine, Console& console, Clock& clock)
     : machine_(machine), console_(console), clock_(clock) {}

@@ -8,6 +8,7 @@
 //   ATTRIB [+R|-R|+A|-A|+S|-S|+H|-H] file
 //   CHOICE [/C[:]keys] [/N] [/S] [/T[:]c,nn] [text]
 //   IF [NOT] ERRORLEVEL n | EXIST file | a==b  command
+//   HELP [command]                        (what each command does)
 //
 // Commands and labels are case-insensitive. "> file", ">> file" and "< file"
 // redirect as COMMAND.COM does; "> Nul" discards the command's output. Error

@@ -210,6 +210,34 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"Echo Press <Ctrl> C to exit or...", "File not found\n"},
                       FailureCase{"echo", "ECHO is off\n"}));
 
+// HELP names every command the interpreter runs, one line each, and each
+// line is a command that runs (never "Bad command or file name").
+TEST_F(BatchTest, HelpListsEveryCommandAndTellsOfOne) {
+  floppy->insertNextBlank();
+  run({"@Echo Off", "help"}, false);
+  const std::string list = console.transcript;
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end = list.find('\n', at);
+    const std::string line = list.substr(at, end - at);
+    ASSERT_GT(line.size(), 9u) << line;
+    names.push_back(line.substr(0, line.find(' ')));
+    at = end + 1;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"ATTRIB", "CHOICE", "CLS", "COPY", "ECHO", "GOTO", "HELP", "IF",
+                                             "LABEL", "PAUSE", "REM"}));
+  for (const std::string& name : names) {
+    if (name == "PAUSE" || name == "CHOICE" || name == "CLS") continue;  // they wait for keys or clear
+    console.transcript.clear();
+    run({"@Echo Off", name + " > Nul", "Echo next"}, false);
+    EXPECT_EQ(console.transcript.find("Bad command"), std::string::npos) << name;
+  }
+  console.transcript.clear();
+  run({"@Echo Off", "Help copy", "Help frobnicate", "Help > Nul"}, false);
+  EXPECT_EQ(console.transcript,
+            "COPY     Copies one or more files to another location.\nHelp not available for this command\n");
+}
+
 // One file reached under two names: D: over C:'s folder, B: over C:\DIST,
 // C:\LINK a link to C:\DIST, and E: and F: two image drives over the disk in
 // A:. G: is another disk with a file in the same directory slot.

@@ -22,18 +22,15 @@ void TDirectoryListBox::build() {
   // The open path: "C:\DIST\SAMPLE" -> "C:\", "C:\DIST", "C:\DIST\SAMPLE".
   std::vector<std::string> paths;
   std::vector<std::string> texts;
-  std::vector<int> levels;
   std::string root = directory_.substr(0, 3);
   paths.push_back(root);
   texts.push_back(dos::lowerCase(root));
-  levels.push_back(0);
   std::size_t pos = 3;
   while (pos < directory_.size()) {
     std::size_t next = directory_.find('\\', pos);
     if (next == std::string::npos) next = directory_.size();
     paths.push_back(directory_.substr(0, next));
     texts.push_back(dos::lowerCase(directory_.substr(pos, next - pos)));
-    levels.push_back(static_cast<int>(levels.size()));
     pos = next + 1;
   }
   openRows_ = static_cast<int>(paths.size());
@@ -47,11 +44,9 @@ void TDirectoryListBox::build() {
   for (const std::string& sub : subdirs) {
     paths.push_back(detail::joinPath(directory_, sub));
     texts.push_back(dos::lowerCase(sub));
-    levels.push_back(openRows_);
   }
 
   paths_ = std::move(paths);
-  levels_ = std::move(levels);
   TStrings rows;
   for (const std::string& t : texts) rows.Add(t);
   Items().Assign(rows);
@@ -85,8 +80,10 @@ std::string TDirectoryListBox::DirectoryAt(int index) const {
 }
 
 int TDirectoryListBox::ItemLevel(int index) const {
-  if (index < 0 || index >= static_cast<int>(levels_.size())) return 0;
-  return levels_[static_cast<std::size_t>(index)];
+  // The open path's folders are indented one level each; its
+  // subdirectories all one level deeper than the last of them.
+  if (index < 0 || index >= static_cast<int>(paths_.size())) return 0;
+  return std::min(index, openRows_);
 }
 
 bool TDirectoryListBox::ItemIsOpen(int index) const { return index >= 0 && index < openRows_; }

@@ -51,7 +51,6 @@ class TDirectoryListBox : public TListBox {
   void build();
   std::string directory_;
   std::vector<std::string> paths_;  // full path per row
-  std::vector<int> levels_;
   int openRows_ = 0;
 };
 

@@ -295,7 +295,7 @@ DesktopProgram::~DesktopProgram() {
 int DesktopProgram::run(const std::function<void(DesktopProgram&)>& start) {
   unattended_ = !env("VELA_UI_DUMP").empty() || !env("VELA_UI_SCREENSHOT").empty();
   try {
-    setup_ = setup::openStandardMachine();
+    setup_ = setup::openStandardMachine(makeMachine_);
     if (refreshInstaller_) refreshInstaller_(setup_, installer_);
   } catch (const std::exception&) {
     // Shown before any form exists, under the application's title; the

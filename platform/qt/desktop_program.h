@@ -38,6 +38,7 @@
 
 #include "platform/qt/control_views.h"
 #include "platform/ui/ui.h"
+#include "platform/win/default_machine.h"
 #include "platform/win/machine_profile.h"
 #include "platform/win/win_system.h"
 
@@ -71,6 +72,7 @@ class DesktopProgram {
       : DesktopProgram(programName, title) {
     installer_ = std::move(installerHostPath);
     refreshInstaller_ = win::refreshSampleInstaller;
+    makeMachine_ = win::createDefaultMachine;
     makeStarter_ = std::move(makeStarter);
   }
   ~DesktopProgram();
@@ -116,6 +118,9 @@ class DesktopProgram {
   std::unique_ptr<QApplication> qt_;
   std::filesystem::path installer_;
   void (*refreshInstaller_)(win::MachineSetup&, const std::filesystem::path&) = nullptr;
+  // Sets up the default machine when there is none: the installer's has no
+  // sample product, which it does not carry.
+  win::MachineMaker makeMachine_ = win::createMachineWithoutSample;
   win::MachineSetup setup_;
   StarterFactory makeStarter_;
   std::function<bool(dos::Machine&, ui::TOpenDialog&, bool, QWidget*)> fileDialogs_;

@@ -9,6 +9,8 @@ win::DriveKinds standardDriveKinds() { return dos::floppyDriveKinds(); }
 
 win::MachineSetup openStandardMachine() { return win::loadMachine(standardDriveKinds()); }
 
+win::MachineSetup openStandardMachine(win::MachineMaker make) { return win::loadMachine(standardDriveKinds(), make); }
+
 win::MachineSetup openStandardMachine(const std::filesystem::path& installerHostPath) {
   return win::loadMachine(standardDriveKinds(), installerHostPath);
 }

@@ -21,6 +21,8 @@ namespace setup {
 // the profile says (see win::refreshSampleInstaller). Faults of the profile
 // throw dos::EMachineError.
 win::MachineSetup openStandardMachine();
+// The same with the default machine set up by `make` when there is none.
+win::MachineSetup openStandardMachine(win::MachineMaker make);
 win::MachineSetup openStandardMachine(const std::filesystem::path& installerHostPath);
 
 // The same for a named profile file.

@@ -253,24 +253,35 @@ std::string sampleExecutable(const std::string& message, std::size_t size) {
   return exe;
 }
 
+std::vector<std::pair<const char*, std::string>> sampleProductFiles() {
+  std::vector<std::pair<const char*, std::string>> files;
+  files.emplace_back("README.TXT", crlf(kReadme));
+  files.emplace_back("VIEWER.EXE", sampleExecutable("This program requires Microsoft Windows.", 46 * 1024 + 300));
+  files.emplace_back("STARS.SCR", sampleExecutable("This screen saver requires Microsoft Windows.", 5 * 1024 + 17));
+  files.emplace_back("LOGO.BMP", sampleBitmap(96, 64));
+  // Together over one disk's 2847 blocks, so that the set takes two disks.
+  files.emplace_back("DATA1.DAT", dataBytes(800 * 1024, 1));
+  files.emplace_back("DATA2.DAT", dataBytes(700 * 1024 + 123, 2));
+  return files;
+}
+
 void createDefaultMachine(const fs::path& folderPath, const fs::path& profilePath) {
+  const std::string s = joined(joined(folderPath.native(), "c"), "SAMPLE");
+  makeDir(s);
+  for (const auto& [name, bytes] : sampleProductFiles()) hostWrite(s, name, bytes);
+  createMachineWithoutSample(folderPath, profilePath);
+}
+
+void createMachineWithoutSample(const fs::path& folderPath, const fs::path& profilePath) {
   const std::string& folder = folderPath.native();
   const std::string& profileFile = profilePath.native();
   const std::string c = joined(folder, "c");
-  const std::string windows = joined(c, "WINDOWS"), s = joined(c, "SAMPLE"), floppies = joined(folder, "floppies");
+  const std::string windows = joined(c, "WINDOWS"), floppies = joined(folder, "floppies");
   makeDir(windows);
-  makeDir(s);
   makeDir(joined(c, "DIST"));
   makeDir(floppies);
   hostWrite(windows, "WIN.INI", crlf(kWinIni));
   hostWrite(windows, "SYSTEM.INI", crlf(kSystemIni));
-  hostWrite(s, "README.TXT", crlf(kReadme));
-  hostWrite(s, "VIEWER.EXE", sampleExecutable("This program requires Microsoft Windows.", 46 * 1024 + 300));
-  hostWrite(s, "STARS.SCR", sampleExecutable("This screen saver requires Microsoft Windows.", 5 * 1024 + 17));
-  hostWrite(s, "LOGO.BMP", sampleBitmap(96, 64));
-  // Together over one disk's 2847 blocks, so that the set takes two disks.
-  hostWrite(s, "DATA1.DAT", dataBytes(800 * 1024, 1));
-  hostWrite(s, "DATA2.DAT", dataBytes(700 * 1024 + 123, 2));
   const std::size_t slash = profileFile.rfind('/');
   const std::string profileDir =
       slash == std::string::npos ? "." : slash == 0 ? "/" : profileFile.substr(0, slash);

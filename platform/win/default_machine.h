@@ -15,6 +15,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace win {
 
@@ -23,6 +25,16 @@ namespace win {
 // a machine whose profile was lost keeps its contents. Host failures throw
 // dos::EMachineError naming the file.
 void createDefaultMachine(const std::filesystem::path& folder, const std::filesystem::path& profileFile);
+
+// The same machine without the sample product's files: what the installer
+// sets up, since it travels alone on disk 1 and carries no sample. The
+// builder writes the sample into C:\SAMPLE when it finds that folder missing
+// (refreshSampleInstaller).
+void createMachineWithoutSample(const std::filesystem::path& folder, const std::filesystem::path& profileFile);
+
+// The sample product's files, by DOS name: README.TXT, VIEWER.EXE,
+// STARS.SCR, LOGO.BMP, DATA1.DAT and DATA2.DAT.
+std::vector<std::pair<const char*, std::string>> sampleProductFiles();
 
 // The sample's generated files, for tests and tools.
 std::string sampleBitmap(int width, int height);       // a 24-bit Windows bitmap file

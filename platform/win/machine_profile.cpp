@@ -119,6 +119,15 @@ void refreshInstaller(dos::Machine& machine, const std::string& target, const fs
     fs::path copy = drive.hostPathOf(path);
     if (copy.empty() || fs::last_write_time(copy, ec) >= fs::last_write_time(installer, ec)) return;
   }
+  // A machine that the installer set up has no sample product yet: its
+  // folder is made and filled first (files already there are kept).
+  const std::string folder = dos::extractFilePath(full);
+  if (folder.size() > 3 && !machine.directoryExists(folder)) {
+    machine.mkDir(folder);
+    for (const auto& [name, sample] : sampleProductFiles()) {
+      if (!machine.fileExists(folder + name)) dos::writeWholeFile(machine, folder + name, sample);
+    }
+  }
   std::string bytes;
   readHostBytes(installer.native(), bytes);
   dos::writeWholeFile(machine, full, bytes);
@@ -161,14 +170,16 @@ fs::path defaultProfilePath() {
   return joinedHostPath(data, "vela/machine.ini");
 }
 
-MachineSetup loadMachine(const DriveKinds& kinds) {
+MachineSetup loadMachine(const DriveKinds& kinds) { return loadMachine(kinds, createDefaultMachine); }
+
+MachineSetup loadMachine(const DriveKinds& kinds, MachineMaker make) {
   fs::path profile = defaultProfilePath();
   struct stat st;
   if (::stat(profile.c_str(), &st) != 0) {
     const std::size_t slash = profile.native().rfind('/');
     const std::string folder =
         slash == std::string::npos ? "." : slash == 0 ? "/" : profile.native().substr(0, slash);
-    createDefaultMachine(folder, profile);
+    make(folder, profile);
   }
   return loadMachineProfile(profile, kinds);
 }

@@ -72,6 +72,10 @@ std::filesystem::path defaultProfilePath();
 // sample installer from it (refreshSampleInstaller).
 MachineSetup loadMachine(const DriveKinds& kinds = {});
 MachineSetup loadMachine(const DriveKinds& kinds, const std::filesystem::path& installerHostPath);
+// The same with the default machine, when there is none, set up by `make`
+// (createDefaultMachine or createMachineWithoutSample) and no refresh.
+using MachineMaker = void (*)(const std::filesystem::path& folder, const std::filesystem::path& profile);
+MachineSetup loadMachine(const DriveKinds& kinds, MachineMaker make);
 
 // The same for a named profile file; it must exist.
 MachineSetup loadMachineProfile(const std::filesystem::path& profile, const DriveKinds& kinds = {});

@@ -7,7 +7,7 @@
 #include "diskset/disk_set.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
-#include "platform/dos/fat12/file_replace.h"
+#include "platform/dos/file_replace.h"
 #include "platform/dos/text_file.h"
 
 namespace diskpack {

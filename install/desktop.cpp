@@ -63,9 +63,11 @@ void TForm1::desktopIntegration(dos::HostLock& locks) {
     dos::SearchRec rec;
     for (int found = machine.findFirst("*.*", dos::faReadOnly, rec); found == 0; found = machine.findNext(rec)) {
       const std::string name = rec.name;
-      if (!installed_.count(name)) continue;
+      auto copied = installed_.find(name);
+      if (copied == installed_.end()) continue;
       // 6.1 Item step: installable files are read-only on the disk.
-      if (!(rec.attr & dos::faVolumeID) && (rec.attr & dos::faReadOnly)) {
+      if (!(rec.attr & dos::faVolumeID) && (copied->second & dos::faReadOnly)) {
+        copied->second = dos::faArchive;
         try {
           machine.fileSetAttr(name, dos::faArchive);
         } catch (const dos::Exception&) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/dos/dos_path.h"
+#include "platform/dos/file_replace.h"
 
 namespace install {
 
@@ -32,9 +33,21 @@ std::string copyFile(dos::Machine& machine, const std::string& source, const std
   } catch (const dos::Exception&) {
     throw dos::EFOpenError(source);
   }
+  // The copy is written under a name of its own beside the destination and
+  // takes the destination's name only when it is whole, so that a program
+  // killed midway leaves the old file or the new one there. A read-only
+  // file of the name is refused now, as the create would refuse it.
+  bool refused = false;
+  try {
+    refused = machine.fileGetAttr(path) & dos::faReadOnly;
+  } catch (const dos::Exception&) {
+    // no file of the name yet
+  }
+  const std::string temporary = dos::replacementName(path);
   std::unique_ptr<dos::File> out;
   try {
-    out = machine.fileCreate(path);
+    if (refused) throw dos::EInOutError(dos::kAccessDenied);
+    out = machine.fileCreate(temporary);
   } catch (const dos::Exception&) {
     throw dos::EFCreateError(path);
   }
@@ -50,11 +63,13 @@ std::string copyFile(dos::Machine& machine, const std::string& source, const std
     }
     if (total < expected) throw dos::EInOutError(dos::kReadBeyondEof);
     out->close();
+    dos::replaceFile(machine, temporary, path);
   } catch (...) {
-    // Leave no truncated copy behind: close (quietly) and delete it.
+    // Leave no truncated copy behind: close (quietly) and delete it; the
+    // old file of the name stays as it was.
     out.reset();
     try {
-      machine.deleteFile(path);
+      machine.deleteFile(temporary);
     } catch (const dos::Exception&) {
     }
     throw;

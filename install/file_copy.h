@@ -18,8 +18,11 @@ constexpr std::size_t kMaxCopyPath = 79;
 // in one) and the result cut to 79 characters. Returns that path.
 //
 // Opening the source (read access, others may not write) fails as
-// dos::EFOpenError with the source name as given; creating the destination
-// (an existing file is overwritten) fails as dos::EFCreateError with the
+// dos::EFOpenError with the source name as given. The copy is written under
+// the destination's replacement name (dos::replacementName) and then takes
+// the destination's place, so that under that name there is at every moment
+// the old file or the new one, whole. A read-only file of the name, or a
+// replacement that cannot be created, fails as dos::EFCreateError with the
 // destination path. A read or write that fails or moves fewer bytes than
 // asked midway (a destination that fills up: "Disk full"; a source that
 // ends before its size: "Read beyond end of file") raises the platform's

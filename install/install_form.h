@@ -9,7 +9,7 @@
 // machine and the dialogs are the application's.
 
 #include <cstdint>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -77,8 +77,6 @@ class TForm1 : public ui::TForm {
   ui::TColor windowColour() const { return windowColour_; }
   std::int32_t byteTotal() const { return byteTotal_; }
   std::int32_t remainingDisks() const { return remainingDisks_; }
-  // The names of the files the last run copied into the destination.
-  const std::set<std::string>& installedFiles() const { return installed_; }
   const std::string& windowsDirectory() const { return windowsDir_; }
   // Why the window's creation stopped before it took all of its settings
   // (the error box has been shown), or empty after a whole start.
@@ -97,6 +95,9 @@ class TForm1 : public ui::TForm {
   // Desktop integration after the copy, with the Windows directory's lock
   // taken into `locks` beside the destination's; ends by closing the window.
   void desktopIntegration(dos::HostLock& locks);
+  // Gives the copies that are to stay read-only their attribute word, in
+  // one pass at the end of the run, however it ended.
+  void finishAttributes();
 
   InstallerContext& context_;
   std::string groupName_;
@@ -111,7 +112,12 @@ class TForm1 : public ui::TForm {
   // The destination as the last run used it: the text typed when it was a
   // full path, else that text expanded when Install was clicked.
   std::string destination_;
-  std::set<std::string> installed_;
+  // The files the last run copied into the destination, each with the
+  // attribute word it is to end with: its source's, until the item step
+  // gives it an item and makes it an archive file. The copies stay
+  // writable until finishAttributes, so that a run killed before then
+  // leaves nothing that the next run's copies are refused over.
+  std::map<std::string, std::uint8_t> installed_;
   // Values of one run.
   bool diskFound_ = true;
   bool aborted_ = false;  // the user aborted at a disk prompt

@@ -11,6 +11,7 @@
 #include "install/progman_commands.h"
 #include "install/progress.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/file_replace.h"
 
 namespace install {
 
@@ -69,8 +70,24 @@ void TForm1::Button1Click(ui::TComponent*) {
   // The run's locks are held to the end of the desktop step, however the
   // run ends.
   dos::HostLock locks;
-  if (!installRun(locks)) return;
-  desktopIntegration(locks);
+  try {
+    if (installRun(locks)) desktopIntegration(locks);
+  } catch (...) {
+    finishAttributes();
+    throw;
+  }
+  finishAttributes();
+}
+
+void TForm1::finishAttributes() {
+  for (const auto& [name, attr] : installed_) {
+    if (!(attr & dos::faReadOnly)) continue;
+    try {
+      application().machine().fileSetAttr(joinName(destination_, name), attr);
+    } catch (const dos::Exception&) {
+      // not reported: the copy is there, writable
+    }
+  }
 }
 
 bool TForm1::installRun(dos::HostLock& locks) {
@@ -99,6 +116,10 @@ bool TForm1::installRun(dos::HostLock& locks) {
   // group each item twice: the second stops before it writes there (the
   // error box names the folder) and may install when the first is done.
   locks.take(machine, destination, "Another program is installing into ");
+  // What an installer killed midway left under a name of its own, in
+  // either folder, goes.
+  dos::removeLeftReplacements(machine, destination);
+  dos::removeLeftReplacements(machine, windowsDir_);
   // 4.
   completed_ = 0;
   machine.chDir(std::string(1, DriveComboBox1.Drive()) + ":\\");
@@ -145,9 +166,11 @@ void TForm1::copyDiskFile(const std::string& name, std::uint32_t size) {
   const std::string& destination = destination_;
   if (ext == ".BMP" || ext == ".SCR") copyFile(machine, name, windowsDir_);
   copyFile(machine, name, destination);
-  installed_.insert(name);
-  // 8.5 The source's attribute word, on the destination copy only.
-  machine.fileSetAttr(joinName(destination, name), machine.fileGetAttr(name));
+  // The source's attribute word, on the destination copy only; its
+  // read-only bit waits for finishAttributes.
+  const auto attr = static_cast<std::uint8_t>(machine.fileGetAttr(name));
+  installed_[name] = attr;
+  machine.fileSetAttr(joinName(destination, name), attr & ~dos::faReadOnly);
   // 8.6
   Gauge1.setProgress(completed_);
 }

@@ -7,7 +7,7 @@
 
 #include "platform/batch/batch_context.h"
 #include "platform/dos/dos_path.h"
-#include "platform/dos/fat12/file_replace.h"
+#include "platform/dos/file_replace.h"
 
 namespace batch {
 namespace {

@@ -24,6 +24,7 @@ class ForwardingDrive : public Drive {
   std::unique_ptr<DriveFile> create(const DrivePath& p) override { return get().create(p); }
   std::string label() override { return get().label(); }
   void setLabel(const std::string& l) override { get().setLabel(l); }
+  std::filesystem::path hostPathOf(const DrivePath& p) override { return get().hostPathOf(p); }
 
  protected:
   Drive& get() {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/dos/dos_path.h"
+#include "platform/dos/file_replace.h"
 #include "platform/dos/text_file.h"
 #include "platform/progman/progman_command.h"
 #include "platform/win/ini_text.h"
@@ -99,7 +100,7 @@ void ProgramManager::writeGroup(const ProgmanGroup& group) {
     set(section, "Command", group.items[i].command);
     set(section, "IconPath", group.items[i].iconPath);
   }
-  dos::writeWholeFile(machine_, group.file, text);
+  dos::writeWholeFileReplacing(machine_, group.file, text);
 }
 
 std::vector<ProgmanGroup> ProgramManager::groups() {
@@ -193,7 +194,7 @@ bool ProgramManager::createGroup(const std::string& name) {
   int n = 1;
   while (win::iniLookup(index, "Groups", "Group" + std::to_string(n))) ++n;
   std::string key = "Group" + std::to_string(n);
-  dos::writeWholeFile(machine_, indexPath(), win::iniUpdate(index, "Groups", key, g.file));
+  dos::writeWholeFileReplacing(machine_, indexPath(), win::iniUpdate(index, "Groups", key, g.file));
   active_ = name;
   return true;
 }

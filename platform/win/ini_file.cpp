@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/dos/file_replace.h"
 #include "platform/dos/text_file.h"
 #include "platform/win/ini_text.h"
 
@@ -40,7 +41,7 @@ bool WritePrivateProfileString(dos::Machine& machine, const std::string& windows
   try {
     std::string text;
     if (machine.fileExists(path)) text = dos::readWholeFile(machine, path);
-    dos::writeWholeFile(machine, path, iniUpdate(text, section, key, value));
+    dos::writeWholeFileReplacing(machine, path, iniUpdate(text, section, key, value));
     return true;
   } catch (const dos::Exception&) {
     return false;

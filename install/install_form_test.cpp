@@ -420,6 +420,51 @@ TEST_F(InstallerTest, UncheckedInstallIconsGreysTheGroupAndSkipsTheDesktop) {
   EXPECT_TRUE(app.Terminated());
 }
 
+// A run killed before its end leaves writable copies, so that the next run
+// can replace them; a finished run gives the read-only bit back to the
+// copies that keep it. Replacements that killed installers left in the
+// destination or the Windows directory go at the next run.
+TEST_F(InstallerTest, CopiesStayWritableUntilTheRunEndsAndKilledRunsLeftoversGo) {
+  makeThreeDiskSet();
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  char dead[16];
+  std::snprintf(dead, sizeof dead, "~%07X.$$$", static_cast<unsigned>(child));
+  // What a killed run left: a writable copy, half a replacement in either
+  // folder, and the replacement another running installer is writing.
+  writeHostFile(folder / "c" / "VELA" / "A.TXT", "old");
+  writeHostFile(folder / "c" / "VELA" / dead, "cut");
+  writeHostFile(folder / "c" / "WINDOWS" / dead, "cut");
+  writeHostFile(folder / "c" / "WINDOWS" / "~0000001.$$$", "another installer's");
+  start();
+  form().GInstBox.userClick();  // the files keep their attributes
+  dialogs.script.answerMessageBox(ui::IDOK);  // install into the existing directory
+  std::vector<int> midRun;
+  dialogs.diskChanges.push_back([&] {
+    midRun = {machine.fileGetAttr("C:\\VELA\\A.TXT"), machine.fileGetAttr("C:\\VELA\\B.EXE")};
+    floppy->insert(disk2, "2");
+  });
+  dialogs.script.answerMessageDlg(ui::mrOk);
+  insertLater(disk3, "3");
+  dialogs.script.answerMessageDlg(ui::mrOk);
+  form().Button1.userClick();
+
+  EXPECT_EQ(midRun, (std::vector<int>{dos::faArchive, dos::faArchive}));
+  EXPECT_EQ(readHostFile(folder / "c" / "VELA" / "A.TXT"), readHostFile(disk1 / "A.TXT"));
+  for (const char* name : {"C:\\VELA\\A.TXT", "C:\\VELA\\B.EXE", "C:\\VELA\\LOGO.BMP"})
+    EXPECT_EQ(machine.fileGetAttr(name), dos::faReadOnly | dos::faArchive) << name;
+  EXPECT_EQ(machine.fileGetAttr("C:\\VELA\\DATA.DAT"), dos::faArchive);
+  EXPECT_FALSE(std::filesystem::exists(folder / "c" / "VELA" / dead));
+  EXPECT_FALSE(std::filesystem::exists(folder / "c" / "WINDOWS" / dead));
+  EXPECT_TRUE(std::filesystem::exists(folder / "c" / "WINDOWS" / "~0000001.$$$"));
+  // Nothing of this run's own is left beside the copies.
+  dos::SearchRec rec;
+  EXPECT_NE(machine.findFirst("C:\\VELA\\*.$$$", dos::faArchive, rec), 0);
+  EXPECT_TRUE(app.Terminated());
+}
+
 TEST_F(InstallerTest, ExistingDirectoryDeclinedChangesNothing) {
   makeThreeDiskSet();
   std::filesystem::create_directories(folder / "c" / "VELA");

@@ -117,6 +117,37 @@ TEST(MachineProfile, DefaultMachineOnFirstUse) {
   EXPECT_EQ(dos::readWholeFile(m, "C:\\SAMPLE\\STARS.SCR").substr(0, 2), "MZ");
 }
 
+// The installer, first on a machine, sets it up without the sample product
+// it does not carry; the builder's next start writes the sample in beside
+// its installer, and keeps what the user put there meanwhile.
+TEST(MachineProfile, MachineSetUpWithoutTheSampleGetsItFromTheBuilder) {
+  dos::TempFolder top;
+  hostWrite(top / "install.exe", "MZ built installer");
+  EnvVar named("VELA_MACHINE", (top / "machine.ini").c_str());
+  {
+    MachineSetup installer = loadMachine({}, createMachineWithoutSample);
+    EXPECT_TRUE(installer.machine->directoryExists("C:\\WINDOWS"));
+    EXPECT_TRUE(installer.machine->directoryExists("C:\\DIST"));
+    EXPECT_FALSE(installer.machine->directoryExists("C:\\SAMPLE"));
+    EXPECT_EQ(installer.sampleInstaller, "C:\\SAMPLE\\INSTALL.EXE");
+  }
+  MachineSetup builder = loadMachine({}, top / "install.exe");
+  dos::Machine& m = *builder.machine;
+  std::vector<std::string> names;
+  dos::SearchRec rec;
+  for (int r = m.findFirst("C:\\SAMPLE\\*.*", 0x20, rec); r == 0; r = m.findNext(rec)) names.push_back(rec.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"DATA1.DAT", "DATA2.DAT", "INSTALL.EXE", "LOGO.BMP", "README.TXT",
+                                             "STARS.SCR", "VIEWER.EXE"}));
+  EXPECT_EQ(dos::readWholeFile(m, "C:\\SAMPLE\\INSTALL.EXE"), "MZ built installer");
+  for (const auto& [name, bytes] : sampleProductFiles()) {
+    EXPECT_EQ(dos::readWholeFile(m, std::string("C:\\SAMPLE\\") + name), bytes) << name;
+  }
+  // Once there, the folder is the user's: a changed file stays.
+  dos::writeWholeFile(m, "C:\\SAMPLE\\README.TXT", "mine");
+  MachineSetup again = loadMachine({}, top / "install.exe");
+  EXPECT_EQ(dos::readWholeFile(*again.machine, "C:\\SAMPLE\\README.TXT"), "mine");
+}
+
 TEST(MachineProfile, InstallerCopyKeptWhenAdjustedSince) {
   dos::TempFolder top;
   hostWrite(top / "install.exe", "MZ build 1");

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <functional>
 
 #include "platform/dos/dos_error.h"
@@ -78,6 +84,51 @@ TEST_P(FileReplaceTest, AFinishedFileTakesThePlaceOfTheOldOne) {
   } else {
     EXPECT_TRUE(std::filesystem::exists(tmp / "a" / "FRESH.TXT"));  // named as DOS names its files
   }
+}
+
+TEST_P(FileReplaceTest, AWholeFileWrittenByWayOfItsReplacement) {
+  const std::string mine = replacementName("A:\\OLD.TXT");
+  ASSERT_EQ(mine.size(), 3 + 12u);
+  EXPECT_EQ(mine.substr(0, 4), "A:\\~");
+  EXPECT_EQ(std::stoul(mine.substr(4, 7), nullptr, 16), static_cast<unsigned long>(::getpid()));
+  EXPECT_EQ(mine.substr(11), ".$$$");
+  EXPECT_EQ(replacementName("A:\\SUB\\X.TXT").substr(0, 8), "A:\\SUB\\~");
+
+  put("A:\\OLD.TXT", "old");
+  writeWholeFileReplacing(machine, "A:\\OLD.TXT", "new and longer");
+  writeWholeFileReplacing(machine, "A:\\FRESH.TXT", "fresh");
+  EXPECT_EQ(read("A:\\OLD.TXT"), "new and longer");
+  EXPECT_EQ(read("A:\\FRESH.TXT"), "fresh");
+  // A read-only file is refused and stays; nothing is left beside it.
+  machine.fileSetAttr("A:\\OLD.TXT", faReadOnly);
+  EXPECT_EQ(codeOf([&] { writeWholeFileReplacing(machine, "A:\\OLD.TXT", "newest"); }), kAccessDenied);
+  EXPECT_EQ(read("A:\\OLD.TXT"), "new and longer");
+  EXPECT_FALSE(machine.fileExists(mine));
+}
+
+// What programs killed midway leave goes; a running program's file, and
+// names of another shape, stay.
+TEST_P(FileReplaceTest, LeftReplacementsOfDeadProcessesAreRemoved) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  char dead[16], running[16];
+  std::snprintf(dead, sizeof dead, "~%07X.$$$", static_cast<unsigned>(child));
+  std::snprintf(running, sizeof running, "~%07X.$$$", static_cast<unsigned>(::getpid()));
+  machine.mkDir("A:\\SUB");
+  const std::vector<std::string> kept = {running, "~1A2B.$$$", "~000001G.$$$", "~-000001.$$$", "NOTMINE.$$$",
+                                         "~0000000.$$$"};
+  for (const std::string& name : kept) put("A:\\SUB\\" + name, "x");
+  put(std::string("A:\\SUB\\") + dead, "cut");
+  put(std::string("A:\\") + dead, "another folder");
+  removeLeftReplacements(machine, "A:\\SUB");
+  EXPECT_FALSE(machine.fileExists(std::string("A:\\SUB\\") + dead));
+  for (const std::string& name : kept) EXPECT_TRUE(machine.fileExists("A:\\SUB\\" + name)) << name;
+  EXPECT_TRUE(machine.fileExists(std::string("A:\\") + dead));
+  removeLeftReplacements(machine, "A:\\");
+  EXPECT_FALSE(machine.fileExists(std::string("A:\\") + dead));
+  removeLeftReplacements(machine, "A:\\NONE");  // a folder that is not there: nothing to do
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, FileReplaceTest, ::testing::Values(false, true),

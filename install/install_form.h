@@ -96,7 +96,7 @@ class TForm1 : public ui::TForm {
   // taken into `locks` beside the destination's; ends by closing the window.
   void desktopIntegration(dos::HostLock& locks);
   // Gives the copies that are to stay read-only their attribute word, in
-  // one pass at the end of the run, however it ended.
+  // one pass at the end of a run that was finished or aborted by the user.
   void finishAttributes();
 
   InstallerContext& context_;

@@ -935,8 +935,9 @@ TEST_F(FolderLockTest, DestinationHeldByAnotherProgramIsRefusedAndThenInstalled)
 
 // The Windows directory held by another program (changing Program
 // Manager's files or the INI files) stops the install after the copy: the
-// files stay as copied, no group, wallpaper or screen saver is set, and the
-// box says so.
+// files stay as copied, writable, no group, wallpaper or screen saver is
+// set, and the box says so. Install again, once the directory is free,
+// replaces the copies and does the rest.
 TEST_F(FolderLockTest, WindowsDirectoryHeldByAnotherProgramStopsBeforeTheDesktop) {
   start();
   HeldFolder other(folder / "c" / "WINDOWS");
@@ -944,12 +945,19 @@ TEST_F(FolderLockTest, WindowsDirectoryHeldByAnotherProgramStopsBeforeTheDesktop
   EXPECT_EQ(boxesSinceClick(), (std::vector<std::string>{"Icons not installed: another program is changing the "
                                                          "program manager's files in C:\\WINDOWS."}));
   EXPECT_EQ(form().Gauge1.Progress(), 100);
-  EXPECT_NE(machine.fileGetAttr("C:\\VELA\\VIEW.EXE") & dos::faReadOnly, 0);
+  EXPECT_EQ(machine.fileGetAttr("C:\\VELA\\VIEW.EXE") & dos::faReadOnly, 0);
   EXPECT_TRUE(exists("C:\\VELA\\SKY.BMP"));
   EXPECT_TRUE(pm.groups().empty());
   EXPECT_TRUE(groupFiles().empty());
   EXPECT_EQ(ini("WIN.INI", "Desktop", "Wallpaper"), "(none)");
   EXPECT_FALSE(app.Terminated());
+
+  other.release();
+  clickInstall();
+  EXPECT_TRUE(boxesSinceClick().empty());
+  EXPECT_EQ(sorted(items()), installable);
+  EXPECT_EQ(ini("WIN.INI", "Desktop", "Wallpaper"), "SKY.BMP");
+  EXPECT_TRUE(app.Terminated());
 }
 
 // A holder killed with SIGKILL leaves no lock behind: the host drops it

@@ -68,14 +68,10 @@ void TForm1::Button1Click(ui::TComponent*) {
     return;
   }
   // The run's locks are held to the end of the desktop step, however the
-  // run ends.
+  // run ends. A run that fails keeps its copies writable, as a killed one
+  // does, so that the user's next Install replaces them.
   dos::HostLock locks;
-  try {
-    if (installRun(locks)) desktopIntegration(locks);
-  } catch (...) {
-    finishAttributes();
-    throw;
-  }
+  if (installRun(locks)) desktopIntegration(locks);
   finishAttributes();
 }
 

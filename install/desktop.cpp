@@ -18,7 +18,7 @@ namespace install {
 void TForm1::desktopIntegration(dos::HostLock& locks) {
   dos::Machine& machine = application().machine();
   win::WinSystem& win = context_.win;
-  // 1.
+  // Icons only for a finished run with Install Icons checked.
   if (GInstBox.Checked() && remainingDisks_ == 0) {
     // The destination and the Windows directory are compared in one
     // spelling: full, upper case, without a trailing "\" unless a root.
@@ -35,7 +35,7 @@ void TForm1::desktopIntegration(dos::HostLock& locks) {
     // copied, as a failed step does, and says so.
     if (!destinationIsWindows)
       locks.take(machine, windowsDir_, "Icons not installed: another program is changing the program manager's files in ");
-    // 2.
+    // The conversation with Program Manager.
     DdeClientConv1.SetLink("Progman", "Progman");
     if (!DdeClientConv1.OpenLink()) {
       MessageBox("Cannot install icons, resort to manual.", "Group Install",
@@ -43,10 +43,11 @@ void TForm1::desktopIntegration(dos::HostLock& locks) {
       Close();
       return;
     }
-    // 3, 4. The group name is read from the combo for each command.
+    // The group, made and shown; its name is read from the combo for each
+    // command.
     DdeClientConv1.ExecuteMacro(createGroupCommand(ComboBox1.Text()), false);
     DdeClientConv1.ExecuteMacro(showGroupCommand(ComboBox1.Text()), false);
-    // 5.
+    // The destination becomes the current directory.
     machine.chDir(destination_);
     // The set's bitmaps and screen savers are deleted from the destination
     // because their copies in the Windows directory are the ones used; when
@@ -59,13 +60,13 @@ void TForm1::desktopIntegration(dos::HostLock& locks) {
         // not reported
       }
     };
-    // 6.
+    // Each file this run installed, in the destination's order.
     dos::SearchRec rec;
     for (int found = machine.findFirst("*.*", dos::faReadOnly, rec); found == 0; found = machine.findNext(rec)) {
       const std::string name = rec.name;
       auto copied = installed_.find(name);
       if (copied == installed_.end()) continue;
-      // 6.1 Item step: installable files are read-only on the disk.
+      // Item step: installable files are read-only on the disk.
       if (!(rec.attr & dos::faVolumeID) && (copied->second & dos::faReadOnly)) {
         copied->second = dos::faArchive;
         try {
@@ -78,7 +79,7 @@ void TForm1::desktopIntegration(dos::HostLock& locks) {
       }
       const std::string ext = dos::extractFileExt(name);
       if (ext == ".SCR") {
-        // 6.2 Screen-saver step.
+        // Screen-saver step.
         win::TIniFile systemIni(machine, windowsDir_, "System.Ini");
         systemIni.WriteString("Boot", "SCRNSAVE.EXE", windowsDir_ + "\\" + name);
         win.SystemParametersInfo(win::SPI_SETSCREENSAVEACTIVE, 1, nullptr, win::SPIF_UPDATEINIFILE);
@@ -86,17 +87,17 @@ void TForm1::desktopIntegration(dos::HostLock& locks) {
                                  win::SPIF_UPDATEINIFILE | win::SPIF_SENDWININICHANGE);
         removeFromDestination(name);
       } else if (ext == ".BMP") {
-        // 6.3 Wallpaper step.
+        // Wallpaper step.
         win.SystemParametersInfo(win::SPI_SETDESKWALLPAPER, 0, name.c_str(),
                                  win::SPIF_UPDATEINIFILE | win::SPIF_SENDWININICHANGE);
         removeFromDestination(name);
       }
     }
     machine.findClose(rec);
-    // 7.
+    // The conversation ends.
     DdeClientConv1.CloseLink();
   }
-  // 8.
+  // The window closes, with or without icons.
   Close();
 }
 

@@ -107,9 +107,9 @@ void TForm1::FormCreate(ui::TComponent*) {
   const char* step = "the root directory of the current drive";
   char drive = 0;
   try {
-    // 1. The directory list opens the root of the current drive.
+    // The directory list opens the root of the current drive.
     DirectoryListBox1.setDirectory("\\");
-    // 2, 3. Drives from the letters between the delimiters; a changed
+    // Drives from the letters between the delimiters; a changed
     // destination drive runs DriveComboBox2Change.
     step = "the source drive ";
     drive = sourceDriveLetter(block);
@@ -118,27 +118,27 @@ void TForm1::FormCreate(ui::TComponent*) {
     drive = destinationDriveLetter(block);
     DriveComboBox2.setDrive(drive);
     drive = 0;
-    // 4. The whole directory field; the edit keeps what stands before a NUL.
+    // The whole directory field; the edit keeps what stands before a NUL.
     step = "the destination directory";
     Edit1.setText(destinationDirectoryField(block));
-    // 5. The whole group field.
+    // The whole group field.
     groupName_ = groupNameField(block);
-    // 6. The tiling field has no effect.
-    // 7. The delay; a field that is not a whole integer stops here.
+    // The tiling field has no effect.
+    // The delay; a field that is not a whole integer stops here.
     step = "the screen-saver delay";
     screenSaverDelay_ = install::screenSaverDelay(block);
-    // 8, 9. Colour components and the window colour.
+    // Colour components and the window colour.
     windowColour_ = install::windowColour(block);
     setColor(windowColour_);
-    // 10. An empty group list.
+    // An empty group list.
     step = "the group list";
     ComboBox1.Clear();
-    // 11. Program Manager's groups, when it answers.
+    // Program Manager's groups, when it answers.
     if (DdeClientConv1.OpenLink()) {
       ComboBox1.Items().setText(DdeClientConv1.RequestData("Groups"));
       DdeClientConv1.CloseLink();
     }
-    // 12. The default group, added even when the list holds it already.
+    // The default group, added even when the list holds it already.
     ComboBox1.Items().Add(groupName_);
     ComboBox1.setText(groupName_);
   } catch (...) {

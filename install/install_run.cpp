@@ -88,13 +88,14 @@ void TForm1::finishAttributes() {
 
 bool TForm1::installRun(dos::HostLock& locks) {
   dos::Machine& machine = application().machine();
-  // 1.
+  // The Windows directory as GetWindowsDirectory gives it; a fresh run.
   windowsDir_ = context_.win.GetWindowsDirectory().substr(0, kWindowsDirBuffer - 1);
   bool goAhead = true;
   diskFound_ = true;
   aborted_ = false;
   installed_.clear();
-  // 2.
+  // An existing destination is installed into only when the user agrees;
+  // a missing one is made.
   const std::string& destination = destination_;
   if (machine.directoryExists(destination)) {
     if (MessageBox("That directory exists, install to it?", "Directory Exists",
@@ -103,7 +104,7 @@ bool TForm1::installRun(dos::HostLock& locks) {
   } else {
     machine.mkDir(destination);
   }
-  // 3.
+  // Declined: the installer ends.
   if (!goAhead) {
     Close();
     return false;
@@ -116,19 +117,20 @@ bool TForm1::installRun(dos::HostLock& locks) {
   // either folder, goes.
   dos::removeLeftReplacements(machine, destination);
   dos::removeLeftReplacements(machine, windowsDir_);
-  // 4.
+  // The copy starts at the source drive's root with the gauge at 0.
   completed_ = 0;
   machine.chDir(std::string(1, DriveComboBox1.Drive()) + ":\\");
   Gauge1.setProgress(0);
-  // 5. Only a label entry that the search returns counts.
+  // The set's byte total and disk count from disk 1's label; only a label
+  // entry that the search returns counts.
   if (auto first = diskset::readFirstDisk(machine)) {
     byteTotal_ = first->byteTotal;
     remainingDisks_ = first->diskCount;
   }
-  // 6.
+  // The disk count as the prompts show it.
   completed_ = 0;
   diskCountText_ = std::to_string(remainingDisks_).substr(0, 3);
-  // 7.
+  // Every disk in turn: its files, then the prompt for the next one.
   while (remainingDisks_ > 0) {
     dos::SearchRec rec;
     for (int found = machine.findFirst("*.*", dos::faArchive, rec); found == 0; found = machine.findNext(rec)) {
@@ -145,7 +147,7 @@ bool TForm1::installRun(dos::HostLock& locks) {
       while (!diskFound_) diskPrompt();
     }
   }
-  // 10. A run that was aborted keeps the gauge where the copy got to: the
+  // A run that was aborted keeps the gauge where the copy got to: the
   // files of the disks before the abort, not a finished install.
   if (!aborted_) Gauge1.setProgress(100);
   return true;
@@ -153,11 +155,11 @@ bool TForm1::installRun(dos::HostLock& locks) {
 
 void TForm1::copyDiskFile(const std::string& name, std::uint32_t size) {
   dos::Machine& machine = application().machine();
-  // 8.1 - 8.3
+  // The gauge shows the file under way, then counts it as done.
   FileProgress progress = fileProgress(completed_, size, byteTotal_);
   Gauge1.setProgress(progress.during);
   completed_ = progress.completed;
-  // 8.4 Bitmaps and screen savers go into the Windows directory as well.
+  // Bitmaps and screen savers go into the Windows directory as well.
   const std::string ext = dos::extractFileExt(name);
   const std::string& destination = destination_;
   if (ext == ".BMP" || ext == ".SCR") copyFile(machine, name, windowsDir_);
@@ -167,7 +169,7 @@ void TForm1::copyDiskFile(const std::string& name, std::uint32_t size) {
   const auto attr = static_cast<std::uint8_t>(machine.fileGetAttr(name));
   installed_[name] = attr;
   machine.fileSetAttr(joinName(destination, name), attr & ~dos::faReadOnly);
-  // 8.6
+  // The gauge moves on to the files done.
   Gauge1.setProgress(completed_);
 }
 

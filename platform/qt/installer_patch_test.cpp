@@ -17,13 +17,11 @@
 #include "platform/dos/fat12/floppy_drive.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/temp_folder.h"
+#include "tools/common/tool_test_support.h"
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tools::testing::readHostFile;
 
 // Writes a value into its field: the text, NUL padding to the field's width.
 void patch(std::string& image, std::size_t block, install::SettingsField field, const std::string& value) {
@@ -35,7 +33,7 @@ void patch(std::string& image, std::size_t block, install::SettingsField field, 
 class InstallerPatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    original = readFile(INSTALL_EXE);
+    original = readHostFile(INSTALL_EXE);
     ASSERT_GT(original.size(), 10000u);
     auto found = install::findSettingsBlock(original);
     ASSERT_TRUE(found.has_value()) << "no settings block in " << INSTALL_EXE;
@@ -64,17 +62,9 @@ class InstallerPatchTest : public ::testing::Test {
     if (expectSuccess) {
       EXPECT_EQ(status, 0) << command;
     }
-    std::map<std::string, std::string> lines;
-    std::istringstream in(readFile(dump));
-    for (std::string line; std::getline(in, line);) {
-      const std::string name = line.substr(0, line.find('\t'));
-      if (name == "asked") {
-        asked.push_back(line);
-      } else {
-        lines[name] = line;
-      }
-    }
-    return lines;
+    tools::testing::UiDump read = tools::testing::readUiDump(dump);
+    asked.insert(asked.end(), read.asked.begin(), read.asked.end());
+    return read.lines;
   }
   static bool has(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
 
@@ -189,10 +179,10 @@ TEST_F(InstallerPatchTest, DiskPromptsTakeTheNextImageTheDisksHookNames) {
     extraEnv = std::string(" VELA_UI_CLICK=GInstBox,Button1 VELA_UI_DISKS='") + c.disks + "'";
     auto window = run(original);
     EXPECT_EQ(asked, c.asked);
-    EXPECT_EQ(readFile(folder / "c" / "VELA" / "PART1.DAT"), "PART1.DAT");
+    EXPECT_EQ(readHostFile(folder / "c" / "VELA" / "PART1.DAT"), "PART1.DAT");
     EXPECT_EQ(std::filesystem::exists(folder / "c" / "VELA" / "PART2.DAT"), c.installed);
     if (c.installed) {
-      EXPECT_EQ(readFile(folder / "c" / "VELA" / "PART2.DAT"), "PART2.DAT");
+      EXPECT_EQ(readHostFile(folder / "c" / "VELA" / "PART2.DAT"), "PART2.DAT");
       EXPECT_TRUE(has(window["Gauge1"], "\t100\t")) << window["Gauge1"];
     }
   }

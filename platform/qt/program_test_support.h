@@ -6,6 +6,7 @@
 // the real widgets. Test support only.
 
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/dos/fat12/floppy_drive.h"
 #include "platform/dos/host_drive.h"
 #include "platform/dos/temp_folder.h"
+#include "platform/qt/console_window.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_test_support.h"
@@ -54,6 +56,40 @@ struct TestDesktop {
   ui::TApplication app{machine, dialogs, clock};
   // After the application, so that the windows go before the forms.
   std::unique_ptr<Renderer> renderer;
+};
+
+// The user at the console while a copy batch runs: a key at every
+// "Press any key", N at the first "Make more disks"; the console's screen
+// is looked at every 5 ms while the typist lives.
+class ConsoleTypist {
+ public:
+  explicit ConsoleTypist(ConsoleWindow& console) : console_(console) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+    timer_.start(5);
+  }
+  // The pauses a key was given at.
+  int keys() const { return keys_; }
+
+ private:
+  void look() {
+    const std::string screen = console_.screenText();
+    int prompts = 0;
+    for (std::size_t at = screen.find("Press any key"); at != std::string::npos;
+         at = screen.find("Press any key", at + 1))
+      ++prompts;
+    if (prompts > keys_) {
+      ++keys_;
+      QTest::keyClick(&console_, Qt::Key_Space);
+    } else if (!answered_ && screen.find("Make more disks") != std::string::npos) {
+      answered_ = true;
+      QTest::keyClick(&console_, Qt::Key_N);
+    }
+  }
+
+  ConsoleWindow& console_;
+  QTimer timer_;
+  int keys_ = 0;
+  bool answered_ = false;
 };
 
 // The middle of row `row` of a list widget (rows are 16 pixels tall).

@@ -31,12 +31,6 @@
 namespace vqt {
 namespace {
 
-int occurrences(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 void answerFileDialog(const std::string& name) {
   whenModal([name](QWidget* modal) {
     auto* dialog = qobject_cast<DosFileDialog*>(modal);
@@ -77,23 +71,9 @@ TEST(RoadTest, BuilderWritesTheSetThroughTheConsoleAndTheInstallerInstallsIt) {
   // --- the console: a key at every pause, N at "Make more disks" ---
   ASSERT_EQ(starter.consoles().size(), 1u);
   ConsoleWindow& console = *starter.consoles().front();
-  int keys = 0;
-  bool answered = false;
-  QTimer typist;
-  QObject::connect(&typist, &QTimer::timeout, [&] {
-    const std::string screen = console.screenText();
-    if (occurrences(screen, "Press any key") > keys) {
-      ++keys;
-      QTest::keyClick(&console, Qt::Key_Space);
-    } else if (!answered && screen.find("Make more disks") != std::string::npos) {
-      answered = true;
-      QTest::keyClick(&console, Qt::Key_N);
-    }
-  });
-  typist.start(5);
+  ConsoleTypist typist(console);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !starter.running(); }, 10000)) << console.screenText();
-  typist.stop();
-  EXPECT_EQ(keys, 2) << console.screenText();
+  EXPECT_EQ(typist.keys(), 2) << console.screenText();
   EXPECT_EQ(desk.floppy->images(), std::vector<std::string>({"DISK01.IMG", "DISK02.IMG"}));
 
   // --- the installer, a program of its own on the same machine ---
@@ -233,23 +213,9 @@ TEST(RoadTest, SixteenDisksGoTheWholeRoadThroughTheWindows) {
   // --- the console: a key at every pause, N at "Make more disks" ---
   ASSERT_EQ(starter.consoles().size(), 1u);
   ConsoleWindow& console = *starter.consoles().front();
-  int keys = 0;
-  bool answered = false;
-  QTimer typist;
-  QObject::connect(&typist, &QTimer::timeout, [&] {
-    const std::string screen = console.screenText();
-    if (occurrences(screen, "Press any key") > keys) {
-      ++keys;
-      QTest::keyClick(&console, Qt::Key_Space);
-    } else if (!answered && screen.find("Make more disks") != std::string::npos) {
-      answered = true;
-      QTest::keyClick(&console, Qt::Key_N);
-    }
-  });
-  typist.start(5);
+  ConsoleTypist typist(console);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !starter.running(); }, 120000)) << console.screenText();
-  typist.stop();
-  EXPECT_EQ(keys, kDisks);
+  EXPECT_EQ(typist.keys(), kDisks);
   EXPECT_EQ(console.screenText().find("Insufficient"), std::string::npos) << console.screenText();
   ASSERT_EQ(desk.floppy->images().size(), static_cast<std::size_t>(kDisks));
 

@@ -39,6 +39,7 @@ namespace {
 using setup::testing::builtInstaller;
 using setup::testing::DiskChangingDialogs;
 using setup::testing::makeSparseFile;
+using setup::testing::pickFiles;
 using setup::testing::sameBytes;
 
 constexpr std::int64_t kDiskBlocks = 2847;
@@ -110,14 +111,10 @@ void goTheWholeRoad(const std::vector<std::vector<SetFile>>& disks, RoadReport& 
     auto& form = app.CreateForm<diskpack::TForm1>(win);
     form.DirectoryListBox1.setDirectory("C:\\BIG");
     form.FileListBox1.refresh();
-    auto pick = [&](const std::string& name) {
-      int index = form.FileListBox1.Items().IndexOf(name);
-      ASSERT_GE(index, 0) << name;
-      form.FileListBox1.userSelect(index);
-    };
-    pick("install.exe");
+    std::vector<std::string> names{"install.exe"};
     for (const auto& disk : disks)
-      for (const auto& f : disk) pick(f.name);
+      for (const auto& f : disk) names.push_back(f.name);
+    pickFiles(form, names);
     ASSERT_EQ(form.DiskNoBox.Items().items(), plannedDisks);
     dialogs.answerSave("C:\\DIST\\BIG.DPK");
     form.SaveBtn.userClick();
@@ -178,15 +175,9 @@ void goTheWholeRoad(const std::vector<std::vector<SetFile>>& disks, RoadReport& 
   progman::ProgramManager pm{machine, setup.windowsDir};
   DiskChangingDialogs dialogs;
   install::TForm1* installerForm = nullptr;
-  int nextDisk = 2;
-  dialogs.onDiskPrompt = [&](const std::string& prompt) {
-    ASSERT_LE(nextDisk, n) << prompt;
-    EXPECT_EQ(prompt, "Insert Disk " + std::to_string(nextDisk) + " of " + std::to_string(n));
-    EXPECT_EQ(installerForm->Gauge1.Progress(), gaugeAtPrompt[static_cast<std::size_t>(nextDisk)]) << prompt;
-    floppy->insert(images[static_cast<std::size_t>(nextDisk - 1)]);
-    ++nextDisk;
-  };
-  for (int k = 2; k <= n; ++k) dialogs.script.answerMessageDlg(ui::mrOk);
+  dialogs.changeDisks(*floppy, images, [&](int k) {
+    EXPECT_EQ(installerForm->Gauge1.Progress(), gaugeAtPrompt[static_cast<std::size_t>(k)]) << "disk " << k;
+  });
   ui::TestClock clock;
   ui::TApplication app{machine, dialogs, clock};
   install::InstallerContext context{win, &pm, install::storedSettingsBlock()};
@@ -197,7 +188,7 @@ void goTheWholeRoad(const std::vector<std::vector<SetFile>>& disks, RoadReport& 
   ASSERT_FALSE(machine.directoryExists(dest));
   form.Button1.userClick();
   EXPECT_EQ(dialogs.script.pending(), 0u);
-  EXPECT_EQ(nextDisk, n + 1);
+  EXPECT_EQ(dialogs.nextDisk, n + 1);
   EXPECT_EQ(form.remainingDisks(), 0);
   EXPECT_EQ(form.Gauge1.Progress(), 100);
   EXPECT_TRUE(app.Terminated());

@@ -31,7 +31,9 @@ namespace {
 
 using setup::testing::builtInstaller;
 using setup::testing::DiskChangingDialogs;
+using setup::testing::imageNames;
 using setup::testing::makeSparseFile;
+using setup::testing::pickFiles;
 using setup::testing::sameBytes;
 
 std::string hostBytes(const std::filesystem::path& p) {
@@ -64,19 +66,13 @@ TEST(RoadTest, SampleProductGoesFromBuilderThroughFloppyImagesIntoTheInstalledFo
     auto& form = app.CreateForm<diskpack::TForm1>(win);
     form.DirectoryListBox1.setDirectory("C:\\SAMPLE");
     form.FileListBox1.refresh();
-    auto pick = [&](const std::string& name) {
-      int index = form.FileListBox1.Items().IndexOf(name);
-      ASSERT_GE(index, 0) << name;
-      form.FileListBox1.userSelect(index);
-    };
-    pick("install.exe");
-    pick("viewer.exe");
+    pickFiles(form, {"install.exe", "viewer.exe"});
     auto& flags = form.InstYNBox;
     int y = (1 - flags.TopIndex()) * flags.ItemHeight() + 4;
     flags.userMouseDown(ui::mbLeft, ui::ssLeft, 5, y);
     flags.userMouseUp(ui::mbLeft, 0, 5, y);
     form.InstBtn.userClick();
-    for (const char* name : {"readme.txt", "logo.bmp", "stars.scr", "data1.dat", "data2.dat"}) pick(name);
+    pickFiles(form, {"readme.txt", "logo.bmp", "stars.scr", "data1.dat", "data2.dat"});
     ASSERT_EQ(form.InstYNBox.Items().items(), (std::vector<std::string>{"N", "Y", "N", "N", "N", "N", "N"}));
     ASSERT_EQ(form.NoDiskBox.Text(), "2");
 
@@ -114,11 +110,7 @@ TEST(RoadTest, SampleProductGoesFromBuilderThroughFloppyImagesIntoTheInstalledFo
   // --- the installer, with disk 1 in A: ---
   progman::ProgramManager pm{machine, setup.windowsDir};
   DiskChangingDialogs dialogs;
-  dialogs.onDiskPrompt = [&](const std::string& prompt) {
-    ASSERT_EQ(prompt, "Insert Disk 2 of 2");
-    floppy->insert("DISK02.IMG");
-  };
-  dialogs.script.answerMessageDlg(ui::mrOk);
+  dialogs.changeDisks(*floppy, imageNames(2));
   ui::TestClock clock;
   ui::TApplication app{machine, dialogs, clock};
   install::InstallerContext context{win, &pm, install::storedSettingsBlock()};

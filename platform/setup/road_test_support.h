@@ -1,6 +1,6 @@
 #pragma once
-// Test support for the whole-road tests: the installer's user who changes
-// disks at its prompts, sparse product files, a byte-for-byte compare of
+// Test support for the whole-road tests: the builder's user who picks the
+// files, the installer's user who changes disks at its prompts, sparse product files, a byte-for-byte compare of
 // host files, and the installer that travels on disk 1. Test code only.
 
 #include <cstdint>
@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "diskpack/form1.h"
 #include "diskset/disk_set.h"
 #include "platform/batch/command_interpreter.h"
 #include "platform/batch/script_console.h"
+#include "platform/dos/fat12/floppy_drive.h"
 #include "platform/dos/machine.h"
 #include "platform/setup/standard_machine.h"
 #include "platform/ui/dialogs.h"
@@ -31,6 +33,7 @@ class DiskChangingDialogs : public ui::IDialogs {
  public:
   ui::ScriptedDialogs script;
   std::function<void(const std::string& prompt)> onDiskPrompt;
+  int nextDisk = 2;  // the disk the next prompt of changeDisks() asks for
 
   int MessageBox(const std::string& t, const std::string& c, unsigned f) override {
     return script.MessageBox(t, c, f);
@@ -44,7 +47,35 @@ class DiskChangingDialogs : public ui::IDialogs {
   bool executeOpen(ui::TOpenDialog& d) override { return script.executeOpen(d); }
   bool executeSave(ui::TSaveDialog& d) override { return script.executeSave(d); }
   void showModal(ui::TForm& f) override { script.showModal(f); }
+
+  // The user of a whole set: at the prompt for disk k (k = 2..n, in that
+  // order) puts images[k - 1] into the floppy drive and answers OK.
+  // atPrompt, when given, hears k first (to look at the window then);
+  // nextDisk is n + 1 once every disk was asked for.
+  void changeDisks(dos::FloppyDrive& floppy, std::vector<std::string> images,
+                   std::function<void(int k)> atPrompt = nullptr) {
+    const int n = static_cast<int>(images.size());
+    onDiskPrompt = [this, &floppy, images = std::move(images), atPrompt = std::move(atPrompt),
+                    n](const std::string& prompt) {
+      ASSERT_LE(nextDisk, n) << prompt;
+      EXPECT_EQ(prompt, "Insert Disk " + std::to_string(nextDisk) + " of " + std::to_string(n));
+      if (atPrompt) atPrompt(nextDisk);
+      floppy.insert(images[static_cast<std::size_t>(nextDisk - 1)]);
+      ++nextDisk;
+    };
+    for (int k = 2; k <= n; ++k) script.answerMessageDlg(ui::mrOk);
+  }
 };
+
+// Adds the builder's rows as its user does: a click on each named file of
+// the file list, in the order given.
+inline void pickFiles(diskpack::TForm1& form, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const int index = form.FileListBox1.Items().IndexOf(name);
+    ASSERT_GE(index, 0) << name;
+    form.FileListBox1.userSelect(index);
+  }
+}
 
 // True when both host files hold the same bytes; read in large pieces.
 inline bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {

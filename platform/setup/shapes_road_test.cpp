@@ -321,14 +321,7 @@ TEST_P(ShapesRoadTest, SetsOfTheShapeAreSoundVerifiedAndInstallByteForByte) {
   floppy->insert(imageNames.front());
   progman::ProgramManager pm{machine, setup.windowsDir};
   DiskChangingDialogs dialogs;
-  int nextDisk = 2;
-  dialogs.onDiskPrompt = [&](const std::string& prompt) {
-    ASSERT_LE(nextDisk, n) << prompt;
-    EXPECT_EQ(prompt, "Insert Disk " + std::to_string(nextDisk) + " of " + std::to_string(n));
-    floppy->insert(imageNames[static_cast<std::size_t>(nextDisk - 1)]);
-    ++nextDisk;
-  };
-  for (int k = 2; k <= n; ++k) dialogs.script.answerMessageDlg(ui::mrOk);
+  dialogs.changeDisks(*floppy, imageNames);
   ui::TestClock clock;
   ui::TApplication app{machine, dialogs, clock};
   install::InstallerContext context{win, &pm, install::storedSettingsBlock()};
@@ -338,7 +331,7 @@ TEST_P(ShapesRoadTest, SetsOfTheShapeAreSoundVerifiedAndInstallByteForByte) {
   ASSERT_FALSE(machine.directoryExists(dest));
   form.Button1.userClick();
   EXPECT_EQ(dialogs.script.pending(), 0u);
-  EXPECT_EQ(nextDisk, n + 1);
+  EXPECT_EQ(dialogs.nextDisk, n + 1);
   EXPECT_EQ(form.remainingDisks(), 0);
   EXPECT_EQ(form.Gauge1.Progress(), 100);
   EXPECT_TRUE(app.Terminated());

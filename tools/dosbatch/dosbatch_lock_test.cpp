@@ -20,30 +20,16 @@
 #include "platform/dos/fat12/fat12_image.h"
 #include "platform/dos/temp_folder.h"
 #include "platform/dos/write_locks.h"
+#include "tools/common/tool_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using tools::testing::pattern;
+using tools::testing::readHostFile;
 
 void put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
-// Bytes that differ from run to run, disk to disk and file to file.
-std::string pattern(std::size_t size, unsigned seed) {
-  std::string s(size, '\0');
-  unsigned x = seed * 2654435761u + 1;
-  for (auto& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 16);
-  }
-  return s;
-}
 
 // One dosbatch process: its keys on standard input (kept open when
 // holdInput, so that a PAUSE waits), its output in files.
@@ -159,7 +145,7 @@ TEST_F(DosbatchLockTest, SixCopyBatchesAtOnceEachMakeTheirOwnSet) {
     SCOPED_TRACE("run " + std::to_string(r));
     Process& p = runs[static_cast<std::size_t>(r - 1)];
     int status = p.wait();
-    std::string out = slurp(p.out), err = slurp(p.err);
+    std::string out = readHostFile(p.out), err = readHostFile(p.err);
     std::vector<std::string> named = imagesNamed(err);
     for (const auto& image : named) EXPECT_TRUE(owner.emplace(image, r).second) << image << " named twice";
     if (status != 0) {
@@ -225,7 +211,7 @@ TEST_F(DosbatchLockTest, WritersOfOneImageTakeTurns) {
     SCOPED_TRACE("run " + std::to_string(r));
     const Process& p = runs[static_cast<std::size_t>(r - 1)];
     if (status[static_cast<std::size_t>(r - 1)] != 0) {
-      EXPECT_NE(slurp(p.out).find("shared.img is in use by another program"), std::string::npos) << slurp(p.out);
+      EXPECT_NE(readHostFile(p.out).find("shared.img is in use by another program"), std::string::npos) << readHostFile(p.out);
       continue;
     }
     for (int f = 0; f < kFiles; ++f) {
@@ -262,13 +248,13 @@ TEST_F(DosbatchLockTest, WriterKilledWhileHoldingTheLockLeavesNoLock) {
 
   Process blocked = Process::start(machine, "C:\\DIST\\COPY.BAT", "a", tmp / "blocked");
   EXPECT_EQ(blocked.wait(), 1);
-  EXPECT_EQ(slurp(blocked.out),
+  EXPECT_EQ(readHostFile(blocked.out),
             "\nshared.img is in use by another program\nNot ready reading drive A\nAbort, Retry, Fail?A\n");
 
   ::kill(holder.pid, SIGKILL);
   EXPECT_EQ(holder.wait(), -1);
   Process next = Process::start(machine, "C:\\DIST\\COPY.BAT", "a", tmp / "next");
-  EXPECT_EQ(next.wait(), 0) << slurp(next.out) << slurp(next.err);
+  EXPECT_EQ(next.wait(), 0) << readHostFile(next.out) << readHostFile(next.err);
   EXPECT_TRUE(fsckClean(tmp / "shared.img"));
   dos::Fat12ImageDrive disk(tmp / "shared.img");
   EXPECT_TRUE(disk.stat({"README.TXT"}));

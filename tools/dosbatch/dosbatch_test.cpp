@@ -14,34 +14,15 @@
 
 #include "platform/dos/fat12/fat12_image.h"
 #include "platform/dos/temp_folder.h"
+#include "tools/common/tool_test_support.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using Result = tools::testing::RunResult;
 
 Result runTool(const std::filesystem::path& scratch, const std::string& env, const std::string& keys,
                const std::string& args) {
-  const std::filesystem::path errFile = scratch / "stderr.txt";
-  std::string command = "printf '" + keys + "' | " + env + " " + DOSBATCH_EXE + " " + args + " 2>'" +
-                        errFile.string() + "'";
-  FILE* p = ::popen(command.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = ::pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, slurp(errFile)};
+  return tools::testing::runShell(scratch, "printf '" + keys + "' | " + env + " " + DOSBATCH_EXE + " " + args);
 }
 
 class DosbatchTest : public ::testing::Test {

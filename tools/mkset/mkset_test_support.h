@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos/temp_folder.h"
+#include "tools/common/tool_test_support.h"
 
 namespace mkset::testing {
 
@@ -23,15 +24,7 @@ namespace mkset::testing {
 inline constexpr std::time_t kInstallTime = 981173106;
 inline constexpr std::time_t kNewestTime = 981259506;  // 2001-02-04 04:05:06 UTC
 
-inline std::string pattern(std::size_t n, unsigned seed) {
-  std::string s(n, '\0');
-  unsigned x = seed * 2654435761u + 1;
-  for (char& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 16);
-  }
-  return s;
-}
+using tools::testing::pattern;
 
 inline void putHost(const std::filesystem::path& p, const std::string& bytes, std::time_t mtime) {
   std::ofstream(p, std::ios::binary) << bytes;

@@ -17,32 +17,22 @@
 #include "install/settings_block.h"
 #include "platform/dos/temp_folder.h"
 #include "platform/win/default_machine.h"
+#include "tools/common/tool_test_support.h"
 #include "tools/vela_settings/settings_edit.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Result = tools::testing::RunResult;
+using tools::testing::readHostFile;
 
-std::string quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
+std::string quote(const std::string& text) { return tools::testing::shellQuote(text); }
 
 class VelaSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    original = readFile(INSTALL_EXE);
+    original = readHostFile(INSTALL_EXE);
     ASSERT_GT(original.size(), 10000u);
     installer = folder / "INSTALL.EXE";
     std::ofstream(installer, std::ios::binary) << original;
@@ -60,8 +50,8 @@ class VelaSettingsTest : public ::testing::Test {
     Result r;
     const int raw = std::system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = readFile(folder / "out.txt");
-    r.err = readFile(folder / "err.txt");
+    r.out = readHostFile(folder / "out.txt");
+    r.err = readHostFile(folder / "err.txt");
     return r;
   }
 
@@ -72,7 +62,7 @@ class VelaSettingsTest : public ::testing::Test {
     const int raw = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) <= 1) << command;
     std::vector<std::size_t> at;
-    std::istringstream in(readFile(folder / "cmp.txt"));
+    std::istringstream in(readHostFile(folder / "cmp.txt"));
     for (std::string line; std::getline(in, line);) {
       std::istringstream fields(line);
       std::size_t offset = 0;
@@ -111,18 +101,9 @@ class VelaSettingsTest : public ::testing::Test {
     if (!clicks.empty()) command += " VELA_UI_CLICK=" + clicks;
     command += " timeout 60 " + quote(exe.string()) + " 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::map<std::string, std::string> lines;
-    asked.clear();
-    std::istringstream in(readFile(dump));
-    for (std::string line; std::getline(in, line);) {
-      const std::string name = line.substr(0, line.find('\t'));
-      if (name == "asked") {
-        asked.push_back(line);
-      } else {
-        lines[name] = line;
-      }
-    }
-    return lines;
+    tools::testing::UiDump read = tools::testing::readUiDump(dump);
+    asked = std::move(read.asked);
+    return read.lines;
   }
 
   dos::TempFolder folder;
@@ -158,7 +139,7 @@ TEST_F(VelaSettingsTest, AnAdjustedCopyDiffersOnlyInTheBlockAndRunsWithItsValues
   const std::string warning = "warning: Destination Drive: D: is not C:; on a machine without a drive D: the "
                               "installer cannot take its settings at start and installs nothing\n";
   EXPECT_EQ(r.err, "vela-settings: " + adjusted.string() + ": " + warning);
-  EXPECT_EQ(readFile(installer), original) << "the input was changed";
+  EXPECT_EQ(readHostFile(installer), original) << "the input was changed";
   ASSERT_EQ(std::filesystem::file_size(adjusted), original.size());
   const auto changed = differences(installer, adjusted);
   EXPECT_FALSE(changed.empty());
@@ -194,13 +175,13 @@ TEST_F(VelaSettingsTest, AnAdjustedCopyDiffersOnlyInTheBlockAndRunsWithItsValues
   // name, the screen saver's delay into WIN.INI.
   window = runInstaller(adjusted, "Button1");
   EXPECT_THAT(asked, ::testing::IsEmpty());
-  EXPECT_EQ(readFile(folder / "d" / "QUILL" / "README.TXT"), "read me\r\n");
-  const std::string winIni = readFile(folder / "c" / "WINDOWS" / "WIN.INI");
+  EXPECT_EQ(readHostFile(folder / "d" / "QUILL" / "README.TXT"), "read me\r\n");
+  const std::string winIni = readHostFile(folder / "c" / "WINDOWS" / "WIN.INI");
   EXPECT_THAT(winIni, HasSubstr("ScreenSaveTimeOut=600"));
-  const std::string progman = readFile(folder / "c" / "WINDOWS" / "PROGMAN.INI");
+  const std::string progman = readHostFile(folder / "c" / "WINDOWS" / "PROGMAN.INI");
   std::string groups;
   for (const auto& entry : std::filesystem::directory_iterator(folder / "c" / "WINDOWS")) {
-    if (entry.path().extension() == ".GRP") groups += readFile(entry.path());
+    if (entry.path().extension() == ".GRP") groups += readHostFile(entry.path());
   }
   EXPECT_THAT(groups, HasSubstr("Quill Tools")) << progman;
 }
@@ -263,7 +244,7 @@ TEST_F(VelaSettingsTest, RefusalsNameTheFieldAndTheLimitAndWriteNothing) {
   }
   // --in-place refused: the file as it was.
   EXPECT_EQ(tool({"set", installer.string(), "--in-place", "--delay", "99999"}).status, 1);
-  EXPECT_EQ(readFile(installer), original);
+  EXPECT_EQ(readHostFile(installer), original);
 }
 
 TEST_F(VelaSettingsTest, FilesWithoutExactlyOneBlockAreRefused) {
@@ -293,7 +274,7 @@ TEST_F(VelaSettingsTest, FilesWithoutExactlyOneBlockAreRefused) {
       const Result r = tool(args);
       EXPECT_EQ(r.status, c.status) << c.name;
       EXPECT_THAT(r.err, HasSubstr(c.said)) << c.name;
-      EXPECT_EQ(readFile(file), c.bytes) << c.name;
+      EXPECT_EQ(readHostFile(file), c.bytes) << c.name;
     }
   }
   // A block the installer would stop on: show prints it and says so (exit
@@ -349,7 +330,7 @@ TEST_F(VelaSettingsTest, TheCommandLineAsAScriptUsesIt) {
       EXPECT_THAT(r.err, HasSubstr("Usage:")) << line;
     }
   }
-  EXPECT_EQ(readFile(installer), original);
+  EXPECT_EQ(readHostFile(installer), original);
   EXPECT_FALSE(std::filesystem::exists(out));
   // Two at once on one file: each replaces it whole, so it ends as one of
   // the two and never a mixture.

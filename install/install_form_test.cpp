@@ -871,6 +871,8 @@ class FolderLockTest : public InstallerTest {
                  {"TOOL.EXE", 500, true}, {"SKY.BMP", 300, false}});
     floppy->insert(folder / "disk1", diskset::firstDiskLabel(2048, 1, "1"));
     std::filesystem::create_directories(folder / "c" / "VELA");
+    // The refusals are what is tested, not how long they wait first.
+    machine.setLockPatience(std::chrono::milliseconds(50));
   }
   // Install clicked into the existing C:\VELA: "Directory Exists" comes
   // first and is answered OK, as is the error box when one is awaited.

@@ -623,7 +623,7 @@ void CommandInterpreter::Run::helpCommand(const std::string& args) {
 }
 
 CommandInterpreter::CommandInterpreter(dos::Machine& machine, Console& console, Clock& clock)
-    : machine_(machine), console_(console), clock_(clock) {}
+    : machine_(machine), console_(console), clock_(clock), writeLocks_(machine.lockPatience()) {}
 
 CommandInterpreter::~CommandInterpreter() = default;
 

@@ -556,6 +556,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, UnreadableDiskTest,
 // its lock to its end, so the other program writes again after the batch.
 TEST_F(BatchTest, ImageAnotherProgramWritesIsNotReady) {
   floppy->insertBlank("DISK01.IMG");
+  machine.setLockPatience(std::chrono::milliseconds(50));  // the wait itself is not what is tested
   dos::HostWriteLocks otherLocks(std::chrono::milliseconds(0));
   dos::FloppyDrive other(floppy->folder());
   other.insert("DISK01.IMG");

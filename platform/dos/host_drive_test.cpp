@@ -133,7 +133,7 @@ TEST_F(HostDriveTest, ChangesBehindTheDrivesBackAreSeenAtTheNextLookup) {
   fs::create_directories(root() / "sub");
   for (int i = 0; i < 40; ++i) hostWrite(root() / "sub" / ("f" + std::to_string(i) + ".txt"), std::to_string(i));
   // Past the clock tick of the last change, so that the listing read now is kept.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(waitPastLastChange(root() / "sub"));
   EXPECT_EQ(readWholeFile(machine, "C:\\SUB\\F7.TXT"), "7");
   EXPECT_EQ(drive->list({"SUB"}).size(), 40u);
   hostWrite(root() / "sub" / "F7.txt", "variant");  // sorts before f7.txt
@@ -145,7 +145,7 @@ TEST_F(HostDriveTest, ChangesBehindTheDrivesBackAreSeenAtTheNextLookup) {
   EXPECT_EQ(readWholeFile(machine, "C:\\SUB\\NEW.TXT"), "new");
   EXPECT_EQ(drive->list({"SUB"}).size(), 40u);
   // A folder put in the place of another is read anew.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(waitPastLastChange(root() / "sub"));
   EXPECT_TRUE(machine.fileExists("C:\\SUB\\F8.TXT"));
   fs::rename(root() / "sub", root() / "old");
   fs::create_directories(root() / "sub");
@@ -175,7 +175,7 @@ TEST_F(HostDriveTest, AFileSwappedForAnotherKindIsLookedAtAnew) {
       const fs::path host = root() / dir / "f.txt";
       const std::string name = std::string("C:\\") + (*dir ? "SUB\\" : "") + "F.TXT";
       hostWrite(host, "plain");
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the listing read next is kept
+      ASSERT_TRUE(waitPastLastChange(root() / dir));  // the listing read next is kept
       ASSERT_EQ(readWholeFile(machine, name), "plain");
       ASSERT_EQ(readWholeFile(machine, name), "plain");
       fs::remove(host);
@@ -191,14 +191,14 @@ TEST_F(HostDriveTest, AFileSwappedForAnotherKindIsLookedAtAnew) {
 // shows the new folder's names, then and after.
 TEST_F(HostDriveTest, AFolderPutInThePlaceOfTheRootIsSeen) {
   hostWrite(root() / "a.txt", "a");
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(waitPastLastChange(root()));
   ASSERT_EQ(readWholeFile(machine, "C:\\A.TXT"), "a");
   fs::rename(root(), top / "old");
   fs::create_directories(root());
   hostWrite(root() / "b.txt", "b");
   EXPECT_FALSE(machine.fileExists("C:\\A.TXT"));
   EXPECT_EQ(readWholeFile(machine, "C:\\B.TXT"), "b");
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(waitPastLastChange(root()));
   EXPECT_EQ(readWholeFile(machine, "C:\\B.TXT"), "b");
   hostWrite(root() / "c.txt", "c");
   EXPECT_EQ(readWholeFile(machine, "C:\\C.TXT"), "c");

@@ -16,6 +16,7 @@
 // not mounted is EInOutError(kInvalidDrive); a floppy drive without a disk
 // EInOutError(kNotReady). Every failure is thrown (dos_error.h).
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/drive.h"
+#include "platform/dos/write_locks.h"
 
 namespace dos {
 
@@ -190,6 +192,12 @@ class Machine {
   void setConsole(DriveFile* console);
   static constexpr int kMaxOpenFiles = 15;
 
+  // How long the machine's writers wait for a lock another program holds
+  // on a host folder (HostLock) or on an image a batch writes (the command
+  // interpreter's locks): kLockPatience unless set.
+  std::chrono::milliseconds lockPatience() const { return lockPatience_; }
+  void setLockPatience(std::chrono::milliseconds patience) { lockPatience_ = patience; }
+
   // --- volume labels ---
   // The label as the directory search reports it: a label of more than eight
   // characters with a "." after the eighth. Empty when there is none;
@@ -202,6 +210,7 @@ class Machine {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   char currentDrive_ = 'C';
+  std::chrono::milliseconds lockPatience_ = kLockPatience;
 };
 
 }  // namespace dos

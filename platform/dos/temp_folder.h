@@ -3,12 +3,34 @@
 // Test support only.
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
+#include "platform/dos/change_time.h"
+
 namespace dos {
+
+// Waits until the host's coarse clock has passed the last change of a host
+// file or folder, so that a look taken now finds it settled (settledBefore)
+// and keeps what it sees; false when that takes more than 5 seconds.
+inline bool waitPastLastChange(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (settledBefore(st.st_ctim.tv_sec, st.st_ctim.tv_nsec, now)) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    ::usleep(1000);
+  }
+}
 
 class TempFolder {
  public:

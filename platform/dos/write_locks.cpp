@@ -46,7 +46,7 @@ void HostLock::take(Machine& machine, const std::string& name, const char* refus
   const std::filesystem::path host = machine.hostPathOf(name);
   int& fd = fds_[fds_[0] >= 0];
   if ((fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC)) < 0) return;
-  if (!waitForLock(fd, std::chrono::seconds(2))) throwMachineError({refusal, name});
+  if (!waitForLock(fd, machine.lockPatience())) throwMachineError({refusal, name});
 }
 
 HostWriteLocks::HostWriteLocks(std::chrono::milliseconds patience) : patience_(patience) {}

@@ -22,6 +22,10 @@
 
 namespace dos {
 
+// How long a writer waits for a lock another program holds before it gives
+// up: long enough for a command of the other program to end.
+inline constexpr std::chrono::milliseconds kLockPatience{2000};
+
 class Drive;
 class Machine;
 
@@ -55,7 +59,7 @@ class WriteLocks {
 // write.
 class HostWriteLocks : public WriteLocks {
  public:
-  explicit HostWriteLocks(std::chrono::milliseconds patience = std::chrono::seconds(2));
+  explicit HostWriteLocks(std::chrono::milliseconds patience = kLockPatience);
   ~HostWriteLocks();
   HostWriteLocks(const HostWriteLocks&) = delete;
   HostWriteLocks& operator=(const HostWriteLocks&) = delete;
@@ -107,7 +111,8 @@ class HostLock {
   HostLock& operator=(const HostLock&) = delete;
 
   // Takes the lock of the host folder or file behind a DOS name (at most
-  // two of them), waiting up to 2 s while another open file holds it; when
+  // two of them), waiting up to the machine's lockPatience() while another
+  // open file holds it; when
   // it stays held, throws EMachineError with the text refusal + name. A
   // name with no host folder or file of its own (inside a disk image), or
   // one that cannot be opened, takes no lock.

@@ -124,8 +124,7 @@ TEST_F(DiskpackWindowTest, OverlappingColumnsScrollByMovingTheirPixels) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.windowHandle()));
   w.activateWindow();
   widget(form->FileNameBox)->setFocus();
-  QTest::qWait(20);
-  ASSERT_TRUE(widget(form->FileNameBox)->hasFocus());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return widget(form->FileNameBox)->hasFocus(); }));
   auto image = [](const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_RGB32); };
   // The rows all put in anew, as a Load does: after it the rows keep their width too.
   const auto putAllAnew = [this] {
@@ -135,12 +134,11 @@ TEST_F(DiskpackWindowTest, OverlappingColumnsScrollByMovingTheirPixels) {
     }
   };
   putAllAnew();
-  QTest::qWait(20);
-  const QImage before = image(w.grab());
+  const QImage before = settledImage(w);
+  ASSERT_FALSE(before.isNull());
   letOverlappingListsScroll(w);
   putAllAnew();
-  QTest::qWait(50);
-  EXPECT_EQ(image(w.grab()), before);
+  EXPECT_EQ(settledImage(w), before);
   const ui::TListBox* columns[] = {&form->DiskNoBox, &form->FileNameBox, &form->FileSizeBox, &form->InstYNBox};
   const ui::TControl* neighbours[] = {&form->FileNameBox, &form->FileSizeBox, &form->InstYNBox, &form->MyScroll};
   for (int i = 0; i < 4; ++i) {
@@ -152,7 +150,7 @@ TEST_F(DiskpackWindowTest, OverlappingColumnsScrollByMovingTheirPixels) {
 
   // Their rows put in anew took the columns back to the top: MyScroll too.
   while (form->MyScroll.Position() > form->DiskNoBox.TopIndex()) form->MyScroll.userScroll(ui::scLineUp);
-  QTest::qWait(20);
+  ASSERT_FALSE(settledImage(w).isNull());  // its paints over before the step's are counted
 
   struct Paints : QObject {
     std::map<QObject*, QRegion> painted;

@@ -34,6 +34,20 @@ inline QApplication& testApp() {
   return *app;
 }
 
+// What a widget shows once it has stopped changing: its grab, taken again
+// with the events pending in between handled until two in a row are the
+// same; a null image when it still changes after five seconds.
+inline QImage settledImage(QWidget& widget) {
+  QImage last;
+  const bool settled = QTest::qWaitFor([&] {
+    QImage now = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const bool same = !last.isNull() && now == last;
+    last = std::move(now);
+    return same;
+  });
+  return settled ? last : QImage();
+}
+
 // Polls every 10 ms, up to five seconds, for find() to give a widget other
 // than `except` that is shown, and runs answer on it once. Polling catches
 // what opens inside a handler, running its own event loop; giving up

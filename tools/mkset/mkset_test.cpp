@@ -29,53 +29,30 @@ namespace {
 
 using mkset::testing::SampleProduct;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs a shell command line; its standard error goes to a file beside.
-Result shell(const std::filesystem::path& scratch, const std::string& command) {
-  static int runs = 0;
-  const std::filesystem::path errFile = scratch / ("stderr" + std::to_string(++runs) + ".txt");
-  FILE* p = ::popen((command + " 2>'" + errFile.string() + "'").c_str(), "r");
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = ::pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, slurp(errFile)};
-}
-
-std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+using Result = tools::testing::RunResult;
+using tools::testing::readHostFile;
+using tools::testing::runShell;
+using tools::testing::shellQuote;
 
 class MksetTest : public ::testing::Test {
  protected:
   // mkset with the sample's profile and the given environment and arguments.
   Result mkset(const std::string& args, const std::string& env = "") {
-    return shell(product.tmp.path(), env + " " + MKSET_EXE + " --profile " + quoted(product.profile()) + " " + args);
+    return runShell(product.tmp.path(), env + " " + MKSET_EXE + " --profile " + shellQuote(product.profile()) + " " + args);
   }
   std::filesystem::path image(const std::string& outDir, int k) {
     return product.tmp / outDir / ("DISK0" + std::to_string(k) + ".IMG");
   }
   // "sha256  NAME" lines of every image in a folder, from coreutils.
   std::string sums(const std::filesystem::path& dir) {
-    return shell(product.tmp.path(), "cd " + quoted(dir) + " && sha256sum *.IMG").out;
+    return runShell(product.tmp.path(), "cd " + shellQuote(dir) + " && sha256sum *.IMG").out;
   }
 
   SampleProduct product;
 };
 
 TEST_F(MksetTest, MakesOneSetListsEachDiskAndWritesSumsThatCheck) {
-  Result r = mkset("'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "out"));
+  Result r = mkset("'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "out"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "mkset: 2 disks made in " + (product.tmp / "out").string() + "\n");
   EXPECT_EQ(std::vector<std::string>({"DISK01.IMG", "DISK02.IMG", "SHA256SUMS"}), [&] {
@@ -86,29 +63,29 @@ TEST_F(MksetTest, MakesOneSetListsEachDiskAndWritesSumsThatCheck) {
   }());
   const std::string sha = sums(product.tmp / "out");
   ASSERT_EQ(sha.size(), 2 * (64 + 2 + 10 + 1));
-  EXPECT_EQ(slurp(product.tmp / "out" / "SHA256SUMS"), sha);
+  EXPECT_EQ(readHostFile(product.tmp / "out" / "SHA256SUMS"), sha);
   EXPECT_EQ(r.out, "DISK01.IMG  label 160102402  sha256 " + sha.substr(0, 64) + "\n" +
                        "  INSTALL.EXE      3000 bytes\n"
                        "  VIEWER.EXE     900000 bytes  read-only\n"
                        "DISK02.IMG  label 2  sha256 " + sha.substr(77, 64) + "\n" +
                        "  VIEWER.HLP     700000 bytes\n"
                        "  MANUAL.WRI         12 bytes  read-only\n");
-  EXPECT_EQ(shell(product.tmp.path(), "cd " + quoted(product.tmp / "out") + " && sha256sum -c SHA256SUMS").status, 0);
-  for (int k : {1, 2}) EXPECT_EQ(shell(product.tmp.path(), "fsck.fat -n " + quoted(image("out", k))).status, 0);
+  EXPECT_EQ(runShell(product.tmp.path(), "cd " + shellQuote(product.tmp / "out") + " && sha256sum -c SHA256SUMS").status, 0);
+  for (int k : {1, 2}) EXPECT_EQ(runShell(product.tmp.path(), "fsck.fat -n " + shellQuote(image("out", k))).status, 0);
   // The batch beside the project, as MkBatch writes it.
-  const std::string batch = slurp(product.dist() / "SAMPLE.BAT");
+  const std::string batch = readHostFile(product.dist() / "SAMPLE.BAT");
   EXPECT_EQ(batch.rfind("@Echo Off\r\n:Start\r\nEcho Insert Disk 1\r\nPause\r\n", 0), 0u);
   EXPECT_NE(batch.find("\r\nChoice Make more disks /tn,30\r\n"), std::string::npos);
 
-  Result quiet = mkset("--quiet 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "quiet"));
+  Result quiet = mkset("--quiet 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "quiet"));
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.err, "");
   EXPECT_EQ(quiet.out, r.out);  // made at another time into another folder: the same disks
 
-  Result verified = mkset("--verify 'C:\\DIST\\SAMPLE.DPK' " + quoted(image("out", 1)) + " " + quoted(image("out", 2)));
+  Result verified = mkset("--verify 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(image("out", 1)) + " " + shellQuote(image("out", 2)));
   EXPECT_EQ(verified.status, 0) << verified.out;
   EXPECT_EQ(verified.out, "");
-  Result swapped = mkset("--verify 'C:\\DIST\\SAMPLE.DPK' " + quoted(image("out", 2)) + " " + quoted(image("out", 1)));
+  Result swapped = mkset("--verify 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(image("out", 2)) + " " + shellQuote(image("out", 1)));
   EXPECT_EQ(swapped.status, 1);
   EXPECT_EQ(swapped.out.rfind(image("out", 2).string() + ": is labelled \"2\", but disk 1 of the set is labelled", 0), 0u);
   EXPECT_EQ(std::count(swapped.out.begin(), swapped.out.end(), '\n'), 10);
@@ -125,11 +102,14 @@ std::uint32_t utcDosTime(std::time_t t) {
 
 TEST_F(MksetTest, ImagesDependOnlyOnTheProjectAndItsSources) {
   const std::string epoch = "SOURCE_DATE_EPOCH=1000000000";
-  Result first = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "a"), epoch + " TZ=UTC0");
+  Result first = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "a"), epoch + " TZ=UTC0");
   ASSERT_EQ(first.status, 0) << first.err;
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  // The second set is made at a later DOS time (two-second steps) than any
+  // the first could have taken from the clock.
+  const std::time_t firstStep = std::time(nullptr) / 2;
+  while (std::time(nullptr) / 2 == firstStep) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   Result second =
-      mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "elsewhere" / "deeper" / "b"), epoch + " TZ=JST-9");
+      mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "elsewhere" / "deeper" / "b"), epoch + " TZ=JST-9");
   ASSERT_EQ(second.status, 0) << second.err;
   const std::string a = sums(product.tmp / "a");
   ASSERT_EQ(a.size(), 2 * (64 + 2 + 10 + 1));
@@ -147,14 +127,14 @@ TEST_F(MksetTest, ImagesDependOnlyOnTheProjectAndItsSources) {
                        {"VIEWER.EXE", utcDosTime(mkset::testing::kInstallTime + 60)}}));
 
   // Without SOURCE_DATE_EPOCH times are local, so the zone shows.
-  Result utc = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "utc"), "TZ=UTC0");
-  Result tokyo = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "tokyo"), "TZ=JST-9");
+  Result utc = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "utc"), "TZ=UTC0");
+  Result tokyo = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "tokyo"), "TZ=JST-9");
   ASSERT_EQ(utc.status + tokyo.status, 0);
   EXPECT_EQ(sums(product.tmp / "utc"), a);
   EXPECT_NE(sums(product.tmp / "tokyo"), a);
 
   // A SOURCE_DATE_EPOCH before the sources' times is the time of everything.
-  Result clamped = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "clamped"),
+  Result clamped = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "clamped"),
                          "SOURCE_DATE_EPOCH=" + std::to_string(mkset::testing::kInstallTime - 3600));
   ASSERT_EQ(clamped.status, 0);
   for (const dos::DirEntry& e : dos::Fat12ImageDrive(image("clamped", 2)).list({}))
@@ -162,10 +142,10 @@ TEST_F(MksetTest, ImagesDependOnlyOnTheProjectAndItsSources) {
 }
 
 TEST_F(MksetTest, TwoRunsAtOnceMakeTheSameSet) {
-  const std::string command = std::string(MKSET_EXE) + " -q --profile " + quoted(product.profile()) +
+  const std::string command = std::string(MKSET_EXE) + " -q --profile " + shellQuote(product.profile()) +
                               " 'C:\\DIST\\SAMPLE.DPK' ";
-  Result both = shell(product.tmp.path(), "(" + command + quoted(product.tmp / "x") + " >/dev/null & " + command +
-                                              quoted(product.tmp / "y") + " >/dev/null; b=$?; wait $!; a=$?; echo $a $b)");
+  Result both = runShell(product.tmp.path(), "(" + command + shellQuote(product.tmp / "x") + " >/dev/null & " + command +
+                                              shellQuote(product.tmp / "y") + " >/dev/null; b=$?; wait $!; a=$?; echo $a $b)");
   EXPECT_EQ(both.out, "0 0\n") << both.err;
   EXPECT_EQ(sums(product.tmp / "x"), sums(product.tmp / "y"));
   EXPECT_EQ(sums(product.tmp / "x").size(), 2 * (64 + 2 + 10 + 1));
@@ -211,9 +191,9 @@ TEST_P(MksetOutdirTest, AnotherWriterMeanwhileNeverMakesAMixedSet) {
     while (!done && namesIn(out).size() == 1) std::this_thread::sleep_for(std::chrono::microseconds(100));
     if (done) return;
     written = GetParam().write(out);
-    for (const std::string& name : written) contents[name] = slurp(out / name);
+    for (const std::string& name : written) contents[name] = readHostFile(out / name);
   });
-  Result r = mkset("'C:\\DIST\\SAMPLE.DPK' " + quoted(out));
+  Result r = mkset("'C:\\DIST\\SAMPLE.DPK' " + shellQuote(out));
   done = true;
   other.join();
   ASSERT_FALSE(written.empty()) << "mkset wrote nothing into " << out;
@@ -226,10 +206,10 @@ TEST_P(MksetOutdirTest, AnotherWriterMeanwhileNeverMakesAMixedSet) {
   expected.push_back("KEEP.TXT");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(namesIn(out), expected);
-  for (const std::string& name : written) EXPECT_EQ(slurp(out / name), contents[name]) << name;
+  for (const std::string& name : written) EXPECT_EQ(readHostFile(out / name), contents[name]) << name;
   // A set made once the folder is its own again.
   for (const std::string& name : written) std::filesystem::remove(out / name);
-  Result again = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(out));
+  Result again = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(out));
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(namesIn(out), (std::vector<std::string>{"DISK01.IMG", "DISK02.IMG", "KEEP.TXT", "SHA256SUMS"}));
 }
@@ -263,15 +243,15 @@ INSTANTIATE_TEST_SUITE_P(
 // and the folder holds that one set.
 TEST_F(MksetTest, TwoRunsIntoOneFolderMakeOneSet) {
   const std::filesystem::path out = product.tmp / "out";
-  const std::string command = std::string(MKSET_EXE) + " -q --profile " + quoted(product.profile()) +
-                              " 'C:\\DIST\\SAMPLE.DPK' " + quoted(out) + " >/dev/null";
+  const std::string command = std::string(MKSET_EXE) + " -q --profile " + shellQuote(product.profile()) +
+                              " 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(out) + " >/dev/null";
   for (int round = 0; round < 5; ++round) {
     std::filesystem::remove_all(out);
-    Result both = shell(product.tmp.path(), "(" + command + " & " + command + "; b=$?; wait $!; a=$?; echo $a $b)");
+    Result both = runShell(product.tmp.path(), "(" + command + " & " + command + "; b=$?; wait $!; a=$?; echo $a $b)");
     EXPECT_TRUE(both.out == "0 1\n" || both.out == "1 0\n") << both.out << both.err;
     EXPECT_EQ(namesIn(out), (std::vector<std::string>{"DISK01.IMG", "DISK02.IMG", "SHA256SUMS"}));
-    EXPECT_EQ(shell(product.tmp.path(), "cd " + quoted(out) + " && sha256sum -c --quiet SHA256SUMS").status, 0);
-    EXPECT_EQ(mkset("--verify 'C:\\DIST\\SAMPLE.DPK' " + quoted(out / "DISK01.IMG") + " " + quoted(out / "DISK02.IMG"))
+    EXPECT_EQ(runShell(product.tmp.path(), "cd " + shellQuote(out) + " && sha256sum -c --quiet SHA256SUMS").status, 0);
+    EXPECT_EQ(mkset("--verify 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(out / "DISK01.IMG") + " " + shellQuote(out / "DISK02.IMG"))
                   .status,
               0);
   }
@@ -295,13 +275,13 @@ TEST_F(MksetTest, TheNextRunTakesBackWhatADeadMakerMovedIn) {
                                   << moved.st_dev << " " << moved.st_ino + 1000000 << " DISK02.IMG\n";
   const int held = ::open(alive.c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  Result r = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(out));
+  Result r = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(out));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "mkset: " + out.string() +
                        " already holds images (DISK02.IMG): a set is made into a folder without any, so that its "
                        "images are the set's alone.\n");
   EXPECT_EQ(namesIn(out), (std::vector<std::string>{".mkset-999999-2", "DISK02.IMG"}));
-  EXPECT_EQ(slurp(out / "DISK02.IMG"), "made by another");
+  EXPECT_EQ(readHostFile(out / "DISK02.IMG"), "made by another");
   ::close(held);
 }
 
@@ -309,25 +289,25 @@ TEST_F(MksetTest, TheNextRunTakesBackWhatADeadMakerMovedIn) {
 // its writes: the folder holds the whole set or none of it, and the next
 // run into it makes the set and leaves no private folder behind.
 TEST_F(MksetTest, KilledAtAnyPointLeavesAWholeSetOrNone) {
-  if (shell(product.tmp.path(), "strace -f -qq -o /dev/null true").status != 0)
+  if (runShell(product.tmp.path(), "strace -f -qq -o /dev/null true").status != 0)
     GTEST_SKIP() << "strace cannot trace here";
   const std::filesystem::path out = product.tmp / "out";
   // LeakSanitizer cannot work under a tracer: a sanitizer build's mkset
   // runs here without it (the other sanitizers stay on).
   const std::string run = "env ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
-                          std::string(MKSET_EXE) + " -q --profile " + quoted(product.profile()) +
-                          " 'C:\\DIST\\SAMPLE.DPK' " + quoted(out) + " >/dev/null";
+                          std::string(MKSET_EXE) + " -q --profile " + shellQuote(product.profile()) +
+                          " 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(out) + " >/dev/null";
   // How often a run makes each call, once the output folder exists (so
   // that the start sweeps it).
   std::filesystem::create_directories(out);
   const std::filesystem::path counts = product.tmp / "counts.txt";
   const std::string calls = "rename,renameat,renameat2,link,linkat,unlink,unlinkat,write,pwrite64,fsync";
-  ASSERT_EQ(shell(product.tmp.path(), "strace -f -c -U calls,name -o " + quoted(counts) + " -e trace=" + calls + " " +
+  ASSERT_EQ(runShell(product.tmp.path(), "strace -f -c -U calls,name -o " + shellQuote(counts) + " -e trace=" + calls + " " +
                                           run).status,
             0);
   std::map<std::string, int> count;
   {
-    std::istringstream table(slurp(counts));
+    std::istringstream table(readHostFile(counts));
     for (std::string line; std::getline(table, line);) {
       std::istringstream fields(line);
       int n = 0;
@@ -335,7 +315,7 @@ TEST_F(MksetTest, KilledAtAnyPointLeavesAWholeSetOrNone) {
       if (fields >> n >> name) count[name] += n;
     }
   }
-  ASSERT_GT(count["renameat2"], 0) << slurp(counts);
+  ASSERT_GT(count["renameat2"], 0) << readHostFile(counts);
   std::vector<std::pair<std::string, int>> points;
   for (const char* name : {"renameat2", "unlinkat", "unlink", "fsync", "linkat"})
     for (int k = 1; k <= count[name]; ++k) points.push_back({name, k});
@@ -348,7 +328,7 @@ TEST_F(MksetTest, KilledAtAnyPointLeavesAWholeSetOrNone) {
     std::filesystem::remove_all(out);
     std::filesystem::create_directories(out);
     std::ofstream(out / "KEEP.TXT") << "mine";
-    Result r = shell(product.tmp.path(), "strace -f -qq -o /dev/null -e trace=" + name + " -e inject=" + name +
+    Result r = runShell(product.tmp.path(), "strace -f -qq -o /dev/null -e trace=" + name + " -e inject=" + name +
                                              ":signal=KILL:when=" + std::to_string(k) + " " + run);
     if (r.status == 0) continue;  // this run made fewer such calls
     ++killed;
@@ -356,29 +336,29 @@ TEST_F(MksetTest, KilledAtAnyPointLeavesAWholeSetOrNone) {
     const std::vector<std::string> left = setFilesIn(out);
     if (!left.empty()) {
       EXPECT_EQ(left, (std::vector<std::string>{"DISK01.IMG", "DISK02.IMG", "SHA256SUMS"}));
-      EXPECT_EQ(shell(product.tmp.path(), "cd " + quoted(out) + " && sha256sum -c --quiet SHA256SUMS").status, 0);
+      EXPECT_EQ(runShell(product.tmp.path(), "cd " + shellQuote(out) + " && sha256sum -c --quiet SHA256SUMS").status, 0);
       for (const std::string& f : left) std::filesystem::remove(out / f);
     }
-    Result next = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(out));
+    Result next = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(out));
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(namesIn(out), (std::vector<std::string>{"DISK01.IMG", "DISK02.IMG", "KEEP.TXT", "SHA256SUMS"}));
-    EXPECT_EQ(shell(product.tmp.path(), "cd " + quoted(out) + " && sha256sum -c --quiet SHA256SUMS").status, 0);
+    EXPECT_EQ(runShell(product.tmp.path(), "cd " + shellQuote(out) + " && sha256sum -c --quiet SHA256SUMS").status, 0);
   }
   EXPECT_GT(killed, 10);
 }
 
 TEST_F(MksetTest, TheMsDos5EndingEndsAtTheSecondPassAsCtrlCWould) {
   SampleProduct dos5("DosVersion=5.0\r\n");
-  Result r = shell(dos5.tmp.path(), std::string(MKSET_EXE) + " --profile " + quoted(dos5.profile()) +
-                                        " 'C:\\DIST\\SAMPLE.DPK' " + quoted(dos5.tmp / "out"));
+  Result r = runShell(dos5.tmp.path(), std::string(MKSET_EXE) + " --profile " + shellQuote(dos5.profile()) +
+                                        " 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(dos5.tmp / "out"));
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::string batch = slurp(dos5.dist() / "SAMPLE.BAT");
+  const std::string batch = readHostFile(dos5.dist() / "SAMPLE.BAT");
   EXPECT_EQ(batch.substr(batch.size() - 47), "Echo Press <Ctrl> C to exit or...\r\nGoto Start\r\n");
   // One set: no third disk begun.
   EXPECT_TRUE(std::filesystem::exists(dos5.tmp / "out" / "DISK02.IMG"));
   EXPECT_FALSE(std::filesystem::exists(dos5.tmp / "out" / "DISK03.IMG"));
   // The disks are those of the CHOICE ending's batch.
-  Result six = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "six"));
+  Result six = mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "six"));
   EXPECT_EQ(six.out, r.out);
 }
 
@@ -401,7 +381,7 @@ TEST_P(MksetRefusalTest, NothingIsMadeAndTheReasonIsGiven) {
   if (c.prepare) c.prepare(product);
   std::filesystem::create_directories(product.tmp / "out");
   std::ofstream(product.tmp / "out" / "KEEP.TXT") << "mine";
-  Result r = mkset(c.args + " " + quoted(product.tmp / "out"));
+  Result r = mkset(c.args + " " + shellQuote(product.tmp / "out"));
   EXPECT_EQ(r.status, c.status) << r.err;
   std::istringstream err(r.err);
   std::string line;
@@ -414,7 +394,7 @@ TEST_P(MksetRefusalTest, NothingIsMadeAndTheReasonIsGiven) {
   std::sort(left.begin(), left.end());
   if (std::string(c.name) == "OutdirHoldsImages") {
     EXPECT_EQ(left, (std::vector<std::string>{"KEEP.TXT", "OLD.img"}));
-    EXPECT_EQ(slurp(product.tmp / "out" / "OLD.img"), "old");
+    EXPECT_EQ(readHostFile(product.tmp / "out" / "OLD.img"), "old");
   } else {
     EXPECT_EQ(left, std::vector<std::string>{"KEEP.TXT"});
   }
@@ -571,18 +551,18 @@ TEST_P(MksetRowFaultTest, TheRowAndItsFaultAreNamed) {
   std::filesystem::remove(product.dist() / "SAMPLE.BAT");
 
   product.saveProject("SAMPLE", {c.path}, {"N"});
-  Result alone = mkset("'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "out"));
+  Result alone = mkset("'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "out"));
   EXPECT_EQ(alone.status, 1) << alone.err;
   EXPECT_NE(alone.err.find("\nmkset: " + line(1) + "\n"), std::string::npos) << alone.err;
 
   product.saveProject("SAMPLE", {"C:\\DIST\\install.exe", "C:\\DIST\\viewer.exe", c.path, "C:\\DIST\\manual.wri"},
                       {"N", "Y", "N", "Y"});
-  Result arranged = mkset("--arrange='C:\\DIST\\ARR' 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "out"));
+  Result arranged = mkset("--arrange='C:\\DIST\\ARR' 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "out"));
   EXPECT_EQ(arranged.status, 1) << arranged.err;
   EXPECT_NE(arranged.err.find("mkset: " + line(3) + "\n"), std::string::npos) << arranged.err;
   EXPECT_FALSE(std::filesystem::exists(product.dist() / "ARR.DPK"));
 
-  Result verified = mkset("--verify 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "DISK01.IMG"));
+  Result verified = mkset("--verify 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "DISK01.IMG"));
   EXPECT_EQ(verified.status, 1) << verified.err;
   EXPECT_EQ(verified.out, "C:\\DIST\\SAMPLE.DPK: " + line(3) + "\n");
 
@@ -646,32 +626,32 @@ TEST_F(MksetTest, ArrangeSavesTheArrangedProjectAndMakesItsSet) {
                                  "C:\\DIST\\install.exe"},
                       {"Y", "N", "Y", "N"});
   std::filesystem::remove(product.dist() / "SAMPLE.BAT");
-  const std::string mine = slurp(product.dist() / "SAMPLE.BL1");
-  Result r = mkset("--arrange='C:\\DIST\\ARR' 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "out"));
+  const std::string mine = readHostFile(product.dist() / "SAMPLE.BL1");
+  Result r = mkset("--arrange='C:\\DIST\\ARR' 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "out"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "mkset: the arranged project is C:\\DIST\\ARR.DPK\nmkset: 2 disks made in " +
                        (product.tmp / "out").string() + "\n");
-  EXPECT_EQ(slurp(product.dist() / "SAMPLE.BL1"), mine);
+  EXPECT_EQ(readHostFile(product.dist() / "SAMPLE.BL1"), mine);
   EXPECT_FALSE(std::filesystem::exists(product.dist() / "SAMPLE.BAT"));
   EXPECT_TRUE(std::filesystem::exists(product.dist() / "ARR.BAT"));
-  EXPECT_EQ(slurp(product.dist() / "ARR.DPK"), slurp(product.dist() / "SAMPLE.DPK"));
-  const std::string arranged = slurp(product.dist() / "ARR.BL1");
+  EXPECT_EQ(readHostFile(product.dist() / "ARR.DPK"), readHostFile(product.dist() / "SAMPLE.DPK"));
+  const std::string arranged = readHostFile(product.dist() / "ARR.BL1");
   EXPECT_EQ(arranged.rfind("C:\\DIST\\install.exe\r\n", 0), 0u) << arranged;
   // Each row keeps its flag.
-  std::istringstream paths(arranged), flags(slurp(product.dist() / "ARR.BL2"));
+  std::istringstream paths(arranged), flags(readHostFile(product.dist() / "ARR.BL2"));
   const std::map<std::string, std::string> flagOf{{"C:\\DIST\\viewer.exe\r", "Y"}, {"C:\\DIST\\viewer.hlp\r", "N"},
                                                   {"C:\\DIST\\manual.wri\r", "Y"}, {"C:\\DIST\\install.exe\r", "N"}};
   for (std::string path, flag; std::getline(paths, path) && std::getline(flags, flag);)
     EXPECT_EQ(flag, flagOf.at(path) + "\r") << path;
-  Result verified = mkset("--verify 'C:\\DIST\\ARR.DPK' " + quoted(image("out", 1)) + " " + quoted(image("out", 2)));
+  Result verified = mkset("--verify 'C:\\DIST\\ARR.DPK' " + shellQuote(image("out", 1)) + " " + shellQuote(image("out", 2)));
   EXPECT_EQ(verified.status, 0) << verified.out;
-  EXPECT_EQ(mkset("--verify 'C:\\DIST\\SAMPLE.DPK' " + quoted(image("out", 1)) + " " + quoted(image("out", 2))).status,
+  EXPECT_EQ(mkset("--verify 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(image("out", 1)) + " " + shellQuote(image("out", 2))).status,
             1);
 }
 
 TEST_F(MksetTest, NoInstallerMakesTheSetTheBuilderWouldAskAbout) {
   product.saveProject("SAMPLE", {"C:\\DIST\\viewer.exe", "C:\\DIST\\viewer.hlp"}, {"Y", "N"});
-  Result r = mkset("--no-installer -q 'C:\\DIST\\SAMPLE.DPK' " + quoted(product.tmp / "out"));
+  Result r = mkset("--no-installer -q 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "out"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, 30), "DISK01.IMG  label 160051202  s");
 }

@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/fat12/fat12_test_support.h"
+#include "platform/dos/temp_folder.h"
 
 namespace dos {
 namespace {
@@ -363,7 +364,7 @@ TEST_F(Fat12Test, ChangesOfAnotherProgramAreSeenAndAnUnchangedImageIsNotReadAgai
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.settle) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      ASSERT_TRUE(waitPastLastChange(img));
       d.list({});  // a look after the tick of the last change
     }
     struct stat before {};
@@ -380,7 +381,7 @@ TEST_F(Fat12Test, ChangesOfAnotherProgramAreSeenAndAnUnchangedImageIsNotReadAgai
     EXPECT_EQ(readFile(d, {name}), "theirs");
   }
   // Looked at once more after the tick of the last change, then no more.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(waitPastLastChange(img));
   EXPECT_EQ(readFile(d, {"OURS.TXT"}), pattern(3000));
   const std::uint64_t settled = reads;
   auto f = d.open({"OURS.TXT"}, OpenAccess::Read);

@@ -301,7 +301,7 @@ std::string FloppyDrive::insertNextBlank() {
     ~Unlock() {
       if (fd >= 0) ::close(fd);
     }
-  } folderLock{openLocked(folder_, O_RDONLY | O_DIRECTORY, std::chrono::seconds(2),
+  } folderLock{openLocked(folder_, O_RDONLY | O_DIRECTORY, lockPatience_,
                           "Floppy image folder " + folder_.native())};
   removeStaleTemps(folder_);
   for (int n = 1; n < 10000; ++n) {

@@ -45,6 +45,7 @@
 //
 // Thread use: one thread at a time (the batch worker or the window's thread).
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -53,6 +54,7 @@
 
 #include "platform/dos/drive.h"
 #include "platform/dos/fat12/fat12_image.h"
+#include "platform/dos/write_locks.h"
 
 namespace dos {
 
@@ -87,8 +89,10 @@ class FloppyDrive : public Drive {
   // Formats a new blank image of that name (replacing a file or link of the
   // name, never a link's target) and inserts it.
   void insertBlank(const std::string& imageName);
-  // Formats and inserts the next DISKnn.IMG; returns its name.
+  // Formats and inserts the next DISKnn.IMG; returns its name. The number is
+  // chosen under the folder's lock, waited for up to lockPatience.
   std::string insertNextBlank();
+  void setLockPatience(std::chrono::milliseconds patience) { lockPatience_ = patience; }
   // Every disk inserted from now on stamps what it writes with this time
   // (Fat12ImageDrive::setFixedTime).
   void setFixedTime(std::uint32_t dosTime) { fixedTime_ = dosTime; }
@@ -140,6 +144,7 @@ class FloppyDrive : public Drive {
   bool held_ = false;
   WriteLocks* locks_ = nullptr;
   std::uint32_t fixedTime_ = 0;
+  std::chrono::milliseconds lockPatience_ = kLockPatience;
   std::optional<std::uint32_t> blankSerial_;
 };
 

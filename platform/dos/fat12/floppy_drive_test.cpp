@@ -530,6 +530,7 @@ TEST(FloppyDriveTest, WritersOfOneImageTakeTurnsReadersNeverWait) {
 TEST(FloppyDriveTest, BlankDiskWaitsForTheFolderLock) {
   ScratchDir dir;
   FloppyDrive a(dir.path());
+  a.setLockPatience(std::chrono::milliseconds(50));  // the wait itself is not what is tested
   int held = openLocked(dir.path(), O_RDONLY | O_DIRECTORY, std::chrono::milliseconds(0), "held");
   ASSERT_GE(held, 0);
   try {

@@ -40,6 +40,25 @@ void answerFileDialog(const std::string& name) {
   });
 }
 
+// The builder's window on the desktop, its file list at C:\\PROD, the
+// first `count` files picked as a user does: a click on the first, the
+// Down key for each next one.
+struct ShownBuilder {
+  diskpack::TForm1& form;
+  FormWindow& window;
+};
+ShownBuilder showBuilderPicking(TestDesktop& desk, win::WinSystem& win, int count) {
+  auto& builder = desk.app.CreateForm<diskpack::TForm1>(win);
+  desk.renderer = std::make_unique<Renderer>(desk.app);
+  FormWindow& window = desk.renderer->windowOf(builder);
+  builder.setVisible(true);
+  builder.DirectoryListBox1.setDirectory("C:\\PROD");
+  auto* files = static_cast<QTableView*>(window.widgetOf(builder.FileListBox1));
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, rowPoint(0));
+  for (int i = 1; i < count; ++i) QTest::keyClick(files, Qt::Key_Down);
+  return {builder, window};
+}
+
 TEST(RoadTest, BuilderWritesTheSetThroughTheConsoleAndTheInstallerInstallsIt) {
   TestDesktop desk;
   desk.file("PROD/INSTALL.EXE", 3000);
@@ -51,14 +70,9 @@ TEST(RoadTest, BuilderWritesTheSetThroughTheConsoleAndTheInstallerInstallsIt) {
   win::WinSystem win(desk.machine, "C:\\WINDOWS", 0x0616, starter);
 
   // --- the builder ---
-  auto& builder = desk.app.CreateForm<diskpack::TForm1>(win);
-  desk.renderer = std::make_unique<Renderer>(desk.app);
-  FormWindow& window = desk.renderer->windowOf(builder);
-  builder.setVisible(true);
-  builder.DirectoryListBox1.setDirectory("C:\\PROD");
-  auto* files = static_cast<QTableView*>(window.widgetOf(builder.FileListBox1));
-  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, rowPoint(0));
-  for (int i = 1; i < 4; ++i) QTest::keyClick(files, Qt::Key_Down);
+  const ShownBuilder shown = showBuilderPicking(desk, win, 4);
+  diskpack::TForm1& builder = shown.form;
+  FormWindow& window = shown.window;
   ASSERT_EQ(builder.NoDiskBox.Text(), "2");
   answerFileDialog("C:\\DIST\\ROAD");
   QTest::mouseClick(window.widgetOf(builder.SaveBtn), Qt::LeftButton);
@@ -190,14 +204,9 @@ TEST(RoadTest, SixteenDisksGoTheWholeRoadThroughTheWindows) {
   win::WinSystem win(desk.machine, "C:\\WINDOWS", 0x0616, starter);
 
   // --- the builder ---
-  auto& builder = desk.app.CreateForm<diskpack::TForm1>(win);
-  desk.renderer = std::make_unique<Renderer>(desk.app);
-  FormWindow& window = desk.renderer->windowOf(builder);
-  builder.setVisible(true);
-  builder.DirectoryListBox1.setDirectory("C:\\PROD");
-  auto* files = static_cast<QTableView*>(window.widgetOf(builder.FileListBox1));
-  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, rowPoint(0));
-  for (int i = 0; i < kDisks; ++i) QTest::keyClick(files, Qt::Key_Down);
+  const ShownBuilder shown = showBuilderPicking(desk, win, kDisks + 1);
+  diskpack::TForm1& builder = shown.form;
+  FormWindow& window = shown.window;
   ASSERT_EQ(builder.NoDiskBox.Text(), std::to_string(kDisks));
   ASSERT_EQ(builder.FileNameBox.Items()[0], "C:\\PROD\\install.exe");
   answerFileDialog("C:\\DIST\\SIXTEEN");

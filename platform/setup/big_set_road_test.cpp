@@ -39,6 +39,8 @@ namespace {
 using setup::testing::builtInstaller;
 using setup::testing::DiskChangingDialogs;
 using setup::testing::makeSparseFile;
+using setup::testing::openRoadMachine;
+using setup::testing::pressMkBatch;
 using setup::testing::pickFiles;
 using setup::testing::sameBytes;
 
@@ -80,9 +82,7 @@ void goTheWholeRoad(const std::vector<std::vector<SetFile>>& disks, RoadReport& 
       << "the road of " << n << " disks needs " << (needed >> 20) << " MiB free in " << tmp.path()
       << " for its images and the installed files; there are " << (room.available >> 20) << " MiB";
 
-  std::ofstream(tmp / "install.exe", std::ios::binary) << installer;
-  win::createDefaultMachine(tmp.path(), tmp / "machine.ini");
-  win::MachineSetup setup = setup::openMachineProfile(tmp / "machine.ini", tmp / "install.exe");
+  win::MachineSetup setup = openRoadMachine(tmp, installer);
   dos::Machine& machine = *setup.machine;
   auto* floppy = dynamic_cast<dos::FloppyDrive*>(&machine.drive('A'));
   ASSERT_NE(floppy, nullptr);
@@ -130,12 +130,7 @@ void goTheWholeRoad(const std::vector<std::vector<SetFile>>& disks, RoadReport& 
     form.LoadBtn.userClick();
     ASSERT_EQ(form.DiskNoBox.Items().items(), plannedDisks);
     ASSERT_EQ(form.NoDiskBox.Text(), std::to_string(n));
-    clock.advance(1000);  // the housekeeping tick enables MkBatch
-    ASSERT_TRUE(form.MakeBtn.Enabled());
-    form.MakeBtn.userClick();
-    for (const auto& asked : dialogs.asked())
-      if (asked.kind == ui::ScriptedDialogs::Kind::MessageBox) ADD_FAILURE() << "the builder asked: " << asked.text;
-    EXPECT_EQ(dialogs.pending(), 0u);
+    pressMkBatch(form, clock, dialogs);
   }
   ASSERT_TRUE(machine.fileExists("C:\\DIST\\BIG.BAT"));
 

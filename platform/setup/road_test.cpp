@@ -33,6 +33,8 @@ using setup::testing::builtInstaller;
 using setup::testing::DiskChangingDialogs;
 using setup::testing::imageNames;
 using setup::testing::makeSparseFile;
+using setup::testing::openRoadMachine;
+using setup::testing::pressMkBatch;
 using setup::testing::pickFiles;
 using setup::testing::sameBytes;
 
@@ -48,9 +50,7 @@ int shell(const std::string& command) {
 
 TEST(RoadTest, SampleProductGoesFromBuilderThroughFloppyImagesIntoTheInstalledFolder) {
   dos::TempFolder tmp;
-  std::ofstream(tmp / "install.exe", std::ios::binary) << win::sampleExecutable("Vela Install", 20000);
-  win::createDefaultMachine(tmp.path(), tmp / "machine.ini");
-  win::MachineSetup setup = setup::openMachineProfile(tmp / "machine.ini", tmp / "install.exe");
+  win::MachineSetup setup = openRoadMachine(tmp, win::sampleExecutable("Vela Install", 20000));
   dos::Machine& machine = *setup.machine;
   auto* floppy = dynamic_cast<dos::FloppyDrive*>(&machine.drive('A'));
   ASSERT_NE(floppy, nullptr);
@@ -78,10 +78,7 @@ TEST(RoadTest, SampleProductGoesFromBuilderThroughFloppyImagesIntoTheInstalledFo
 
     dialogs.answerSave("C:\\DIST\\SAMPLE.DPK");
     form.SaveBtn.userClick();
-    clock.advance(1000);  // the housekeeping tick enables MkBatch
-    ASSERT_TRUE(form.MakeBtn.Enabled());
-    form.MakeBtn.userClick();
-    EXPECT_EQ(dialogs.pending(), 0u);
+    pressMkBatch(form, clock, dialogs);
   }
   ASSERT_TRUE(machine.fileExists("C:\\DIST\\SAMPLE.BAT"));
 

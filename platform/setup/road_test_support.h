@@ -20,9 +20,11 @@
 #include "platform/batch/script_console.h"
 #include "platform/dos/fat12/floppy_drive.h"
 #include "platform/dos/machine.h"
+#include "platform/dos/temp_folder.h"
 #include "platform/setup/standard_machine.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "platform/ui/clock.h"
 #include "platform/win/default_machine.h"
 
 namespace setup::testing {
@@ -66,6 +68,26 @@ class DiskChangingDialogs : public ui::IDialogs {
     for (int k = 2; k <= n; ++k) script.answerMessageDlg(ui::mrOk);
   }
 };
+
+// The default machine over a fresh folder, with `installer` as the
+// installer built with it (copied into its sample product as the profile
+// says).
+inline win::MachineSetup openRoadMachine(const dos::TempFolder& tmp, const std::string& installer) {
+  std::ofstream(tmp / "install.exe", std::ios::binary) << installer;
+  win::createDefaultMachine(tmp.path(), tmp / "machine.ini");
+  return setup::openMachineProfile(tmp / "machine.ini", tmp / "install.exe");
+}
+
+// MkBatch pressed once the builder's housekeeping tick has enabled it; the
+// builder asks nothing on the way.
+inline void pressMkBatch(diskpack::TForm1& form, ui::TestClock& clock, ui::ScriptedDialogs& dialogs) {
+  clock.advance(1000);
+  ASSERT_TRUE(form.MakeBtn.Enabled());
+  form.MakeBtn.userClick();
+  for (const auto& asked : dialogs.asked())
+    if (asked.kind == ui::ScriptedDialogs::Kind::MessageBox) ADD_FAILURE() << "the builder asked: " << asked.text;
+  EXPECT_EQ(dialogs.pending(), 0u);
+}
 
 // Adds the builder's rows as its user does: a click on each named file of
 // the file list, in the order given.

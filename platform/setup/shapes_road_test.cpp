@@ -54,6 +54,8 @@ namespace {
 using setup::testing::builtInstaller;
 using setup::testing::DiskChangingDialogs;
 using setup::testing::makeSparseFile;
+using setup::testing::openRoadMachine;
+using setup::testing::pressMkBatch;
 using setup::testing::sameBytes;
 
 namespace fs = std::filesystem;
@@ -157,10 +159,7 @@ TEST_P(ShapesRoadTest, SetsOfTheShapeAreSoundVerifiedAndInstallByteForByte) {
   dos::TempFolder tmp;
   const std::string installer = builtInstaller(INSTALL_EXE);
   ASSERT_GT(installer.size(), 10000u) << INSTALL_EXE;
-  std::ofstream(tmp / "install.exe", std::ios::binary) << installer;
-  const fs::path profile = tmp / "machine.ini";
-  win::createDefaultMachine(tmp.path(), profile);
-  win::MachineSetup setup = setup::openMachineProfile(profile, tmp / "install.exe");
+  win::MachineSetup setup = openRoadMachine(tmp, installer);
   dos::Machine& machine = *setup.machine;
   auto* floppy = dynamic_cast<dos::FloppyDrive*>(&machine.drive('A'));
   ASSERT_NE(floppy, nullptr);
@@ -220,7 +219,7 @@ TEST_P(ShapesRoadTest, SetsOfTheShapeAreSoundVerifiedAndInstallByteForByte) {
   }
 
   auto mkset = [&](const std::string& args) {
-    return shell(std::string(MKSET_EXE) + " -q --profile " + quoted(profile) + " " + args);
+    return shell(std::string(MKSET_EXE) + " -q --profile " + quoted(tmp / "machine.ini") + " " + args);
   };
 
   // --- mkset: the set as listed ---
@@ -297,12 +296,7 @@ TEST_P(ShapesRoadTest, SetsOfTheShapeAreSoundVerifiedAndInstallByteForByte) {
       EXPECT_EQ(form.UsedBox.Items()[k], std::to_string(used[static_cast<std::size_t>(k)])) << "disk " << k + 1;
       EXPECT_LE(used[static_cast<std::size_t>(k)], diskpack::kDefaultCapacity) << "disk " << k + 1;
     }
-    clock.advance(1000);  // the housekeeping tick enables MkBatch
-    ASSERT_TRUE(form.MakeBtn.Enabled());
-    form.MakeBtn.userClick();
-    for (const auto& asked : dialogs.asked())
-      if (asked.kind == ui::ScriptedDialogs::Kind::MessageBox) ADD_FAILURE() << "the builder asked: " << asked.text;
-    EXPECT_EQ(dialogs.pending(), 0u);
+    pressMkBatch(form, clock, dialogs);
   }
   ASSERT_TRUE(machine.fileExists("C:\\DIST\\PRODUCT.BAT"));
 

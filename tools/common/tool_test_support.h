@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/fat12/fat12_test_support.h"
+
 namespace tools::testing {
 
 // How one run of a command line ended.
@@ -74,15 +76,7 @@ inline UiDump readUiDump(const std::filesystem::path& dump) {
   return d;
 }
 
-// Bytes that differ from seed to seed.
-inline std::string pattern(std::size_t n, unsigned seed) {
-  std::string s(n, '\0');
-  unsigned x = seed * 2654435761u + 1;
-  for (char& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 16);
-  }
-  return s;
-}
+// Bytes that differ from seed to seed, as the floppy image tests make them.
+using dos::testing::pattern;
 
 }  // namespace tools::testing

@@ -20,6 +20,7 @@ using testing::hostBytes;
 using testing::pattern;
 using testing::putHostBytes;
 using testing::readFile;
+using testing::setFatEntry;
 using testing::ScratchDir;
 using testing::writeFile;
 
@@ -36,20 +37,9 @@ int ioCode(const std::function<void()>& f) {
   return 0;
 }
 
-void setFatIn(std::string& img, std::size_t base, unsigned c, unsigned v) {
-  std::size_t at = base + c + c / 2;
-  auto* p = reinterpret_cast<unsigned char*>(&img[at]);
-  if (c & 1) {
-    p[0] = static_cast<unsigned char>((p[0] & 0x0F) | ((v << 4) & 0xF0));
-    p[1] = static_cast<unsigned char>(v >> 4);
-  } else {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>((p[1] & 0xF0) | ((v >> 8) & 0x0F));
-  }
-}
 void setFat(std::string& img, unsigned c, unsigned v) {
-  setFatIn(img, kFat1, c, v);
-  setFatIn(img, kFat2, c, v);
+  setFatEntry(img, 0, c, v);
+  setFatEntry(img, 1, c, v);
 }
 
 class Fat12Test : public ::testing::Test {
@@ -507,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"other media byte", [](std::string& b) { b[kFat1] = b[kFat2] = '\xF8'; }, "media byte"},
         // FATs that differ where no entry reaches are what a killed writer
         // leaves, and are repaired; in a file's chain they are damage.
-        Damage{"FATs differ in a chain", [](std::string& b) { setFatIn(b, kFat2, 4, 0); }, "FAT copies differ"},
+        Damage{"FATs differ in a chain", [](std::string& b) { setFatEntry(b, 1, 4, 0); }, "FAT copies differ"},
         Damage{"FATs differ in their media entry", [](std::string& b) { b[kFat2 + 1] = '\xFE'; }, "FAT copies differ"},
         Damage{"loop", [](std::string& b) { setFat(b, 4, 2); }, "loops"},
         Damage{"past the disk", [](std::string& b) { setFat(b, 4, 2900); }, "outside the disk"},

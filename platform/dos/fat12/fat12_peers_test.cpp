@@ -20,28 +20,15 @@ using testing::readFile;
 using testing::ScratchDir;
 using testing::writeFile;
 
-struct ToolRun {
-  int rc;
-  std::string out;
-};
-
-ToolRun run(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return {-1, ""};
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = ::pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using ToolRun = testing::CommandRun;
+ToolRun run(const std::string& command) { return testing::runCommand(command); }
 
 std::string q(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 class PeersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(run("command -v mcopy && command -v fsck.fat && command -v fatlabel").rc, 0)
+    ASSERT_EQ(run("command -v mcopy && command -v fsck.fat && command -v fatlabel").status, 0)
         << "mtools and dosfstools are needed (scripts/setup.sh installs them)";
     ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
   }
@@ -64,14 +51,14 @@ TEST_F(PeersTest, ToolsAcceptAndReadWhatWeWrite) {
     writeFile(d, {"SUB", "IN.TXT"}, "inside");
   }
   ToolRun fsck = run("fsck.fat -n " + q(img));
-  EXPECT_EQ(fsck.rc, 0) << fsck.out;
+  EXPECT_EQ(fsck.status, 0) << fsck.out;
   EXPECT_NE(run("mlabel -s -i " + q(img) + " ::").out.find("Volume label is 140800002"), std::string::npos);
   EXPECT_EQ(run("fatlabel " + q(img)).out, "140800002\n");
   ToolRun attrs = run("mattrib -i " + q(img) + " '::*'");
   EXPECT_NE(attrs.out.find("R     ::/VIEWER.EXE"), std::string::npos) << attrs.out;
   EXPECT_EQ(attrs.out.find("R     ::/README.TXT"), std::string::npos) << attrs.out;
   auto out = dir / "out.bin";
-  ASSERT_EQ(run("mcopy -n -i " + q(img) + " ::VIEWER.EXE " + q(out)).rc, 0);
+  ASSERT_EQ(run("mcopy -n -i " + q(img) + " ::VIEWER.EXE " + q(out)).status, 0);
   EXPECT_EQ(hostBytes(out), big);
   EXPECT_EQ(run("mtype -i " + q(img) + " ::README.TXT").out, small);
   EXPECT_EQ(run("mtype -i " + q(img) + " ::SUB/IN.TXT").out, "inside");
@@ -92,18 +79,18 @@ TEST_F(PeersTest, ToolsAcceptAndReadWhatWeWrite) {
 
 TEST_F(PeersTest, WeReadWhatMtoolsWrites) {
   auto img = dir / "MTOOLS.IMG";
-  ASSERT_EQ(run("mformat -f 1440 -C -i " + q(img) + " ::").rc, 0);
+  ASSERT_EQ(run("mformat -f 1440 -C -i " + q(img) + " ::").status, 0);
   std::string big = pattern(300000, 4);
   putHostBytes(dir / "big.dat", big);
   putHostBytes(dir / "readme.txt", "read me\r\n");
   putHostBytes(dir / "empty.txt", "");
   ASSERT_EQ(run("mcopy -i " + q(img) + " " + q(dir / "big.dat") + " " + q(dir / "readme.txt") + " " +
-                q(dir / "empty.txt") + " ::").rc, 0);
-  ASSERT_EQ(run("mlabel -i " + q(img) + " ::61440003").rc, 0);
-  ASSERT_EQ(run("mattrib -i " + q(img) + " +r ::readme.txt").rc, 0);
-  ASSERT_EQ(run("mdel -i " + q(img) + " ::empty.txt").rc, 0);
-  ASSERT_EQ(run("mmd -i " + q(img) + " ::docs").rc, 0);
-  ASSERT_EQ(run("mcopy -i " + q(img) + " " + q(dir / "readme.txt") + " ::docs/notes.txt").rc, 0);
+                q(dir / "empty.txt") + " ::").status, 0);
+  ASSERT_EQ(run("mlabel -i " + q(img) + " ::61440003").status, 0);
+  ASSERT_EQ(run("mattrib -i " + q(img) + " +r ::readme.txt").status, 0);
+  ASSERT_EQ(run("mdel -i " + q(img) + " ::empty.txt").status, 0);
+  ASSERT_EQ(run("mmd -i " + q(img) + " ::docs").status, 0);
+  ASSERT_EQ(run("mcopy -i " + q(img) + " " + q(dir / "readme.txt") + " ::docs/notes.txt").status, 0);
 
   Fat12ImageDrive d(img);
   EXPECT_EQ(d.label(), "61440003");
@@ -117,14 +104,14 @@ TEST_F(PeersTest, WeReadWhatMtoolsWrites) {
   // And what we then add or delete keeps the tools' image sound, a long
   // name's parts included.
   putHostBytes(dir / "a long file name.txt", "long");
-  ASSERT_EQ(run("mcopy -i " + q(img) + " " + q(dir / "a long file name.txt") + " ::").rc, 0);
+  ASSERT_EQ(run("mcopy -i " + q(img) + " " + q(dir / "a long file name.txt") + " ::").status, 0);
   Fat12ImageDrive again(img);
   EXPECT_EQ(readFile(again, {"ALONGF~1.TXT"}), "long");
   again.removeFile({"ALONGF~1.TXT"});
   writeFile(again, {"ADDED.TXT"}, pattern(5000, 5));
   again.removeFile({"BIG.DAT"});
   ToolRun fsck = run("fsck.fat -n " + q(img));
-  EXPECT_EQ(fsck.rc, 0) << fsck.out;
+  EXPECT_EQ(fsck.status, 0) << fsck.out;
   EXPECT_EQ(run("mtype -i " + q(img) + " ::ADDED.TXT").out, pattern(5000, 5));
 }
 
@@ -134,7 +121,7 @@ TEST_F(PeersTest, ImageChangedByAnotherProgramIsReadAgain) {
   Fat12ImageDrive d(img);
   writeFile(d, {"OURS.TXT"}, "ours");
   putHostBytes(dir / "theirs.txt", "theirs");
-  ASSERT_EQ(run("mcopy -i " + q(img) + " " + q(dir / "theirs.txt") + " ::THEIRS.TXT").rc, 0);
+  ASSERT_EQ(run("mcopy -i " + q(img) + " " + q(dir / "theirs.txt") + " ::THEIRS.TXT").status, 0);
   EXPECT_EQ(readFile(d, {"THEIRS.TXT"}), "theirs");
   writeFile(d, {"LATER.TXT"}, pattern(3000));
   // Replaced by another file of its name: the drive follows the name.
@@ -144,7 +131,7 @@ TEST_F(PeersTest, ImageChangedByAnotherProgramIsReadAgain) {
   EXPECT_EQ(d.label(), "REPLACED");
   writeFile(d, {"NEW.TXT"}, "new");
   ToolRun fsck = run("fsck.fat -n " + q(img));
-  EXPECT_EQ(fsck.rc, 0) << fsck.out;
+  EXPECT_EQ(fsck.status, 0) << fsck.out;
   EXPECT_EQ(run("mtype -i " + q(img) + " ::NEW.TXT").out, "new");
   putHostBytes(img, "cut short");
   EXPECT_THROW(d.list({}), EMachineError);

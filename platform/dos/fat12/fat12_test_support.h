@@ -1,11 +1,14 @@
 #pragma once
-// Helpers shared by the floppy image tests: a scratch folder per test and
-// whole-file reads and writes through a drive.
+// Helpers shared by the floppy image tests: a scratch folder per test,
+// whole-file reads and writes through a drive, a FAT entry set by hand, and
+// a run of another tool (mtools, dosfstools) over an image.
 
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <atomic>
 #include <filesystem>
@@ -34,6 +37,36 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
 };
+
+// Sets entry c of FAT copy `copy` (0 or 1) of a 1.44M image's bytes to v,
+// to damage an image the way a faulty tool or medium would.
+inline void setFatEntry(std::string& image, int copy, unsigned c, unsigned v) {
+  const std::size_t at = 512 + static_cast<std::size_t>(copy) * 9 * 512 + c + c / 2;
+  auto* p = reinterpret_cast<unsigned char*>(&image[at]);
+  if (c & 1) {
+    p[0] = static_cast<unsigned char>((p[0] & 0x0F) | ((v << 4) & 0xF0));
+    p[1] = static_cast<unsigned char>(v >> 4);
+  } else {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>((p[1] & 0xF0) | ((v >> 8) & 0x0F));
+  }
+}
+
+// A command line's exit status (-1 when it did not exit) and everything it
+// printed, standard error included.
+struct CommandRun {
+  int status;
+  std::string out;
+};
+inline CommandRun runCommand(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (!p) return {-1, ""};
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  const int status = ::pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
 
 inline std::string pattern(std::size_t n, unsigned seed = 1) {
   std::string s(n, '\0');

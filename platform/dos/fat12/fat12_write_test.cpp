@@ -25,6 +25,7 @@ using testing::FolderWatch;
 using testing::hostBytes;
 using testing::namesIn;
 using testing::pattern;
+using testing::setFatEntry;
 using testing::putHostBytes;
 using testing::readFile;
 using testing::ScratchDir;
@@ -97,14 +98,8 @@ TEST(Fat12WriteTest, SectorsOfAFailedWriteAreStoredByTheNextOne) {
 // fsck.fat's verdict on an image, without changing it: its exit status and
 // what it said.
 std::pair<int, std::string> fsck(const std::filesystem::path& img) {
-  std::string out;
-  FILE* p = ::popen(("fsck.fat -n '" + img.string() + "' 2>&1").c_str(), "r");
-  if (!p) return {-1, ""};
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = ::pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  const testing::CommandRun run = testing::runCommand("fsck.fat -n '" + img.string() + "'");
+  return {run.status, run.out};
 }
 
 // What COPY does on a drive: create, 32 KiB at a time, close.
@@ -349,17 +344,6 @@ class LeftByAKillTest : public ::testing::Test {
     Fat12ImageDrive d(img);
     writeFile(d, {"A.TXT"}, pattern(1500, 1));
   }
-  void setFatIn(std::string& b, int copy, unsigned c, unsigned v) {
-    std::size_t at = 512 + copy * 9 * 512 + c + c / 2;
-    auto* p = reinterpret_cast<unsigned char*>(&b[at]);
-    if (c & 1) {
-      p[0] = static_cast<unsigned char>((p[0] & 0x0F) | ((v << 4) & 0xF0));
-      p[1] = static_cast<unsigned char>(v >> 4);
-    } else {
-      p[0] = static_cast<unsigned char>(v);
-      p[1] = static_cast<unsigned char>((p[1] & 0xF0) | ((v >> 8) & 0x0F));
-    }
-  }
   void opensAndIsRepairedByTheNextWrite() {
     EXPECT_NE(fsck(img).first, 0) << "the damage was not there";
     Fat12ImageDrive d(img);
@@ -377,8 +361,8 @@ class LeftByAKillTest : public ::testing::Test {
 
 TEST_F(LeftByAKillTest, FatsThatDifferWhereNoEntryReaches) {
   std::string b = hostBytes(img);
-  setFatIn(b, 0, 100, 101);  // a new chain in the first FAT only
-  setFatIn(b, 0, 101, 0xFFF);
+  setFatEntry(b, 0, 100, 101);  // a new chain in the first FAT only
+  setFatEntry(b, 0, 101, 0xFFF);
   putHostBytes(img, b);
   opensAndIsRepairedByTheNextWrite();
 }
@@ -386,8 +370,8 @@ TEST_F(LeftByAKillTest, FatsThatDifferWhereNoEntryReaches) {
 TEST_F(LeftByAKillTest, AChainNoEntryReaches) {
   std::string b = hostBytes(img);
   for (int copy = 0; copy < 2; ++copy) {
-    setFatIn(b, copy, 200, 201);
-    setFatIn(b, copy, 201, 0xFFF);
+    setFatEntry(b, copy, 200, 201);
+    setFatEntry(b, copy, 201, 0xFFF);
   }
   putHostBytes(img, b);
   opensAndIsRepairedByTheNextWrite();

@@ -34,8 +34,9 @@ void usage(std::FILE* to) {
       "of mkset's own in OUTDIR (a host folder, created when missing, that must hold\n"
       "no images and no SHA256SUMS): DISK01.IMG ... one per disk. Each disk's image,\n"
       "label, files and SHA-256 are printed, and SHA256SUMS is written for\n"
-      "`sha256sum -c`; once checked, the set is moved into OUTDIR whole, never\n"
-      "replacing a file there, or not at all. The images depend only on\n"
+      "`sha256sum -c`; the set is then moved into OUTDIR whole, never replacing a\n"
+      "file there, or not at all (check it against the project with --verify).\n"
+      "The images depend only on\n"
       "the project and its files' contents and times; with SOURCE_DATE_EPOCH set,\n"
       "times are clamped to it and taken in UTC.\n"
       "\n"
@@ -94,7 +95,6 @@ int make(win::MachineSetup& setup, const std::string& project, const std::string
   for (const std::string& warning : made.warnings) tools::fail(kTool, warning, 0);
   if (made.refusal) {
     tools::fail(kTool, *made.refusal, 0);
-    for (const std::string& fault : made.faults) tools::fail(kTool, fault, 0);
     if (!made.transcript.empty()) std::fprintf(stderr, "%s: the batch's output:\n%s", kTool, made.transcript.c_str());
     return tools::kExitNotDone;
   }

@@ -22,13 +22,13 @@
 #include "tools/mkset/row_faults.h"
 #include "tools/mkset/set_folder.h"
 #include "tools/mkset/unattended_console.h"
-#include "tools/mkset/verify_set.h"
 
 namespace mkset {
 
 namespace {
 
 constexpr std::uint32_t kFirstDosDay = 0x00210000;  // 1980-01-01 00:00
+constexpr std::size_t kBootSector = 512;
 
 // The newest DOS time of the files the set copies: the time of the set.
 std::uint32_t newestSourceTime(dos::Machine& machine, const diskpack::BatchProject& project) {
@@ -48,20 +48,25 @@ std::string warningText(const std::exception_ptr& failure) {
   }
 }
 
-// Gives a finished image its serial number and describes it.
+// Gives a finished image its serial number and describes it. The image is
+// read once: its serial number comes from its bytes as the batch left them
+// (serial number 0, so the content alone), its sum from the same bytes with
+// the boot sector as the drive then wrote it.
 DiskImage finishImage(const std::filesystem::path& outDir, const std::string& name) {
   const std::filesystem::path path = outDir / name;
   DiskImage disk{name, {}, {}, {}};
+  std::string bytes = readHostFile(path);
   {
     dos::Fat12ImageDrive drive(path);
-    // The image was formatted with serial number 0, so these bytes are its
-    // content alone.
-    drive.setSerialNumber(contentSerial(readHostFile(path)));
+    drive.setSerialNumber(contentSerial(bytes));
     disk.label = drive.label();
     for (const dos::DirEntry& e : drive.list({}))
       if (!(e.attr & dos::faVolumeID)) disk.files.push_back(e);
   }
-  disk.sha256 = sha256Hex(readHostFile(path));
+  const std::string boot = readHostFile(path, kBootSector);
+  if (boot.size() != kBootSector || bytes.size() < kBootSector) dos::throwMachineError({"Cannot read ", path.native()});
+  bytes.replace(0, kBootSector, boot);
+  disk.sha256 = sha256Hex(bytes);
   return disk;
 }
 
@@ -216,27 +221,16 @@ MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std:
   }
   floppy->eject();
 
-  // What counts is the disks, checked as --verify checks them. The MS-DOS 5
-  // ending's message line holds "<Ctrl>", which COMMAND.COM reads as input
-  // from a file Ctrl, so DOS itself answers it with "File not found": with
-  // that ending an error after the last disk is the batch's own.
+  // What counts is that the batch made every disk. The MS-DOS 5 ending's
+  // message line holds "<Ctrl>", which COMMAND.COM reads as input from a
+  // file Ctrl, so DOS itself answers it with "File not found": with that
+  // ending an error after the last disk is the batch's own. The images are
+  // not read back to be checked: --verify does that when asked.
   const batch::BatchOutcome& outcome = interpreter.outcome();
   const bool ended = diskpack::choiceEndingFor(system.GetVersion()) ? outcome.succeeded() : secondPass;
-  std::vector<std::filesystem::path> paths;
-  for (const std::string& image : images) paths.push_back(own.setFolder() / image);
-  std::vector<std::string> faults;
-  if (ended && images.size() == n) faults = verifySet(machine, packed, paths);
-  // The faults name the images by the names they were to have.
-  for (std::string& fault : faults)
-    for (const std::string& image : images)
-      if (const std::string at = (own.setFolder() / image).string(); fault.rfind(at, 0) == 0)
-        fault.replace(0, at.size(), (outDir / image).string());
-  if (!ended || images.size() != n || !faults.empty()) {
+  if (!ended || images.size() != n) {
     made.refusal = "The copy batch " + diskpack::batchFileName(packed.projectFileName) +
                    " stopped before it had made the set; the images it wrote are removed.";
-    if (!faults.empty()) made.refusal = "The copy batch " + diskpack::batchFileName(packed.projectFileName) +
-                                        " did not make the set; the images it wrote are removed.";
-    made.faults = faults;
     made.transcript = console.transcript();
     return made;
   }

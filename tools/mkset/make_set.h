@@ -59,7 +59,6 @@ struct MadeSet {
   // in transcript, and the images it wrote are removed). Nothing: made.
   std::optional<std::string> refusal;
   std::string transcript;
-  std::vector<std::string> faults;  // what the images lacked (verifySet), when they were checked
   // The builder's warnings of the re-pack (files it could not measure).
   std::vector<std::string> warnings;
   std::vector<DiskImage> disks;

@@ -117,8 +117,22 @@ TEST_F(MksetTest, ImagesDependOnlyOnTheProjectAndItsSources) {
 
   // The label takes the newest source's time, each file its own, in UTC.
   dos::Fat12ImageDrive disk1(image("a", 1)), disk2(image("a", 2));
-  EXPECT_NE(disk1.serialNumber(), 0u);
   EXPECT_NE(disk1.serialNumber(), disk2.serialNumber());
+  // Each serial number is the first four bytes, little-endian, of the
+  // SHA-256 (coreutils') of its image with serial number 0.
+  for (int k : {1, 2}) {
+    const std::string made = readHostFile(image("a", k));
+    ASSERT_GT(made.size(), 43u);
+    std::string zeroed = made;
+    zeroed.replace(39, 4, 4, '\0');
+    std::ofstream(product.tmp / "zeroed.img", std::ios::binary) << zeroed;
+    const std::string hex = runShell(product.tmp.path(), "sha256sum " + shellQuote(product.tmp / "zeroed.img")).out;
+    char serial[9];
+    std::snprintf(serial, sizeof serial, "%02x%02x%02x%02x", static_cast<std::uint8_t>(made[39]),
+                  static_cast<std::uint8_t>(made[40]), static_cast<std::uint8_t>(made[41]),
+                  static_cast<std::uint8_t>(made[42]));
+    EXPECT_EQ(hex.substr(0, 8), serial) << "disk " << k;
+  }
   std::map<std::string, std::uint32_t> times;
   for (const dos::DirEntry& e : disk1.list({})) times[e.name] = e.time;
   EXPECT_EQ(times, (std::map<std::string, std::uint32_t>{

@@ -86,6 +86,52 @@ std::optional<Refusal> unfitDisksRefusal(const BatchProject& project, const Batc
   return Refusal{text, full ? "Disk Too Full" : "Too Many Files"};
 }
 
+// What keeps one row's file from being copied as the batch promises: a
+// path the batch cannot use, a file that is gone or too large, or one whose
+// blocks are no longer those its size cell shows. Nothing when it can be.
+std::optional<Refusal> rowRefusal(const BatchProject& project, const BatchFiles& files,
+                                  const diskset::SetLayout& layout, std::size_t row) {
+  const std::string& path = cell(project.paths, row);
+  const std::string rowName = "Row " + std::to_string(row + 1) + " (" + path + ")";
+  const bool copied = layout.diskOf(row) != 0;
+  if (copied && !isBatchSafePath(path)) {
+    return Refusal{rowName +
+                       " cannot be copied by the batch: its path names no file, or holds a "
+                       "character that DOS would read as part of the command. Rename the "
+                       "file or delete the row.",
+                   "Unusable Path"};
+  }
+  // COMMAND.COM drops what lies beyond a batch line's 127th character, so
+  // a longer Copy line would copy a cut path.
+  const std::size_t copyLine = copyLineText(path).size();
+  if (copied && copyLine > kMaxBatchLine) {
+    return Refusal{rowName + " cannot be copied by the batch: its Copy line would be " + std::to_string(copyLine) +
+                       " characters long, and DOS reads at most 127 characters of a batch line. Move the "
+                       "file to a shorter path or delete the row.",
+                   "Path Too Long"};
+  }
+  const std::optional<std::int64_t> bytes = row < files.bytes.size() ? files.bytes[row] : std::nullopt;
+  if (!bytes) {
+    return Refusal{rowName +
+                       ": the file cannot be opened or read, so the set would lack it. Put "
+                       "the file back or delete the row.",
+                   "Invalid Files"};
+  }
+  if (static_cast<std::uint64_t>(*bytes) > kMaxFileBytes) {
+    return Refusal{"Row " + std::to_string(row + 1) + ": " + tooLargeText(path, static_cast<std::uint64_t>(*bytes)) +
+                       " Delete the row.",
+                   kTooLargeCaption};
+  }
+  const std::string blocks = std::to_string(diskset::blocksOf(*bytes));
+  if (blocks != cell(project.sizes, row)) {
+    return Refusal{rowName + " now takes " + blocks + " blocks, not the " +
+                       (cell(project.sizes, row).empty() ? std::string("(none)") : cell(project.sizes, row)) +
+                       " the disks were packed for. Re-pack first: a click on a row re-packs.",
+                   "Files Changed"};
+  }
+  return std::nullopt;
+}
+
 // Rows whose files would take one name in the set: COPY stores each under
 // its name cut to 8.3, and the installer copies every disk into one folder,
 // so of two rows of one name anywhere in the set one file is lost. Files
@@ -190,45 +236,8 @@ std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& 
   const diskset::SetLayout layout = setLayout(project, plan);
   std::uint32_t sizeCells = 0;  // wraps as the window's total does
   for (std::size_t row = 0; row < project.disks.size(); ++row) {
-    const std::string& path = cell(project.paths, row);
-    const std::string rowName = "Row " + std::to_string(row + 1) + " (" + path + ")";
-    const std::int32_t j = layout.diskOf(row);
-    if (j != 0 && !isBatchSafePath(path)) {
-      return Refusal{rowName +
-                         " cannot be copied by the batch: its path names no file, or holds a "
-                         "character that DOS would read as part of the command. Rename the "
-                         "file or delete the row.",
-                     "Unusable Path"};
-    }
-    // COMMAND.COM drops what lies beyond a batch line's 127th character, so
-    // a longer Copy line would copy a cut path.
-    const std::size_t copyLine = copyLineText(path).size();
-    if (j != 0 && copyLine > kMaxBatchLine) {
-      return Refusal{rowName + " cannot be copied by the batch: its Copy line would be " + std::to_string(copyLine) +
-                         " characters long, and DOS reads at most 127 characters of a batch line. Move the "
-                         "file to a shorter path or delete the row.",
-                     "Path Too Long"};
-    }
-    const std::optional<std::int64_t> bytes = row < files.bytes.size() ? files.bytes[row] : std::nullopt;
-    if (!bytes) {
-      return Refusal{rowName +
-                         ": the file cannot be opened or read, so the set would lack it. Put "
-                         "the file back or delete the row.",
-                     "Invalid Files"};
-    }
-    if (static_cast<std::uint64_t>(*bytes) > kMaxFileBytes) {
-      return Refusal{"Row " + std::to_string(row + 1) + ": " + tooLargeText(path, static_cast<std::uint64_t>(*bytes)) +
-                         " Delete the row.",
-                     kTooLargeCaption};
-    }
-    const std::string blocks = std::to_string(diskset::blocksOf(*bytes));
-    if (blocks != cell(project.sizes, row)) {
-      return Refusal{rowName + " now takes " + blocks + " blocks, not the " +
-                         (cell(project.sizes, row).empty() ? std::string("(none)") : cell(project.sizes, row)) +
-                         " the disks were packed for. Re-pack first: a click on a row re-packs.",
-                     "Files Changed"};
-    }
-    sizeCells += static_cast<std::uint32_t>(diskset::blocksOf(*bytes));
+    if (auto refusal = rowRefusal(project, files, layout, row)) return refusal;
+    sizeCells += static_cast<std::uint32_t>(diskset::blocksOf(*files.bytes[row]));
   }
   if (std::to_string(static_cast<std::int32_t>(sizeCells)) != project.totalBlocksText) {
     return Refusal{"The total of " + project.totalBlocksText + " blocks leaves out files that were missing "

@@ -170,6 +170,82 @@ void labelCommand(BatchContext& ctx, const std::string& args) {
   ctx.machine.setVolumeLabel(letter, rest.substr(0, 11));
 }
 
+namespace {
+
+// How one file of a COPY went: copied, passed over after an error
+// message, or cut off by a full disk (and removed), which ends the COPY.
+enum class Copied { Yes, Skipped, DiskFull };
+
+// Copies one source file to dest: into a new file beside dest that takes
+// dest's place once whole, so that a copy cut short leaves the old dest.
+Copied copyOne(BatchContext& ctx, const Found& src, const std::string& dest) {
+  dos::Machine& m = ctx.machine;
+  if (sameFile(m, src.path, dest)) {
+    ctx.error("File cannot be copied onto itself");
+    return Copied::Skipped;
+  }
+  auto in = m.fileOpen(src.path, dos::fmOpenRead | dos::fmShareDenyWrite);
+  std::unique_ptr<dos::File> out;
+  std::string written = replacementFor(m, dest);
+  try {
+    try {
+      out = m.fileCreate(written);
+    } catch (const dos::EInOutError& e) {
+      // A folder that takes no new name still takes the file in place.
+      if (written == dest || dos::isCriticalError(e.errorCode)) throw;
+      written = dest;
+      out = m.fileCreate(dest);
+    }
+  } catch (const dos::EInOutError& e) {
+    if (dos::isCriticalError(e.errorCode)) throw;
+    bool readOnly = false;
+    try {
+      readOnly = m.fileExists(dest) && (m.fileGetAttr(dest) & dos::faReadOnly);
+    } catch (const dos::Exception&) {
+    }
+    ctx.error(readOnly ? "Access denied" : "File creation error");
+    return Copied::Skipped;
+  }
+  std::vector<char> buffer(32768);
+  bool full = false;
+  try {
+    for (;;) {
+      std::size_t n = in->read(buffer.data(), buffer.size());
+      if (n == 0) break;
+      if (out->write(buffer.data(), n) < n) {
+        full = true;
+        break;
+      }
+    }
+    if (!full) {
+      // The copy keeps the source's date and time, as DOS's COPY does;
+      // what comes from a device (COPY CON) is new.
+      std::optional<std::uint32_t> stamp = src.time ? src.time : in->time();
+      if (stamp) out->setTime(*stamp);
+      out->close();
+      if (written != dest) {
+        dos::replaceFile(m, written, dest);
+        // What the create of dest gives a file: the archive bit alone.
+        m.fileSetAttr(dest, dos::faArchive);
+      }
+    }
+  } catch (const dos::Exception&) {
+    // A read or write fault mid-file, or a whole new file that could not
+    // take the old one's place.
+    discard(m, out, written);
+    throw;
+  }
+  if (full) {
+    discard(m, out, written);
+    ctx.error("Insufficient disk space");
+    return Copied::DiskFull;
+  }
+  in->close();
+  return Copied::Yes;
+}
+
+}  // namespace
+
 void copyCommand(BatchContext& ctx, const std::string& args) {
   dos::Machine& m = ctx.machine;
   std::vector<std::string> names;
@@ -198,69 +274,10 @@ void copyCommand(BatchContext& ctx, const std::string& args) {
   bool intoDir = target.back() == ':' || target.back() == '\\' || m.directoryExists(target);
   int copied = 0;
   for (const Found& src : sources) {
-    std::string dest = intoDir ? withName(targetFull, dos::extractFileName(src.path)) : targetFull;
-    if (sameFile(m, src.path, dest)) {
-      ctx.error("File cannot be copied onto itself");
-      continue;
-    }
-    auto in = m.fileOpen(src.path, dos::fmOpenRead | dos::fmShareDenyWrite);
-    std::unique_ptr<dos::File> out;
-    std::string written = replacementFor(m, dest);
-    try {
-      try {
-        out = m.fileCreate(written);
-      } catch (const dos::EInOutError& e) {
-        // A folder that takes no new name still takes the file in place.
-        if (written == dest || dos::isCriticalError(e.errorCode)) throw;
-        written = dest;
-        out = m.fileCreate(dest);
-      }
-    } catch (const dos::EInOutError& e) {
-      if (dos::isCriticalError(e.errorCode)) throw;
-      bool readOnly = false;
-      try {
-        readOnly = m.fileExists(dest) && (m.fileGetAttr(dest) & dos::faReadOnly);
-      } catch (const dos::Exception&) {
-      }
-      ctx.error(readOnly ? "Access denied" : "File creation error");
-      continue;
-    }
-    std::vector<char> buffer(32768);
-    bool full = false;
-    try {
-      for (;;) {
-        std::size_t n = in->read(buffer.data(), buffer.size());
-        if (n == 0) break;
-        if (out->write(buffer.data(), n) < n) {
-          full = true;
-          break;
-        }
-      }
-      if (!full) {
-        // The copy keeps the source's date and time, as DOS's COPY does;
-        // what comes from a device (COPY CON) is new.
-        std::optional<std::uint32_t> stamp = src.time ? src.time : in->time();
-        if (stamp) out->setTime(*stamp);
-        out->close();
-        if (written != dest) {
-          dos::replaceFile(m, written, dest);
-          // What the create of dest gives a file: the archive bit alone.
-          m.fileSetAttr(dest, dos::faArchive);
-        }
-      }
-    } catch (const dos::Exception&) {
-      // A read or write fault mid-file, or a whole new file that could not
-      // take the old one's place.
-      discard(m, out, written);
-      throw;
-    }
-    if (full) {
-      discard(m, out, written);
-      ctx.error("Insufficient disk space");
-      break;
-    }
-    in->close();
-    ++copied;
+    const std::string dest = intoDir ? withName(targetFull, dos::extractFileName(src.path)) : targetFull;
+    const Copied result = copyOne(ctx, src, dest);
+    if (result == Copied::Yes) ++copied;
+    if (result == Copied::DiskFull) break;
   }
   ctx.println(fileCount(copied));
 }
@@ -316,72 +333,87 @@ void attribCommand(BatchContext& ctx, const std::string& args) {
   }
 }
 
-void choiceCommand(BatchContext& ctx, const std::string& args) {
+namespace {
+
+// What a CHOICE line asks: its keys, prompt text and switches.
+struct Choice {
   std::string keys = "YN";
   bool showKeys = true, caseSensitive = false;
-  int timeoutKey = 0, timeoutSeconds = -1;
+  int timeoutKey = 0, timeoutSeconds = -1;  // -1: no timeout
   std::string text;
+  // The key's place among the keys, -1 for none.
+  int indexOf(int k) const {
+    if (!caseSensitive) k = upper(k);
+    auto at = keys.find(static_cast<char>(k));
+    return at == std::string::npos ? -1 : static_cast<int>(at);
+  }
+};
+
+// Reads a CHOICE line's words; nothing after saying what is wrong (the
+// errorlevel then 255, as CHOICE's own).
+std::optional<Choice> parseChoice(BatchContext& ctx, const std::string& args) {
+  Choice c;
+  const auto refuse = [&ctx](const std::string& text) {
+    ctx.error(text);
+    ctx.errorLevel = 255;
+    return std::nullopt;
+  };
   // Switches may stand anywhere; every other word belongs to the prompt.
   for (const std::string& w : splitWords(args, false)) {
     if (w[0] != '/' || w.size() < 2) {
-      text += (text.empty() ? "" : " ") + w;
+      c.text += (c.text.empty() ? "" : " ") + w;
       continue;
     }
     std::string value = w.substr(2);
     if (!value.empty() && value[0] == ':') value.erase(0, 1);
     switch (upper(w[1])) {
-      case 'C': keys = value; break;
-      case 'N': showKeys = false; break;
-      case 'S': caseSensitive = true; break;
+      case 'C': c.keys = value; break;
+      case 'N': c.showKeys = false; break;
+      case 'S': c.caseSensitive = true; break;
       case 'T': {
         auto comma = value.find(',');
         bool ok = comma == 1 && value.size() > 2 && value.size() <= 4 &&
-                  std::all_of(value.begin() + 2, value.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-        if (!ok) {
-          ctx.error("CHOICE: Incorrect timeout syntax.  Expected Tc,nn or T:c,nn");
-          ctx.errorLevel = 255;
-          return;
-        }
-        timeoutKey = value[0];
-        timeoutSeconds = std::stoi(value.substr(2));
+                  std::all_of(value.begin() + 2, value.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); });
+        if (!ok) return refuse("CHOICE: Incorrect timeout syntax.  Expected Tc,nn or T:c,nn");
+        c.timeoutKey = value[0];
+        c.timeoutSeconds = std::stoi(value.substr(2));
         break;
       }
       default:
-        ctx.error("CHOICE: invalid switch - /" + std::string(1, w[1]));
-        ctx.errorLevel = 255;
-        return;
+        return refuse("CHOICE: invalid switch - /" + std::string(1, w[1]));
     }
   }
-  if (keys.empty()) keys = "YN";
-  if (!caseSensitive) std::transform(keys.begin(), keys.end(), keys.begin(), [](char c) { return static_cast<char>(upper(c)); });
-  auto indexOf = [&](int k) -> int {
-    if (!caseSensitive) k = upper(k);
-    auto at = keys.find(static_cast<char>(k));
-    return at == std::string::npos ? -1 : static_cast<int>(at);
-  };
-  if (timeoutSeconds >= 0 && indexOf(timeoutKey) < 0) {
-    ctx.error("CHOICE: Timeout default not in specified (or default) choices.");
-    ctx.errorLevel = 255;
-    return;
-  }
-  std::string prompt = text;
-  if (showKeys) {
+  if (c.keys.empty()) c.keys = "YN";
+  if (!c.caseSensitive)
+    std::transform(c.keys.begin(), c.keys.end(), c.keys.begin(), [](char ch) { return static_cast<char>(upper(ch)); });
+  if (c.timeoutSeconds >= 0 && c.indexOf(c.timeoutKey) < 0)
+    return refuse("CHOICE: Timeout default not in specified (or default) choices.");
+  return c;
+}
+
+}  // namespace
+
+void choiceCommand(BatchContext& ctx, const std::string& args) {
+  const std::optional<Choice> c = parseChoice(ctx, args);
+  if (!c) return;
+  std::string prompt = c->text;
+  if (c->showKeys) {
     prompt += (prompt.empty() ? "[" : " [");
-    for (std::size_t i = 0; i < keys.size(); ++i) prompt += (i ? "," : "") + std::string(1, keys[i]);
+    for (std::size_t i = 0; i < c->keys.size(); ++i) prompt += (i ? "," : "") + std::string(1, c->keys[i]);
     prompt += "]?";
   }
   ctx.print(prompt);
-  auto deadline = ctx.clock.now() + std::chrono::seconds(timeoutSeconds);
+  auto deadline = ctx.clock.now() + std::chrono::seconds(c->timeoutSeconds);
   for (;;) {
-    std::optional<int> k = timeoutSeconds >= 0 ? ctx.key(deadline) : std::optional<int>(ctx.key());
-    if (!k) k = timeoutKey;  // no answer in time: the default
+    std::optional<int> k = c->timeoutSeconds >= 0 ? ctx.key(deadline) : std::optional<int>(ctx.key());
+    if (!k) k = c->timeoutKey;  // no answer in time: the default
     if (*k == kKeyBreak) continue;  // Ctrl-C answered N: ask on
-    int at = indexOf(*k);
+    int at = c->indexOf(*k);
     if (at < 0) {
       ctx.console.beep();
       continue;
     }
-    ctx.println(std::string(1, keys[static_cast<std::size_t>(at)]));
+    ctx.println(std::string(1, c->keys[static_cast<std::size_t>(at)]));
     ctx.errorLevel = at + 1;
     return;
   }

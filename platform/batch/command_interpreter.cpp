@@ -336,43 +336,46 @@ struct CommandInterpreter::Run {
 
   // One command line: redirections, then the command, retried while a
   // drive is not ready and the user answers Retry.
-  void execute(const std::string& text) {
-    Redirected r = splitRedirections(text);
+  // Points the command's output where its redirection says (the console,
+  // Nul or a file, created or appended to); false, after saying why, when
+  // the command is not to run.
+  bool redirect(const Redirected& r) {
     if (!r.input.empty() && !ctx.machine.fileExists(r.input) && !isDevice(r.input, "NUL")) {
       ctx.error("File not found");
-      return;
+      return false;
     }
-    std::unique_ptr<dos::File> file;
-    BatchContext::Sink sink = BatchContext::Sink::Console;
-    if (!r.output.empty()) {
-      if (isDevice(r.output, "NUL")) {
-        sink = BatchContext::Sink::Nul;
-      } else if (!isDevice(r.output, "CON")) {
-        for (;;) {
-          try {
-            if (r.append && ctx.machine.fileExists(r.output)) {
-              file = ctx.machine.fileOpen(r.output, dos::fmOpenWrite);
-              file->seek(file->size());
-            } else {
-              file = ctx.machine.fileCreate(r.output);
-            }
-            break;
-          } catch (const dos::EInOutError& e) {
-            if (e.errorCode != dos::kNotReady) {
-              ctx.error("File creation error");
-              return;
-            }
-            if (!abortRetryFail(e, driveOf(r.output, e.errorCode))) return;
-          } catch (const dos::Exception&) {
-            ctx.error("File creation error");
-            return;
-          }
+    ctx.sink = BatchContext::Sink::Console;
+    if (r.output.empty() || isDevice(r.output, "CON")) return true;
+    if (isDevice(r.output, "NUL")) {
+      ctx.sink = BatchContext::Sink::Nul;
+      return true;
+    }
+    for (;;) {
+      try {
+        if (r.append && ctx.machine.fileExists(r.output)) {
+          ctx.sinkFile = ctx.machine.fileOpen(r.output, dos::fmOpenWrite);
+          ctx.sinkFile->seek(ctx.sinkFile->size());
+        } else {
+          ctx.sinkFile = ctx.machine.fileCreate(r.output);
         }
-        sink = BatchContext::Sink::File;
+        ctx.sink = BatchContext::Sink::File;
+        return true;
+      } catch (const dos::EInOutError& e) {
+        if (e.errorCode != dos::kNotReady) {
+          ctx.error("File creation error");
+          return false;
+        }
+        if (!abortRetryFail(e, driveOf(r.output, e.errorCode))) return false;
+      } catch (const dos::Exception&) {
+        ctx.error("File creation error");
+        return false;
       }
     }
-    ctx.sink = sink;
-    ctx.sinkFile = std::move(file);
+  }
+
+  void execute(const std::string& text) {
+    const Redirected r = splitRedirections(text);
+    if (!redirect(r)) return;
     struct Restore {
       BatchContext& c;
       ~Restore() {

@@ -125,34 +125,78 @@ void writeSums(const std::filesystem::path& folder, const std::vector<DiskImage>
   if (!out) dos::throwMachineError({"Cannot write ", file.native()});
 }
 
+// Why outDir cannot take a set now: it holds images or sums already (once
+// the leftovers of killed makers are swept away). Nothing when it can.
+std::optional<std::string> takenFolderRefusal(const std::filesystem::path& outDir) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(outDir, ec)) return std::nullopt;
+  const FolderLock lock(outDir);
+  sweepDeadMakers(outDir, lock);
+  const auto taken = takenSetName(outDir);
+  if (!taken) return std::nullopt;
+  if (*taken == kSumsFile)
+    return outDir.string() + " already holds " + kSumsFile +
+           ": a set is made into a folder without one, so that no sums of another set are replaced.";
+  return outDir.string() + " already holds images (" + *taken +
+         "): a set is made into a folder without any, so that its images are the set's alone.";
+}
+
+// One pass of the copy batch onto blank images in drive A:, a set of
+// `disks`: the images in the order they were put in, whether the batch
+// ended as the pass of one whole set ends, and what it showed.
+struct BatchRun {
+  std::vector<std::string> images;
+  bool ended = false;
+  std::string transcript;
+};
+BatchRun runOntoBlanks(dos::Machine& machine, dos::FloppyDrive& floppy, const std::string& batchText,
+                       std::int32_t disks, bool choiceEnding, const MakeOptions& options) {
+  BatchRun run;
+  const auto progress = [&](const std::string& line) {
+    if (options.progress && !run.images.empty())
+      options.progress("disk " + std::to_string(run.images.size()) + " of " + std::to_string(disks) + ": " + line);
+  };
+  UnattendedConsole console(progress);
+  batch::SystemClock clock;
+  batch::CommandInterpreter interpreter(machine, console, clock);
+  bool secondPass = false;
+  setup::feedBlankDisks(
+      interpreter, machine, 'A',
+      [&](const std::string& image) {
+        run.images.push_back(image);
+        progress(image + " is in drive A:");
+      },
+      setup::OneSet{disks, [&] { secondPass = true; }});
+  try {
+    interpreter.runText(batchText);
+  } catch (...) {
+    floppy.eject();
+    throw;
+  }
+  floppy.eject();
+  // What counts is that the batch made every disk. The MS-DOS 5 ending's
+  // message line holds "<Ctrl>", which COMMAND.COM reads as input from a
+  // file Ctrl, so DOS itself answers it with "File not found": with that
+  // ending an error after the last disk is the batch's own. The images are
+  // not read back to be checked: --verify does that when asked.
+  run.ended = (choiceEnding ? interpreter.outcome().succeeded() : secondPass) &&
+              run.images.size() == static_cast<std::size_t>(disks);
+  run.transcript = console.transcript();
+  return run;
+}
+
 }  // namespace
 
 MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std::filesystem::path& outDir,
                 const MakeOptions& options) {
   MadeSet made;
   dos::Machine& machine = *setup.machine;
-  std::error_code ec;
-  if (std::filesystem::is_directory(outDir, ec)) {
-    const FolderLock lock(outDir);
-    sweepDeadMakers(outDir, lock);
-    if (const auto taken = takenSetName(outDir)) {
-      made.refusal = *taken == kSumsFile
-                         ? outDir.string() + " already holds " + kSumsFile +
-                               ": a set is made into a folder without one, so that no sums of another set are "
-                               "replaced."
-                         : outDir.string() + " already holds images (" + *taken +
-                               "): a set is made into a folder without any, so that its images are the set's alone.";
-      return made;
-    }
-  }
+  if ((made.refusal = takenFolderRefusal(outDir))) return made;
 
   std::string source = project;
   if (options.arrangeTo) {
     const Arranged arranged = arrangeProject(machine, project, *options.arrangeTo);
-    if (arranged.refusal) {
-      made.refusal = arranged.refusal;
-      return made;
-    }
+    if ((made.refusal = arranged.refusal)) return made;
     source = arranged.projectFileName;
   }
   const PackedProject packed = loadPackedProject(machine, source);
@@ -161,10 +205,7 @@ MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std:
   if (packed.repack.failure) made.warnings.push_back(warningText(packed.repack.failure));
   // Before the plan, which would read the blank cells of such rows as
   // numbers.
-  if (auto refusal = unmeasuredRowRefusal(machine, packed.loaded.paths, packed.measured)) {
-    made.refusal = *refusal;
-    return made;
-  }
+  if ((made.refusal = unmeasuredRowRefusal(machine, packed.loaded.paths, packed.measured))) return made;
   const diskpack::BatchProject batch = packed.batchProject();
   const diskpack::MkBatchCheck check = diskpack::checkMkBatch(machine, packed.projectFileName, batch);
   if (check.refusal) {
@@ -186,6 +227,7 @@ MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std:
   const std::string batchText =
       diskpack::writeBatchFile(machine, packed.projectFileName, batch, check.plan, system.GetVersion());
 
+  std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
   // The set is made where no other program writes, and moved into outDir
   // whole once it is checked.
@@ -194,54 +236,20 @@ MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std:
   floppy->setFixedTime(newestSourceTime(machine, batch));
   floppy->setBlankSerial(0);
   machine.mount('A', floppy);
-
   const diskset::SetLayout layout = diskpack::setLayout(batch, check.plan);
-  const std::size_t n = static_cast<std::size_t>(layout.diskCount());
-  std::vector<std::string> images;
-  const auto progress = [&](const std::string& line) {
-    if (options.progress && !images.empty())
-      options.progress("disk " + std::to_string(images.size()) + " of " + std::to_string(n) + ": " + line);
-  };
-  UnattendedConsole console(progress);
-  batch::SystemClock clock;
-  batch::CommandInterpreter interpreter(machine, console, clock);
-  bool secondPass = false;
-  setup::feedBlankDisks(
-      interpreter, machine, 'A',
-      [&](const std::string& image) {
-        images.push_back(image);
-        progress(image + " is in drive A:");
-      },
-      setup::OneSet{layout.diskCount(), [&] { secondPass = true; }});
-  try {
-    interpreter.runText(batchText);
-  } catch (...) {
-    floppy->eject();
-    throw;
-  }
-  floppy->eject();
-
-  // What counts is that the batch made every disk. The MS-DOS 5 ending's
-  // message line holds "<Ctrl>", which COMMAND.COM reads as input from a
-  // file Ctrl, so DOS itself answers it with "File not found": with that
-  // ending an error after the last disk is the batch's own. The images are
-  // not read back to be checked: --verify does that when asked.
-  const batch::BatchOutcome& outcome = interpreter.outcome();
-  const bool ended = diskpack::choiceEndingFor(system.GetVersion()) ? outcome.succeeded() : secondPass;
-  if (!ended || images.size() != n) {
+  const BatchRun run = runOntoBlanks(machine, *floppy, batchText, layout.diskCount(),
+                                     diskpack::choiceEndingFor(system.GetVersion()), options);
+  if (!run.ended) {
     made.refusal = "The copy batch " + diskpack::batchFileName(packed.projectFileName) +
                    " stopped before it had made the set; the images it wrote are removed.";
-    made.transcript = console.transcript();
+    made.transcript = run.transcript;
     return made;
   }
-  for (const std::string& image : images) made.disks.push_back(finishImage(own.setFolder(), image));
+  for (const std::string& image : run.images) made.disks.push_back(finishImage(own.setFolder(), image));
   writeSums(own.setFolder(), made.disks);
-  std::vector<std::string> names = images;
+  std::vector<std::string> names = run.images;
   names.push_back(kSumsFile);
-  if (auto refusal = own.publish(names)) {
-    made.refusal = *refusal;
-    made.disks.clear();
-  }
+  if ((made.refusal = own.publish(names))) made.disks.clear();
   return made;
 }
 

@@ -13,14 +13,16 @@
 
 #include <QTimer>
 
-#ifndef VELA_BUILT_INSTALLER
-#define VELA_BUILT_INSTALLER ""
+// Where the installer lies from the builder's folder, in the build tree as
+// in an installation: a relative path, so that no build folder is compiled in.
+#ifndef VELA_INSTALLER_FROM_PROGRAM_DIR
+#define VELA_INSTALLER_FROM_PROGRAM_DIR "../lib/vela/install"
 #endif
 
 int main() {
   // The built installer goes into the default machine's sample product; a
   // batch file started by Run opens in a console window of our own.
-  vqt::DesktopProgram program("diskpack", "Diskpack", vqt::installerBesideProgram(VELA_BUILT_INSTALLER),
+  vqt::DesktopProgram program("diskpack", "Diskpack", vqt::installerBesideProgram(VELA_INSTALLER_FROM_PROGRAM_DIR),
                               [](dos::Machine& machine) { return std::make_unique<vqt::DesktopStarter>(machine); });
   program.setFileDialogs(vqt::dosFileDialogs());
   program.setControlViews(vqt::makeControlView, vqt::shownText);

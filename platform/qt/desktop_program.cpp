@@ -261,13 +261,14 @@ std::string dumpForm(const ui::TForm& form, TextOf textOf) {
   return out;
 }
 
-std::filesystem::path installerBesideProgram(const char* compiledInPath) {
+std::filesystem::path installerBesideProgram(const char* fromProgramDir) {
   std::error_code ec;
   // The running program's own file, before any Qt object exists.
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path beside = self.parent_path() / ".." / "lib" / "vela" / "install";
+  if (ec || !fromProgramDir || !*fromProgramDir) return {};
+  const std::filesystem::path beside = self.parent_path() / fromProgramDir;
   if (std::filesystem::exists(beside, ec)) return std::filesystem::weakly_canonical(beside, ec);
-  return compiledInPath ? std::filesystem::path(compiledInPath) : std::filesystem::path();
+  return {};
 }
 
 DesktopProgram::DesktopProgram(const char* programName, const char* title) : name_(programName), title_(title) {

@@ -140,8 +140,9 @@ class DesktopProgram {
 // each by textOf.
 std::string dumpForm(const ui::TForm& form, TextOf textOf = shownText);
 
-// The built installer as the builder finds it: <dir>/../lib/vela/install
-// beside the running program, else the path compiled in (may be empty).
-std::filesystem::path installerBesideProgram(const char* compiledInPath);
+// The built installer as the builder finds it: fromProgramDir (such as
+// "../lib/vela/install") taken from the running program's folder, the same
+// in the build tree and in an installation; empty when it is not there.
+std::filesystem::path installerBesideProgram(const char* fromProgramDir);
 
 }  // namespace vqt

@@ -2,12 +2,13 @@
 // See usage() for the command line and the exit statuses.
 
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/batch/command_interpreter.h"
 #include "platform/dos/dos_error.h"
 #include "platform/setup/standard_machine.h"
+#include "tools/common/command_line.h"
 #include "tools/common/tool_support.h"
 #include "tools/dosbatch/stdio_console.h"
 
@@ -17,7 +18,7 @@ const char* kTool = "dosbatch";
 
 void usage(std::FILE* to) {
   std::fputs(
-      "Usage: dosbatch [--profile FILE] [--errorlevel] BATCHFILE\n"
+      "Usage: dosbatch [--profile FILE] [--errorlevel] [--quiet] BATCHFILE\n"
       "Runs a batch file on the DOS machine, as COMMAND.COM would.\n"
       "\n"
       "BATCHFILE is a DOS path on the machine, e.g. 'C:\\DIST\\SAMPLE.BAT'. The machine\n"
@@ -31,6 +32,7 @@ void usage(std::FILE* to) {
       "  --profile FILE   use this machine profile\n"
       "  --errorlevel     print the batch's last errorlevel as the last line of\n"
       "                   standard output\n"
+      "  --quiet, -q      do not name the blank images put into drive A:\n"
       "  --help, --version\n"
       "\n"
       "Exit status: 0 the batch ran to its end and every command did its work;\n"
@@ -40,46 +42,39 @@ void usage(std::FILE* to) {
       to);
 }
 
+int run(const tools::CommandLine& line) {
+  if (line.operands().empty()) throw tools::UsageError("which batch file?");
+  if (line.operands().size() > 1) throw tools::UsageError("one batch file at a time: " + line.operands()[1]);
+  const std::string batchFile = line.operands().front();
+  const std::optional<std::string> profile = line.value("--profile");
+  const bool quiet = line.has("--quiet");
+  win::MachineSetup setup = profile ? setup::openMachineProfile(*profile) : setup::openStandardMachine();
+  dosbatch::StdioConsole console;
+  batch::SystemClock clock;
+  batch::CommandInterpreter interpreter(*setup.machine, console, clock);
+  setup::feedBlankDisks(interpreter, *setup.machine, 'A', [quiet](const std::string& image) {
+    if (!quiet) std::fprintf(stderr, "dosbatch: %s is now in drive A:\n", image.c_str());
+  });
+  try {
+    interpreter.runBatch(batchFile);
+  } catch (const dos::Exception& e) {
+    // The batch file itself cannot be read: named with the cause.
+    return tools::fail(kTool, batchFile + ": " + e.what() + ".", tools::kExitCannotRun);
+  }
+  const batch::BatchOutcome& outcome = interpreter.outcome();
+  if (line.has("--errorlevel")) std::printf("%d\n", outcome.errorLevel);
+  return outcome.succeeded() ? tools::kExitDone : tools::kExitNotDone;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string profile, batchFile;
-  bool printErrorLevel = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      usage(stdout);
-      return tools::kExitDone;
-    }
-    if (arg == "--version") return tools::printVersion(kTool);
-    if (arg == "--profile" && i + 1 < argc) {
-      profile = argv[++i];
-    } else if (arg == "--errorlevel") {
-      printErrorLevel = true;
-    } else if (batchFile.empty() && !arg.empty() && arg[0] != '-') {
-      batchFile = arg;
-    } else {
-      usage(stderr);
-      return tools::kExitUsage;
-    }
-  }
-  if (batchFile.empty()) {
-    usage(stderr);
-    return tools::kExitUsage;
-  }
-  try {
-    win::MachineSetup setup = profile.empty() ? setup::openStandardMachine() : setup::openMachineProfile(profile);
-    dosbatch::StdioConsole console;
-    batch::SystemClock clock;
-    batch::CommandInterpreter interpreter(*setup.machine, console, clock);
-    setup::feedBlankDisks(interpreter, *setup.machine, 'A', [](const std::string& image) {
-      std::fprintf(stderr, "dosbatch: %s is now in drive A:\n", image.c_str());
-    });
-    interpreter.runBatch(batchFile);
-    const batch::BatchOutcome& outcome = interpreter.outcome();
-    if (printErrorLevel) std::printf("%d\n", outcome.errorLevel);
-    return outcome.succeeded() ? tools::kExitDone : tools::kExitNotDone;
-  } catch (const dos::Exception& e) {
-    return tools::fail(kTool, std::string(e.what()) + ".", tools::kExitCannotRun);
-  }
+  return tools::runTool(kTool, usage, {{{"--profile"}, true}, {{"--errorlevel"}}, {{"--quiet", "-q"}}}, argc, argv,
+                        [](const tools::CommandLine& line) {
+                          try {
+                            return run(line);
+                          } catch (const dos::Exception& e) {
+                            return tools::fail(kTool, std::string(e.what()) + ".", tools::kExitCannotRun);
+                          }
+                        });
 }

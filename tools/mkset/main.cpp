@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/setup/standard_machine.h"
+#include "tools/common/command_line.h"
 #include "tools/common/tool_support.h"
 #include "tools/mkset/make_set.h"
 #include "tools/mkset/verify_set.h"
@@ -48,7 +49,7 @@ void usage(std::FILE* to) {
       "                   the installer first, and save that project as DOSPATH\n"
       "                   (.DPK, .BL1, .BL2; not PROJECT itself); the set and its\n"
       "                   copy batch are made from it, and --verify DOSPATH checks it\n"
-      "  --quiet          no progress on standard error and no summary line\n"
+      "  --quiet, -q      no progress on standard error and no summary line\n"
       "  --verify         check that the IMAGEs, in order, are the project's set: sound\n"
       "                   1.44M FAT12 disks, each with the label of its place and\n"
       "                   exactly its files, byte for byte as the sources are, read-\n"
@@ -59,11 +60,6 @@ void usage(std::FILE* to) {
       "not made, the reason printed (--verify: faults were found); 2 usage error;\n"
       "3 the machine, the project or a file it needs cannot be used.\n",
       to);
-}
-
-int usageError() {
-  usage(stderr);
-  return tools::kExitUsage;
 }
 
 // One line of progress on a terminal, replacing the one before.
@@ -121,48 +117,39 @@ int verify(win::MachineSetup& setup, const std::string& project, const std::vect
   return tools::kExitDone;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string profile;
-  bool noInstaller = false, quiet = false, verifying = false, optionsEnd = false;
-  std::optional<std::string> arrangeTo;
-  std::vector<std::string> operands;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (optionsEnd || arg.empty() || arg[0] != '-' || arg == "-") {
-      operands.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnd = true;
-    } else if (arg == "--help" || arg == "-h") {
-      usage(stdout);
-      return tools::kExitDone;
-    } else if (arg == "--version") {
-      return tools::printVersion(kTool);
-    } else if (arg == "--profile" && i + 1 < argc) {
-      profile = argv[++i];
-    } else if (arg.rfind("--arrange=", 0) == 0 && arg.size() > 10) {
-      arrangeTo = arg.substr(10);
-    } else if (arg == "--arrange" && i + 1 < argc) {
-      arrangeTo = argv[++i];
-    } else if (arg == "--no-installer") {
-      noInstaller = true;
-    } else if (arg == "--quiet" || arg == "-q") {
-      quiet = true;
-    } else if (arg == "--verify") {
-      verifying = true;
-    } else {
-      return usageError();
-    }
+int run(const tools::CommandLine& line) {
+  const std::vector<std::string>& operands = line.operands();
+  const std::optional<std::string> profile = line.value("--profile");
+  const bool quiet = line.has("--quiet");
+  if (line.has("--verify")) {
+    if (line.has("--no-installer")) throw tools::UsageError("--verify takes no --no-installer");
+    if (line.has("--arrange")) throw tools::UsageError("--verify takes no --arrange");
+    if (operands.empty()) throw tools::UsageError("which project?");
+    if (operands.size() < 2) throw tools::UsageError("which images?");
+  } else {
+    if (operands.empty()) throw tools::UsageError("which project?");
+    if (operands.size() < 2) throw tools::UsageError("which output folder?");
+    if (operands.size() > 2) throw tools::UsageError("one project and one output folder: " + operands[2]);
   }
-  if (verifying ? operands.size() < 2 || noInstaller || arrangeTo : operands.size() != 2) return usageError();
   try {
-    win::MachineSetup setup = profile.empty() ? setup::openStandardMachine() : setup::openMachineProfile(profile);
-    if (verifying) return verify(setup, operands[0], {operands.begin() + 1, operands.end()}, quiet);
-    return make(setup, operands[0], operands[1], noInstaller, arrangeTo, quiet);
+    win::MachineSetup setup = profile ? setup::openMachineProfile(*profile) : setup::openStandardMachine();
+    if (line.has("--verify")) return verify(setup, operands[0], {operands.begin() + 1, operands.end()}, quiet);
+    return make(setup, operands[0], operands[1], line.has("--no-installer"), line.value("--arrange"), quiet);
   } catch (const dos::Exception& e) {
     return tools::fail(kTool, std::string(e.what()) + ".", tools::kExitCannotRun);
   } catch (const std::filesystem::filesystem_error& e) {
     return tools::fail(kTool, e.what(), tools::kExitCannotRun);
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return tools::runTool(kTool, usage,
+                        {{{"--profile"}, true},
+                         {{"--no-installer"}},
+                         {{"--arrange"}, true},
+                         {{"--quiet", "-q"}},
+                         {{"--verify"}}},
+                        argc, argv, run);
 }

@@ -470,12 +470,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "wrote are removed.",
                      "mkset: the batch's output:"},
                     true},
-        RefusalCase{"NoArguments", nullptr, "", 2, {"Usage: mkset"}, false},
-        RefusalCase{"ThreeOperands", nullptr, "'C:\\DIST\\SAMPLE.DPK' x", 2, {"Usage: mkset"}, false},
-        RefusalCase{"UnknownOption", nullptr, "--fast 'C:\\DIST\\SAMPLE.DPK'", 2, {"Usage: mkset"}, false},
-        RefusalCase{"VerifyWithoutImages", nullptr, "--verify", 2, {"Usage: mkset"}, false},
+        RefusalCase{"NoArguments", nullptr, "", 2, {"mkset: which output folder?", "Usage: mkset"}, false},
+        RefusalCase{"ThreeOperands", nullptr, "'C:\\DIST\\SAMPLE.DPK' x", 2, {"mkset: one project and one output folder: ", "Usage: mkset"}, false},
+        RefusalCase{"UnknownOption", nullptr, "--fast 'C:\\DIST\\SAMPLE.DPK'", 2, {"mkset: unknown option --fast", "Usage: mkset"}, false},
+        RefusalCase{"VerifyWithoutImages", nullptr, "--verify", 2, {"mkset: which images?", "Usage: mkset"}, false},
         RefusalCase{"VerifyNoInstaller", nullptr, "--verify --no-installer 'C:\\DIST\\SAMPLE.DPK'", 2,
-                    {"Usage: mkset"}, false},
+                    {"mkset: --verify takes no --no-installer", "Usage: mkset"}, false},
         RefusalCase{"FileLargerThanAFloppy",
                     [](SampleProduct& p) {
                       std::ofstream(p.dist() / "big.dat").close();
@@ -532,7 +532,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "mkset: Row 2: C:\\DIST\\huge.dat is 4294967296 bytes."},
                     false},
         RefusalCase{"VerifyArrange", nullptr, "--verify --arrange='C:\\DIST\\A' 'C:\\DIST\\SAMPLE.DPK'", 2,
-                    {"Usage: mkset"}, false},
+                    {"mkset: --verify takes no --arrange", "Usage: mkset"}, false},
         // The extension rule makes SAMPLE.DPK of it, and the lists of the
         // project would be overwritten by the arranged ones.
         RefusalCase{"ArrangeOntoTheProject", nullptr, "--arrange='c:\\dist\\sample.x' 'C:\\DIST\\SAMPLE.DPK'", 1,

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
+#include "tools/common/command_line.h"
 #include "tools/common/tool_support.h"
 #include "tools/vela_settings/replace_file.h"
 #include "tools/vela_settings/settings_edit.h"
@@ -46,6 +49,7 @@ void usage(std::FILE* to) {
       "  --out FILE                write the adjusted copy to FILE (replacing it)\n"
       "  --in-place                replace INSTALL.EXE itself: a new file in the same\n"
       "                            folder, renamed over it, with its mode\n"
+      "  --quiet, -q                no warnings\n"
       "  --help, --version\n"
       "\n"
       "Warnings (a destination drive other than C:) go to standard error and leave\n"
@@ -56,11 +60,6 @@ void usage(std::FILE* to) {
       to);
 }
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kTool, message.c_str());
-  usage(stderr);
-  return tools::kExitUsage;
-}
 
 void printValues(const vela_settings::SettingsValues& v) {
   using vela_settings::printable;
@@ -83,13 +82,15 @@ std::span<const std::uint8_t> bytesOf(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-// The block's doubts on standard error; they change no exit status.
-void warn(const std::string& file, install::SettingsBlock block) {
+// The block's doubts on standard error (none with --quiet); they change no
+// exit status.
+void warn(const std::string& file, install::SettingsBlock block, bool quiet) {
+  if (quiet) return;
   for (const std::string& w : vela_settings::blockWarnings(block))
     std::fprintf(stderr, "%s: %s: warning: %s\n", kTool, file.c_str(), w.c_str());
 }
 
-int show(const std::string& file) {
+int show(const std::string& file, bool quiet) {
   const std::string image = vela_settings::readWholeHostFile(file, kLargestFile);
   const std::size_t at = vela_settings::locateBlock(bytesOf(image));
   install::SettingsBlock block(bytesOf(image).subspan(at).first<install::kSettingsBlockSize>());
@@ -97,11 +98,11 @@ int show(const std::string& file) {
   std::fflush(stdout);
   const std::vector<std::string> problems = vela_settings::blockProblems(block);
   for (const std::string& p : problems) std::fprintf(stderr, "%s: %s: %s\n", kTool, file.c_str(), p.c_str());
-  warn(file, block);
+  warn(file, block, quiet);
   return problems.empty() ? tools::kExitDone : tools::kExitNotDone;
 }
 
-int set(const std::string& file, const std::string& out, const vela_settings::SettingsChange& change) {
+int set(const std::string& file, const std::string& out, const vela_settings::SettingsChange& change, bool quiet) {
   std::string image = vela_settings::readWholeHostFile(file, kLargestFile);
   struct stat st{};
   if (::stat(file.c_str(), &st) != 0) throw std::runtime_error("cannot read " + file);
@@ -110,75 +111,52 @@ int set(const std::string& file, const std::string& out, const vela_settings::Se
                                                               install::kSettingsBlockSize);
   vela_settings::applyChange(block, change);
   vela_settings::replaceFile(out, image, st.st_mode & 07777);
-  warn(out, block);
+  warn(out, block, quiet);
   return tools::kExitDone;
 }
 
-}  // namespace
+// The fields set changes, by option.
+const std::vector<std::pair<const char*, std::optional<std::string> vela_settings::SettingsChange::*>> kFields = {
+    {"--source-drive", &vela_settings::SettingsChange::sourceDrive},
+    {"--destination-drive", &vela_settings::SettingsChange::destinationDrive},
+    {"--directory", &vela_settings::SettingsChange::directory},
+    {"--group", &vela_settings::SettingsChange::group},
+    {"--tiling", &vela_settings::SettingsChange::tiling},
+    {"--delay", &vela_settings::SettingsChange::delay},
+    {"--colour", &vela_settings::SettingsChange::colour}};
 
-int main(int argc, char** argv) {
-  std::string command, file, out;
-  bool inPlace = false;
+int run(const tools::CommandLine& line) {
+  const std::vector<std::string>& operands = line.operands();
+  if (operands.empty()) throw tools::UsageError("show or set?");
+  const std::string& command = operands[0];
+  if (command != "show" && command != "set") throw tools::UsageError("unknown command " + command);
+  if (operands.size() < 2) throw tools::UsageError("which installer?");
+  if (operands.size() > 2) throw tools::UsageError("one installer at a time: " + operands[2]);
+  const std::string& file = operands[1];
   vela_settings::SettingsChange change;
-  const std::map<std::string, std::optional<std::string>*> valueOptions = {
-      {"--source-drive", &change.sourceDrive}, {"--destination-drive", &change.destinationDrive},
-      {"--directory", &change.directory},       {"--group", &change.group},
-      {"--tiling", &change.tiling},             {"--delay", &change.delay},
-      {"--colour", &change.colour},             {"--color", &change.colour}};
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      usage(stdout);
-      return tools::kExitDone;
-    }
-    if (arg == "--version") return tools::printVersion(kTool);
-    std::optional<std::string> inlineValue;
-    if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-      inlineValue = arg.substr(arg.find('=') + 1);
-      arg = arg.substr(0, arg.find('='));
-    }
-    auto takeValue = [&](std::optional<std::string>& into) -> bool {
-      if (into) return false;  // given twice
-      if (inlineValue) {
-        into = *inlineValue;
-      } else if (i + 1 < argc) {
-        into = argv[++i];
-      } else {
-        return false;
-      }
-      return true;
-    };
-    if (auto option = valueOptions.find(arg); option != valueOptions.end()) {
-      if (!takeValue(*option->second)) return usageError(arg + " needs one value, given once");
-    } else if (arg == "--out") {
-      std::optional<std::string> value;
-      if (!out.empty() || !takeValue(value) || value->empty()) return usageError("--out needs one file, given once");
-      out = *value;
-    } else if (arg == "--in-place" && !inlineValue) {
-      inPlace = true;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return usageError("unknown option " + arg);
-    } else if (command.empty()) {
-      command = arg;
-    } else if (file.empty()) {
-      file = arg;
-    } else {
-      return usageError("one installer at a time");
-    }
-  }
-  if (command != "show" && command != "set") return usageError(command.empty() ? "show or set?" : "unknown command " + command);
-  if (file.empty()) return usageError("which installer?");
-  if (command == "show" && (!change.empty() || !out.empty() || inPlace))
-    return usageError("show takes no options");
+  for (const auto& [option, field] : kFields) change.*field = line.value(option);
+  const std::optional<std::string> out = line.value("--out");
+  const bool inPlace = line.has("--in-place");
+  const bool quiet = line.has("--quiet");
+  if (command == "show" && (!change.empty() || out || inPlace)) throw tools::UsageError("show takes no options");
   if (command == "set") {
-    if (out.empty() == !inPlace) return usageError("set needs either --out FILE or --in-place");
-    if (change.empty()) return usageError("set needs at least one field to change");
+    if (out.has_value() == inPlace) throw tools::UsageError("set needs either --out FILE or --in-place");
+    if (change.empty()) throw tools::UsageError("set needs at least one field to change");
   }
   try {
-    return command == "show" ? show(file) : set(file, inPlace ? file : out, change);
+    return command == "show" ? show(file, quiet) : set(file, inPlace ? file : *out, change, quiet);
   } catch (const vela_settings::Refusal& e) {
     return tools::fail(kTool, file + ": " + e.what(), tools::kExitNotDone);
   } catch (const std::exception& e) {
     return tools::fail(kTool, e.what(), tools::kExitCannotRun);
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<tools::OptionSpec> options = {{{"--out"}, true}, {{"--in-place"}}, {{"--quiet", "-q"}}};
+  for (const auto& field : kFields) options.push_back({{field.first}, true});
+  options.back().names.push_back("--color");
+  return tools::runTool(kTool, usage, options, argc, argv, run);
 }

@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev fonts-dejavu-core libssl-dev
   xvfb xauth mtools dosfstools desktop-file-utils strace
+  mandoc appstream lintian
   clang libclang-rt-14-dev
 )
 

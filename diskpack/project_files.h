@@ -32,7 +32,8 @@ std::string projectFileText(const ProjectHeader& header);
 // ends nothing); a Ctrl-Z ends the text. The index: characters at or below
 // the blank skipped, then up to 32 characters up to the next one at or below
 // the blank, read as a signed decimal number; 0 when the text ends first.
-// A token that is no number is EInOutError(106) "Invalid numeric input".
+// A token that is no number is EInOutError(kInvalidNumericInput), "Invalid
+// numeric input".
 ProjectHeader parseProjectFile(const std::string& bytes);
 
 inline constexpr std::size_t kMaxTitle = 200;

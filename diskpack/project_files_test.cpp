@@ -67,7 +67,7 @@ TEST(ProjectFileReadingErrors, AnIndexThatIsNoNumberIsInvalidNumericInput) {
       parseProjectFile(bytes);
       ADD_FAILURE() << bytes;
     } catch (const dos::EInOutError& e) {
-      EXPECT_EQ(e.errorCode, 106);
+      EXPECT_EQ(e.errorCode, dos::kInvalidNumericInput);
       EXPECT_STREQ(e.what(), "Invalid numeric input");
     }
   }

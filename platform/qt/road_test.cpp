@@ -59,6 +59,28 @@ ShownBuilder showBuilderPicking(TestDesktop& desk, win::WinSystem& win, int coun
   return {builder, window};
 }
 
+// The installer, a program of its own on the desktop's machine: its window
+// shown with disk 1 in drive A: and Install Icons unchecked.
+struct ShownInstaller {
+  explicit ShownInstaller(TestDesktop& desk)
+      : app{desk.machine, desk.dialogs, desk.clock},
+        programManager{desk.machine, "C:\\WINDOWS", true},
+        context{desk.win, &programManager, install::storedSettingsBlock()},
+        windows(install::startInstaller(app, context)),
+        renderer(app, makeBasicControlView),
+        window(renderer.windowOf(windows.form)) {
+    windows.form.setVisible(true);
+    desk.floppy->insert("DISK01.IMG");
+    QTest::mouseClick(window.widgetOf(windows.form.GInstBox), Qt::LeftButton);
+  }
+  ui::TApplication app;
+  progman::ProgramManager programManager;
+  install::InstallerContext context;
+  install::InstallerWindows windows;
+  Renderer renderer;
+  FormWindow& window;
+};
+
 TEST(RoadTest, BuilderWritesTheSetThroughTheConsoleAndTheInstallerInstallsIt) {
   TestDesktop desk;
   desk.file("PROD/INSTALL.EXE", 3000);
@@ -91,15 +113,10 @@ TEST(RoadTest, BuilderWritesTheSetThroughTheConsoleAndTheInstallerInstallsIt) {
   EXPECT_EQ(desk.floppy->images(), std::vector<std::string>({"DISK01.IMG", "DISK02.IMG"}));
 
   // --- the installer, a program of its own on the same machine ---
-  ui::TApplication installerApp{desk.machine, desk.dialogs, desk.clock};
-  progman::ProgramManager programManager{desk.machine, "C:\\WINDOWS", true};
-  install::InstallerContext context{desk.win, &programManager, install::storedSettingsBlock()};
-  auto windows = install::startInstaller(installerApp, context);
-  Renderer installerRenderer(installerApp, makeBasicControlView);
-  FormWindow& installer = installerRenderer.windowOf(windows.form);
-  windows.form.setVisible(true);
-  desk.floppy->insert("DISK01.IMG");
-  QTest::mouseClick(installer.widgetOf(windows.form.GInstBox), Qt::LeftButton);  // no icons
+  ShownInstaller shownInstaller(desk);
+  install::InstallerWindows& windows = shownInstaller.windows;
+  ui::TApplication& installerApp = shownInstaller.app;
+  FormWindow& installer = shownInstaller.window;
   whenModal([](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     ASSERT_NE(box, nullptr);
@@ -229,15 +246,10 @@ TEST(RoadTest, SixteenDisksGoTheWholeRoadThroughTheWindows) {
   ASSERT_EQ(desk.floppy->images().size(), static_cast<std::size_t>(kDisks));
 
   // --- the installer ---
-  ui::TApplication installerApp{desk.machine, desk.dialogs, desk.clock};
-  progman::ProgramManager programManager{desk.machine, "C:\\WINDOWS", true};
-  install::InstallerContext context{desk.win, &programManager, install::storedSettingsBlock()};
-  auto windows = install::startInstaller(installerApp, context);
-  Renderer installerRenderer(installerApp, makeBasicControlView);
-  FormWindow& installerWindow = installerRenderer.windowOf(windows.form);
-  windows.form.setVisible(true);
-  desk.floppy->insert("DISK01.IMG");
-  QTest::mouseClick(installerWindow.widgetOf(windows.form.GInstBox), Qt::LeftButton);  // no icons
+  ShownInstaller shownInstaller(desk);
+  install::InstallerWindows& windows = shownInstaller.windows;
+  ui::TApplication& installerApp = shownInstaller.app;
+  FormWindow& installerWindow = shownInstaller.window;
   std::vector<int> gauges;
   answerDiskPrompts(2, kDisks, windows.form, gauges);
   QTest::mouseClick(installerWindow.widgetOf(windows.form.Button1), Qt::LeftButton);

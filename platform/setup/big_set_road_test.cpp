@@ -37,19 +37,16 @@
 namespace {
 
 using setup::testing::builtInstaller;
-using setup::testing::DiskChangingDialogs;
+using setup::testing::installFromImages;
+using setup::testing::InstallRun;
 using setup::testing::makeSparseFile;
+using setup::testing::runCommand;
 using setup::testing::openRoadMachine;
 using setup::testing::pressMkBatch;
 using setup::testing::pickFiles;
 using setup::testing::sameBytes;
 
 constexpr std::int64_t kDiskBlocks = 2847;
-
-int shell(const std::string& command) {
-  int status = std::system((command + " > /dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::int64_t blocksOf(std::int64_t bytes) { return bytes / 512 + 1; }
 
@@ -141,10 +138,10 @@ void goTheWholeRoad(const std::vector<std::vector<SetFile>>& disks, RoadReport& 
 
   // Each image is a sound 1.44M disk to the ordinary tools, holding the
   // files planned for it.
-  ASSERT_EQ(shell("command -v fsck.fat"), 0) << "fsck.fat is needed (dosfstools): scripts/setup.sh installs it";
+  ASSERT_EQ(runCommand("command -v fsck.fat").status, 0) << "fsck.fat is needed (dosfstools): scripts/setup.sh installs it";
   for (int k = 1; k <= n; ++k) {
     const auto path = floppy->folder() / images[static_cast<std::size_t>(k - 1)];
-    EXPECT_EQ(shell("fsck.fat -n '" + path.string() + "'"), 0) << images[static_cast<std::size_t>(k - 1)];
+    EXPECT_EQ(runCommand("fsck.fat -n '" + path.string() + "'").status, 0) << images[static_cast<std::size_t>(k - 1)];
     std::vector<std::string> names;
     for (const auto& e : dos::Fat12ImageDrive(path).list({}))
       if (!(e.attr & dos::faVolumeID)) names.push_back(e.name);
@@ -168,25 +165,11 @@ void goTheWholeRoad(const std::vector<std::vector<SetFile>>& disks, RoadReport& 
     }
   }
   progman::ProgramManager pm{machine, setup.windowsDir};
-  DiskChangingDialogs dialogs;
-  install::TForm1* installerForm = nullptr;
-  dialogs.changeDisks(*floppy, images, [&](int k) {
-    EXPECT_EQ(installerForm->Gauge1.Progress(), gaugeAtPrompt[static_cast<std::size_t>(k)]) << "disk " << k;
+  InstallRun run;
+  installFromImages(machine, win, pm, *floppy, images, run, [&](install::TForm1& form, int k) {
+    EXPECT_EQ(form.Gauge1.Progress(), gaugeAtPrompt[static_cast<std::size_t>(k)]) << "disk " << k;
   });
-  ui::TestClock clock;
-  ui::TApplication app{machine, dialogs, clock};
-  install::InstallerContext context{win, &pm, install::storedSettingsBlock()};
-  install::InstallerWindows windows = install::startInstaller(app, context);
-  install::TForm1& form = windows.form;
-  installerForm = &form;
-  const std::string dest = form.Edit1.Text();
-  ASSERT_FALSE(machine.directoryExists(dest));
-  form.Button1.userClick();
-  EXPECT_EQ(dialogs.script.pending(), 0u);
-  EXPECT_EQ(dialogs.nextDisk, n + 1);
-  EXPECT_EQ(form.remainingDisks(), 0);
-  EXPECT_EQ(form.Gauge1.Progress(), 100);
-  EXPECT_TRUE(app.Terminated());
+  const std::string& dest = run.dest;
 
   // Every file of the product, byte for byte, and nothing else.
   ASSERT_EQ(dest.substr(0, 3), "C:\\");

@@ -30,9 +30,11 @@
 namespace {
 
 using setup::testing::builtInstaller;
-using setup::testing::DiskChangingDialogs;
 using setup::testing::imageNames;
+using setup::testing::installFromImages;
+using setup::testing::InstallRun;
 using setup::testing::makeSparseFile;
+using setup::testing::runCommand;
 using setup::testing::openRoadMachine;
 using setup::testing::pressMkBatch;
 using setup::testing::pickFiles;
@@ -41,11 +43,6 @@ using setup::testing::sameBytes;
 std::string hostBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-int shell(const std::string& command) {
-  int status = std::system((command + " > /dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(RoadTest, SampleProductGoesFromBuilderThroughFloppyImagesIntoTheInstalledFolder) {
@@ -88,12 +85,12 @@ TEST(RoadTest, SampleProductGoesFromBuilderThroughFloppyImagesIntoTheInstalledFo
 
   // Each image is a sound 1.44M disk to the ordinary tools as well; without
   // the tool that says so the test cannot pass (scripts/setup.sh installs it).
-  EXPECT_EQ(shell("command -v fsck.fat"), 0) << "fsck.fat (dosfstools) is missing";
+  EXPECT_EQ(runCommand("command -v fsck.fat").status, 0) << "fsck.fat (dosfstools) is missing";
   std::int64_t bytesOnDisks = 0;
-  ASSERT_EQ(shell("command -v fsck.fat"), 0) << "fsck.fat is needed (dosfstools): scripts/setup.sh installs it";
+  ASSERT_EQ(runCommand("command -v fsck.fat").status, 0) << "fsck.fat is needed (dosfstools): scripts/setup.sh installs it";
   for (const std::string& image : floppy->images()) {
     auto path = floppy->folder() / image;
-    EXPECT_EQ(shell("fsck.fat -n '" + path.string() + "'"), 0) << image;
+    EXPECT_EQ(runCommand("fsck.fat -n '" + path.string() + "'").status, 0) << image;
     dos::Fat12ImageDrive disk(path);
     for (const auto& e : disk.list({}))
       if (!(e.attr & dos::faVolumeID) && e.name != "INSTALL.EXE") bytesOnDisks += (e.size / 512 + 1) * 512;
@@ -106,20 +103,10 @@ TEST(RoadTest, SampleProductGoesFromBuilderThroughFloppyImagesIntoTheInstalledFo
 
   // --- the installer, with disk 1 in A: ---
   progman::ProgramManager pm{machine, setup.windowsDir};
-  DiskChangingDialogs dialogs;
-  dialogs.changeDisks(*floppy, imageNames(2));
-  ui::TestClock clock;
-  ui::TApplication app{machine, dialogs, clock};
-  install::InstallerContext context{win, &pm, install::storedSettingsBlock()};
-  install::InstallerWindows windows = install::startInstaller(app, context);
-  install::TForm1& form = windows.form;
-  std::string dest = form.Edit1.Text();
-  ASSERT_FALSE(machine.directoryExists(dest));
-  ASSERT_TRUE(form.GInstBox.Checked());
-  form.Button1.userClick();
-  EXPECT_EQ(dialogs.script.pending(), 0u);
-  EXPECT_EQ(form.remainingDisks(), 0);
-  EXPECT_EQ(form.Gauge1.Progress(), 100);
+  InstallRun run;
+  installFromImages(machine, win, pm, *floppy, imageNames(2), run);
+  ASSERT_TRUE(run.installIcons);
+  const std::string& dest = run.dest;
 
   // Every file of the product arrived byte for byte: the program and data in
   // the destination, the bitmap and the screen saver in the Windows directory.
@@ -142,7 +129,7 @@ TEST(RoadTest, SampleProductGoesFromBuilderThroughFloppyImagesIntoTheInstalledFo
   // The program group with an item for the installable file, the wallpaper
   // and the screen saver.
   // The group name is the settings field's text, up to its first NUL.
-  std::string groupName = form.groupName().c_str();
+  std::string groupName = run.groupName.c_str();
   auto group = pm.group(groupName);
   ASSERT_TRUE(group) << groupName;
   std::vector<std::string> items;
@@ -154,7 +141,6 @@ TEST(RoadTest, SampleProductGoesFromBuilderThroughFloppyImagesIntoTheInstalledFo
   EXPECT_EQ(ini("WIN.INI", "Desktop", "Wallpaper"), "LOGO.BMP");
   EXPECT_EQ(ini("SYSTEM.INI", "Boot", "SCRNSAVE.EXE"), setup.windowsDir + "\\STARS.SCR");
   EXPECT_EQ(ini("WIN.INI", "Windows", "ScreenSaveActive"), "1");
-  EXPECT_TRUE(app.Terminated());
 }
 
 }  // namespace

@@ -15,19 +15,31 @@
 #include <gtest/gtest.h>
 
 #include "diskpack/form1.h"
+#include "install/install_form.h"
+#include "install/installer_start.h"
+#include "install/settings_block.h"
 #include "diskset/disk_set.h"
 #include "platform/batch/command_interpreter.h"
 #include "platform/batch/script_console.h"
+#include "platform/dos/fat12/fat12_test_support.h"
 #include "platform/dos/fat12/floppy_drive.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/temp_folder.h"
+#include "platform/progman/program_manager.h"
 #include "platform/setup/standard_machine.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "platform/ui/clock.h"
 #include "platform/win/default_machine.h"
+#include "tools/common/tool_test_support.h"
 
 namespace setup::testing {
+
+// Running other tools (fsck.fat, mkset) and reading what they wrote.
+using dos::testing::CommandRun;
+using dos::testing::runCommand;
+using tools::testing::readHostFile;
+using tools::testing::shellQuote;
 
 // The installer's user, who puts the asked-for image into drive A: before
 // answering a disk prompt.
@@ -87,6 +99,47 @@ inline void pressMkBatch(diskpack::TForm1& form, ui::TestClock& clock, ui::Scrip
   for (const auto& asked : dialogs.asked())
     if (asked.kind == ui::ScriptedDialogs::Kind::MessageBox) ADD_FAILURE() << "the builder asked: " << asked.text;
   EXPECT_EQ(dialogs.pending(), 0u);
+}
+
+// What the installer's run of a whole set left to look at: the destination
+// it installed into, its program group's name, and whether Install Icons
+// was checked.
+struct InstallRun {
+  std::string dest;
+  std::string groupName;
+  bool installIcons = false;
+};
+
+// The installer run as its user runs a whole set: started on the machine
+// with images[0] in drive A:, Install clicked into its default destination
+// (which must not be there yet), images[k - 1] put in at the prompt for
+// disk k. It must ask for every disk, install them all and end. atPrompt,
+// when given, hears the installer's form and k at each prompt.
+inline void installFromImages(dos::Machine& machine, win::WinSystem& win, progman::ProgramManager& pm,
+                              dos::FloppyDrive& floppy, const std::vector<std::string>& images, InstallRun& run,
+                              std::function<void(install::TForm1& form, int k)> atPrompt = nullptr) {
+  floppy.insert(images.front());
+  install::TForm1* shown = nullptr;
+  DiskChangingDialogs dialogs;
+  dialogs.changeDisks(floppy, images, [&](int k) {
+    if (atPrompt) atPrompt(*shown, k);
+  });
+  ui::TestClock clock;
+  ui::TApplication app{machine, dialogs, clock};
+  install::InstallerContext context{win, &pm, install::storedSettingsBlock()};
+  install::InstallerWindows windows = install::startInstaller(app, context);
+  install::TForm1& form = windows.form;
+  shown = &form;
+  run.dest = form.Edit1.Text();
+  run.installIcons = form.GInstBox.Checked();
+  ASSERT_FALSE(machine.directoryExists(run.dest));
+  form.Button1.userClick();
+  run.groupName = form.groupName();
+  EXPECT_EQ(dialogs.script.pending(), 0u);
+  EXPECT_EQ(dialogs.nextDisk, static_cast<int>(images.size()) + 1);
+  EXPECT_EQ(form.remainingDisks(), 0);
+  EXPECT_EQ(form.Gauge1.Progress(), 100);
+  EXPECT_TRUE(app.Terminated());
 }
 
 // Adds the builder's rows as its user does: a click on each named file of

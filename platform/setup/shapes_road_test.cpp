@@ -52,7 +52,8 @@
 namespace {
 
 using setup::testing::builtInstaller;
-using setup::testing::DiskChangingDialogs;
+using setup::testing::installFromImages;
+using setup::testing::InstallRun;
 using setup::testing::makeSparseFile;
 using setup::testing::openRoadMachine;
 using setup::testing::pressMkBatch;
@@ -61,30 +62,10 @@ using setup::testing::sameBytes;
 namespace fs = std::filesystem;
 using vela::bench::ProjectShape;
 
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
-
-struct Outcome {
-  int status;
-  std::string out;
-};
-
-// A shell command line, its standard error with its standard output.
-Outcome shell(const std::string& command) {
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = ::pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using Outcome = setup::testing::CommandRun;
+using setup::testing::readHostFile;
+using setup::testing::runCommand;
+using setup::testing::shellQuote;
 
 // The lines of a text of CR LF lines.
 std::vector<std::string> lines(const std::string& text) {
@@ -129,14 +110,14 @@ std::vector<fs::path> imagesIn(const fs::path& folder) {
 
 std::string imageList(const std::vector<fs::path>& images) {
   std::string text;
-  for (const fs::path& image : images) text += " " + quoted(image);
+  for (const fs::path& image : images) text += " " + shellQuote(image);
   return text;
 }
 
 // Every image sound to fsck.fat, without repairs.
 void expectSoundImages(const std::vector<fs::path>& images) {
   for (const fs::path& image : images) {
-    const Outcome fsck = shell("fsck.fat -n " + quoted(image));
+    const Outcome fsck = runCommand("fsck.fat -n " + shellQuote(image));
     EXPECT_EQ(fsck.status, 0) << image << "\n" << fsck.out;
   }
 }
@@ -154,7 +135,7 @@ class ShapesRoadTest : public ::testing::TestWithParam<RoadCase> {};
 TEST_P(ShapesRoadTest, SetsOfTheShapeAreSoundVerifiedAndInstallByteForByte) {
   const ProjectShape& shape = vela::bench::kProjectShapes[static_cast<std::size_t>(GetParam().shape)];
   const std::uint64_t seed = GetParam().seed;
-  ASSERT_EQ(shell("command -v fsck.fat").status, 0) << "fsck.fat is needed (dosfstools): scripts/setup.sh installs it";
+  ASSERT_EQ(runCommand("command -v fsck.fat").status, 0) << "fsck.fat is needed (dosfstools): scripts/setup.sh installs it";
 
   dos::TempFolder tmp;
   const std::string installer = builtInstaller(INSTALL_EXE);
@@ -219,11 +200,11 @@ TEST_P(ShapesRoadTest, SetsOfTheShapeAreSoundVerifiedAndInstallByteForByte) {
   }
 
   auto mkset = [&](const std::string& args) {
-    return shell(std::string(MKSET_EXE) + " -q --profile " + quoted(tmp / "machine.ini") + " " + args);
+    return runCommand(std::string(MKSET_EXE) + " -q --profile " + shellQuote(tmp / "machine.ini") + " " + args);
   };
 
   // --- mkset: the set as listed ---
-  const Outcome plain = mkset("'C:\\DIST\\PRODUCT.DPK' " + quoted(tmp / "plain"));
+  const Outcome plain = mkset("'C:\\DIST\\PRODUCT.DPK' " + shellQuote(tmp / "plain"));
   ASSERT_EQ(plain.status, 0) << plain.out.substr(0, 4000);
   const std::vector<fs::path> plainImages = imagesIn(tmp / "plain");
   EXPECT_EQ(static_cast<int>(plainImages.size()), plannedCount);
@@ -232,7 +213,7 @@ TEST_P(ShapesRoadTest, SetsOfTheShapeAreSoundVerifiedAndInstallByteForByte) {
   EXPECT_EQ(plainVerified.status, 0) << plainVerified.out.substr(0, 4000);
 
   // --- mkset: the set arranged for fewest disks ---
-  const Outcome arranged = mkset("--arrange='C:\\DIST\\ARR.DPK' 'C:\\DIST\\PRODUCT.DPK' " + quoted(tmp / "arranged"));
+  const Outcome arranged = mkset("--arrange='C:\\DIST\\ARR.DPK' 'C:\\DIST\\PRODUCT.DPK' " + shellQuote(tmp / "arranged"));
   ASSERT_EQ(arranged.status, 0) << arranged.out.substr(0, 4000);
   const std::vector<fs::path> arrangedImages = imagesIn(tmp / "arranged");
   ASSERT_FALSE(arrangedImages.empty());
@@ -245,8 +226,8 @@ TEST_P(ShapesRoadTest, SetsOfTheShapeAreSoundVerifiedAndInstallByteForByte) {
   // installer first.
   {
     const fs::path dist = setup.hostPaths.at('C') / "DIST";
-    const std::vector<std::string> arrangedPaths = lines(slurp(dist / "ARR.BL1"));
-    const std::vector<std::string> arrangedFlags = lines(slurp(dist / "ARR.BL2"));
+    const std::vector<std::string> arrangedPaths = lines(readHostFile(dist / "ARR.BL1"));
+    const std::vector<std::string> arrangedFlags = lines(readHostFile(dist / "ARR.BL2"));
     ASSERT_EQ(arrangedPaths.size(), paths.size());
     ASSERT_EQ(arrangedFlags.size(), flags.size());
     EXPECT_EQ(arrangedPaths.front(), paths.front());
@@ -312,27 +293,14 @@ TEST_P(ShapesRoadTest, SetsOfTheShapeAreSoundVerifiedAndInstallByteForByte) {
   EXPECT_EQ(windowVerified.status, 0) << windowVerified.out.substr(0, 4000);
 
   // --- the installer, with disk 1 in A: and every later disk on its prompt ---
-  floppy->insert(imageNames.front());
   progman::ProgramManager pm{machine, setup.windowsDir};
-  DiskChangingDialogs dialogs;
-  dialogs.changeDisks(*floppy, imageNames);
-  ui::TestClock clock;
-  ui::TApplication app{machine, dialogs, clock};
-  install::InstallerContext context{win, &pm, install::storedSettingsBlock()};
-  install::InstallerWindows windows = install::startInstaller(app, context);
-  install::TForm1& form = windows.form;
-  const std::string dest = form.Edit1.Text();
-  ASSERT_FALSE(machine.directoryExists(dest));
-  form.Button1.userClick();
-  EXPECT_EQ(dialogs.script.pending(), 0u);
-  EXPECT_EQ(dialogs.nextDisk, n + 1);
-  EXPECT_EQ(form.remainingDisks(), 0);
-  EXPECT_EQ(form.Gauge1.Progress(), 100);
-  EXPECT_TRUE(app.Terminated());
+  InstallRun run;
+  installFromImages(machine, win, pm, *floppy, imageNames, run);
+  const std::string& dest = run.dest;
 
   // The program group with an item for each installable row.
-  const auto group = pm.group(form.groupName().c_str());
-  ASSERT_TRUE(group) << form.groupName().c_str();
+  const auto group = pm.group(run.groupName.c_str());
+  ASSERT_TRUE(group) << run.groupName.c_str();
   std::vector<std::string> items, installable;
   for (const auto& item : group->items) items.push_back(item.command);
   for (std::size_t i = 1; i < hostNames.size(); ++i)

@@ -75,10 +75,6 @@ std::string undoLabelDot(const std::string& reported) {
   return out;
 }
 
-// Kept in the installer's image whatever the linker drops: the builder looks
-// for it in the installer file of a project.
-__attribute__((used, retain)) const char kLongLabelMarker[] = "Vela Install reads 11-character first-disk labels";
-
 std::int64_t labelValue(const std::string& text) {
   std::size_t i = 0;
   bool negative = false;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "diskset/long_label_marker.h"
 #include "platform/dos/machine.h"
 
 namespace diskset {
@@ -29,10 +30,6 @@ constexpr std::int32_t kUnreadableLabelValue = 101;
 // 32-bit number still reads right with any disk count (41,943 blocks):
 // sets up to it carry labels that every installer reads.
 constexpr std::int64_t kMaxShortLabelBytes = 21474816;
-// A fixed text in every installer that reads the label over all its 11
-// characters in 64 bits, so that the builder can tell such an installer
-// from an older one before it writes a set that only the new one reads.
-extern const char kLongLabelMarker[];
 
 // Blocks of a file of `bytes` bytes: bytes div 512 + 1, so that an empty
 // file takes one block and 512 bytes take two.

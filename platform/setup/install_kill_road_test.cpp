@@ -124,7 +124,9 @@ class InstallKillRoadTest : public ::testing::Test {
         << "[Machine]\r\nWindowsDir=C:\\WINDOWS\r\n[Drive C]\r\nKind=folder\r\nPath=" << (root / "target").string()
         << "\r\n[Drive A]\r\nKind=floppy\r\nPath=" << set.string() << "\r\n";
     fs::remove(root / "dump.txt");
-    return shell("cd " + quoted(root.path()) + " && QT_QPA_PLATFORM=offscreen VELA_MACHINE=machine.ini " +
+    // (The leak checker of a sanitizer build cannot run under strace.)
+    const std::string leaks = strace.empty() ? "" : "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" ";
+    return shell("cd " + quoted(root.path()) + " && " + leaks + "QT_QPA_PLATFORM=offscreen VELA_MACHINE=machine.ini " +
                  "VELA_UI_DUMP=dump.txt VELA_UI_CLICK=Button1 VELA_UI_DISKS=DISK02.IMG,DISK03.IMG " + strace + " " +
                  quoted(INSTALL_EXE) + " > /dev/null 2>&1");
   }

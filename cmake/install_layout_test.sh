@@ -49,6 +49,8 @@ expected=$({
   echo "$mandir/man5/vela-machine.5.gz"
   echo "$docdir/LICENSE"
   echo "$docdir/README.md"
+  echo "$docdir/changelog.gz"
+  echo "$docdir/copyright"
 } | LC_ALL=C sort)
 actual=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$actual" != "$expected" ]; then

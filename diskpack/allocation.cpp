@@ -7,6 +7,26 @@ namespace diskpack {
 
 Measurement measureFile(dos::Machine& machine, const std::string& path) {
   Measurement m;
+  // One look at the file's entry gives its size. A file that is there but
+  // cannot be read is measured so: MkBatch, which opens every file the set
+  // copies, refuses it. What is no plain file (a directory, a device), an
+  // entry that cannot be looked at, and a size too large for an entry to
+  // tell exactly are opened as before.
+  try {
+    const dos::DirEntry entry = machine.fileEntry(path);
+    if (entry.size <= kMaxFileBytes) {
+      m.opened = true;
+      m.blocks = diskset::blocksOf(static_cast<std::int32_t>(entry.size));
+      return m;
+    }
+  } catch (const dos::EInOutError& e) {
+    if (e.errorCode == dos::kFileNotFound || e.errorCode == dos::kPathNotFound) {
+      m.error = std::current_exception();
+      return m;
+    }
+  } catch (...) {
+    // Tried again by opening, which tells the same failure as it always did.
+  }
   std::unique_ptr<dos::File> file;
   try {
     file = machine.fileOpen(path, dos::fmOpenRead);

@@ -24,7 +24,7 @@ namespace diskpack {
 
 // What measuring a file gave: its blocks, or why not.
 struct Measurement {
-  bool opened = false;                // false: the file could not be opened
+  bool opened = false;                // false: the file could not be found (or opened)
   std::optional<std::int32_t> blocks; // size div 512 + 1, when size and close succeeded
   std::exception_ptr error;           // the platform's error when there are none (and the file fits)
   std::optional<std::uint64_t> tooLarge;  // the bytes of a file larger than kMaxFileBytes
@@ -35,9 +35,12 @@ struct Measurement {
 // size would wrap into a wrong count of blocks.
 inline constexpr std::uint64_t kMaxFileBytes = 0x7FFFFFFF;
 
-// Opens the file for reading, takes its size and closes it. Nothing is
-// written. Never throws: a failure is returned with its error; a file
-// larger than kMaxFileBytes has no blocks and its size in tooLarge.
+// The file's size from one look at its entry; what is no plain file (a
+// directory, a device) is opened for reading and closed as DOS measures
+// it. Nothing is written. A file that exists but cannot be read is
+// measured (MkBatch refuses it). Never throws: a failure is returned with
+// its error; a file larger than kMaxFileBytes has no blocks and its size
+// in tooLarge.
 Measurement measureFile(dos::Machine& machine, const std::string& path);
 
 // The builder's words for such a file, naming it and its size.

@@ -183,9 +183,14 @@ TEST_F(Form1Test, AFileOfTwoGibibytesOrMoreIsNotCounted) {
 }
 
 TEST_F(Form1Test, AFileThatOpensButCannotBeSizedCountsAsUnmeasuredAndShowsItsError) {
-  // A drive whose files cannot be sized (a medium failing under the reader).
+  // A drive whose files cannot be looked at or sized (a medium failing
+  // under the reader), though they open.
   struct FailingSize : dos::HostDrive {
     using HostDrive::HostDrive;
+    std::optional<dos::DirEntry> stat(const dos::DrivePath& path) override {
+      if (!path.empty() && HostDrive::stat(path)) throw dos::EInOutError(dos::kNotReady);
+      return HostDrive::stat(path);
+    }
     std::unique_ptr<dos::DriveFile> open(const dos::DrivePath& path, dos::OpenAccess access) override {
       struct File : dos::DriveFile {
         std::unique_ptr<dos::DriveFile> inner;
@@ -857,6 +862,37 @@ INSTANTIATE_TEST_SUITE_P(
                    "is not written. In another order its files could go on as few as 64 disks: \"Arrange for "
                    "fewest disks\""}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// Load measures each file by its entry alone: a file that is there but
+// cannot be opened (no read permission) gets its size and disk, and MkBatch,
+// which opens every file the set copies, refuses it by its row.
+TEST_F(Form1Test, AFileThatCannotBeOpenedIsMeasuredAndRefusedByMkBatch) {
+  struct Unreadable : dos::HostDrive {
+    using HostDrive::HostDrive;
+    std::unique_ptr<dos::DriveFile> open(const dos::DrivePath& path, dos::OpenAccess access) override {
+      if (!path.empty() && path.back() == "LOCKED.DAT") throw dos::EInOutError(dos::kAccessDenied);
+      return HostDrive::open(path, access);
+    }
+  };
+  std::filesystem::create_directories(temp / "e");
+  std::ofstream(temp / "e" / "LOCKED.DAT") << std::string(1000, 'x');
+  machine.mount('E', std::make_shared<Unreadable>(temp / "e", ""));
+  makeFile("C:\\DIST\\INSTALL.EXE", 100);
+  writeFile("C:\\DIST\\P.DPK", "T\r\n3.5\"  - 1.44M\r\n3");
+  writeFile("C:\\DIST\\P.BL1", "C:\\DIST\\INSTALL.EXE\r\nE:\\LOCKED.DAT\r\n");
+  writeFile("C:\\DIST\\P.BL2", "N\r\nN\r\n");
+  TForm1& f = start();
+  load("C:\\DIST\\P.DPK", 0);
+  EXPECT_EQ(col(f.FileSizeBox), (Strings{"100", "2"}));
+  EXPECT_EQ(col(f.DiskNoBox), (Strings{"1", "1"}));
+  clock.advance(1000);
+  expectBox();
+  f.MakeBtn.userClick();
+  ASSERT_FALSE(boxes().empty());
+  EXPECT_EQ(boxes().back().caption, "Invalid Files");
+  EXPECT_NE(boxes().back().text.find("Row 2 (E:\\LOCKED.DAT)"), std::string::npos) << boxes().back().text;
+  EXPECT_FALSE(exists("C:\\DIST\\P.BAT"));
+}
 
 // A project loaded over a fuller window keeps the old cells of a file that
 // is gone; the batch would copy a file that is not there.

@@ -458,6 +458,18 @@ std::uint32_t Machine::fileGetTime(const std::string& name) {
   return entry->time;
 }
 
+DirEntry Machine::fileEntry(const std::string& name) {
+  if (name.empty()) fail(kPathNotFound);
+  ParsedPath p = impl_->parse(name, currentDrive_, false);
+  Drive& d = impl_->ready(p.letter);
+  if (p.trailingSeparator) fail(kPathNotFound);
+  if (p.path.empty() || deviceOf(p.path)) fail(kAccessDenied);
+  auto entry = d.stat(p.path);
+  if (!entry) Impl::missing(d, p.path);
+  if (entry->attr & faDirectory) fail(kAccessDenied);
+  return *entry;
+}
+
 void Machine::fileSetAttr(const std::string& name, int attr) {
   if (name.empty()) fail(kPathNotFound);
   ParsedPath p = impl_->parse(name, currentDrive_, false);

@@ -170,6 +170,10 @@ class Machine {
   // The DOS date and time of an existing file (dos_time.h); setting it is
   // dos::setFileTime (platform/dos/fat12/file_time.h).
   std::uint32_t fileGetTime(const std::string& name);
+  // The entry of an existing file (attributes, size, time) from one look,
+  // without opening it: the errors of fileOpen for a missing file, and
+  // kAccessDenied for a directory, the root or a device.
+  DirEntry fileEntry(const std::string& name);
   void deleteFile(const std::string& name);
   // Opens an existing file with an OpenMode (fmOpenRead | fmShareDenyWrite is
   // the 20h of the installer's copy). Sharing is enforced among the files the

@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -158,13 +161,11 @@ HostDrive::HostDrive(const fs::path& hostFolder, const std::string& label) {
   if (::access(hostFolder.c_str(), R_OK | X_OK) == 0) root_ = fs::canonical(hostFolder, ec);
   if (root_.empty() || ec) throwMachineError({"The folder ", hostFolder.native(), " cannot be read"});
   setLabel(label);
-  // Held open so that its status needs no walk of its path (the root's
-  // listing is checked at nearly every lookup); without it, by the path.
-  rootFd_ = ::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  notifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 }
 
 HostDrive::~HostDrive() {
-  if (rootFd_ >= 0) ::close(rootFd_);
+  if (notifyFd_ >= 0) ::close(notifyFd_);
 }
 
 bool HostDrive::inside(const fs::path& p) const {
@@ -232,22 +233,116 @@ HostDrive::Listing* HostDrive::keptListing(const std::string& hostDir) const {
   return nullptr;
 }
 
+namespace {
+
+// A file system whose every change passes through this host's kernel, so
+// that a watch hears of it: not a network or user-space one, whose other
+// clients change it unheard.
+bool hostSeesAllChanges(int dirFd) {
+  static const std::uint32_t kinds[] = {
+      0xEF53,      // ext2, ext3, ext4
+      0x58465342,  // xfs
+      0x9123683E,  // btrfs
+      0x01021994,  // tmpfs
+      0x858458F6,  // ramfs
+      0x794C7630,  // overlay
+      0xF2F52010,  // f2fs
+      0x4D44,      // vfat
+      0x2011BAB0,  // exfat
+      0x2FC12FC1,  // zfs
+      0xCA451A4E,  // bcachefs
+  };
+  struct statfs fs {};
+  return ::fstatfs(dirFd, &fs) == 0 &&
+         std::find(std::begin(kinds), std::end(kinds), static_cast<std::uint32_t>(fs.f_type)) != std::end(kinds);
+}
+
+// A name as a listing holds it, but its type: its DOS name, a NUL, its host
+// name and a NUL.
+std::string namesKey(const char* hostName) {
+  std::string both = upperCase(hostName);
+  both += '\0';
+  both += hostName;
+  both += '\0';
+  return both;
+}
+
+}  // namespace
+
+int HostDrive::watch(int dirFd) const {
+  if (notifyFd_ < 0 || !hostSeesAllChanges(dirFd)) return -1;
+  // By the open directory, not its path, which may name another by now.
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", dirFd);
+  return ::inotify_add_watch(notifyFd_, self,
+                             IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                 IN_ONLYDIR);
+}
+
+void HostDrive::drop(Listing& l) const {
+  if (l.watch >= 0) ::inotify_rm_watch(notifyFd_, l.watch);
+  l.watch = -1;
+  l.kept = false;
+}
+
+void HostDrive::takeChanges() const {
+  alignas(struct inotify_event) char buffer[16384];
+  for (;;) {
+    const ssize_t n = notifyFd_ < 0 ? 0 : ::read(notifyFd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A read that fails leaves nothing watched to be trusted.
+      if (n < 0 && errno != EAGAIN) {
+        for (Listing& l : listings_) drop(l);
+      }
+      return;
+    }
+    for (const char* at = buffer; at < buffer + n;) {
+      const auto* event = reinterpret_cast<const struct inotify_event*>(at);
+      at += sizeof(struct inotify_event) + event->len;
+      for (Listing& l : listings_) {
+        if (l.watch < 0 || (l.watch != event->wd && !(event->mask & IN_Q_OVERFLOW))) continue;
+        // Gone, or the host lost count: read again when next asked.
+        if (event->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+          drop(l);
+          continue;
+        }
+        // The name comes padded with NULs.
+        if (!isValid83Name(event->name)) continue;
+        std::string both = namesKey(event->name);
+        // Events come in order, each telling of the name's state after it:
+        // applied to names read at any moment after the watch began, the
+        // last one of each name leaves it as it is now.
+        auto at = std::lower_bound(l.names.begin(), l.names.end(), both);
+        if (at != l.names.end() && at->compare(0, both.size(), both) == 0) l.names.erase(at);
+        if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
+          both += static_cast<char>(event->mask & IN_ISDIR ? DT_DIR : DT_UNKNOWN);
+          l.names.insert(at, std::move(both));
+        }
+      }
+    }
+  }
+}
+
 const HostDrive::Listing* HostDrive::listing(const std::string& hostDir, const struct stat* known) const {
   Listing* l = keptListing(hostDir);
-  struct stat st {};
-  const auto unchanged = [&] {
-    return l && l->device == st.st_dev && l->inode == st.st_ino && l->changed.tv_sec == st.st_ctim.tv_sec &&
-           l->changed.tv_nsec == st.st_ctim.tv_nsec;
+  // Whether the lookup found the directory the listing is of (any, when it
+  // took no status).
+  const auto found = [known](const Listing& of) {
+    return !known || (known->st_dev == of.device && known->st_ino == of.inode);
   };
-  // The root held open: a change of its names, and its own move or
-  // removal, changes its change time; then its path is looked at again.
-  if (!known && l && rootFd_ >= 0 && hostDir == root_.native() && ::fstat(rootFd_, &st) == 0 && unchanged()) return l;
-  if (known) {
-    st = *known;
-  } else if (::stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    return nullptr;
+  if (l && l->watch >= 0) {
+    takeChanges();
+    // Up to date, unless the host dropped it.
+    if (l->kept && found(*l)) return l;
+  } else if (l) {
+    struct stat st {};
+    if (known) st = *known;
+    if ((known || ::stat(hostDir.c_str(), &st) == 0) && l->device == st.st_dev && l->inode == st.st_ino &&
+        l->changed.tv_sec == st.st_ctim.tv_sec && l->changed.tv_nsec == st.st_ctim.tv_nsec) {
+      return l;
+    }
   }
-  if (unchanged()) return l;
   if (!l) {
     // A slot not kept, else the next in turn.
     auto unkept = std::find_if(std::begin(listings_), std::end(listings_), [](const Listing& s) { return !s.kept; });
@@ -258,33 +353,36 @@ const HostDrive::Listing* HostDrive::listing(const std::string& hostDir, const s
       nextListing_ = (nextListing_ + 1) % kListings;
     }
   }
+  drop(*l);
   struct timespec readAt {};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &readAt);
-  l->kept = false;
   DIR* d = ::opendir(hostDir.c_str());
   if (!d) return nullptr;
-  l->hostDir = hostDir;
-  l->device = st.st_dev;
-  l->inode = st.st_ino;
-  l->changed = st.st_ctim;
-  l->names.clear();
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (!isValid83Name(name)) continue;
-    // Built in one piece: a folder may hold thousands of names.
-    std::string both = upperCase(name);
-    both.reserve(2 * name.size() + 3);
-    both += '\0';
-    both += name;
-    both += '\0';
-    both += static_cast<char>(e->d_type);
-    l->names.push_back(std::move(both));
+  struct stat st {};
+  // Watched before it is read: a change during the read is told of after.
+  // The same directory under two paths has one watch, which both slots
+  // follow and lose together.
+  const bool read = ::fstat(::dirfd(d), &st) == 0;
+  if (read) {
+    l->watch = watch(::dirfd(d));
+    l->hostDir = hostDir;
+    l->device = st.st_dev;
+    l->inode = st.st_ino;
+    l->changed = st.st_ctim;
+    l->names.clear();
+    while (const dirent* e = ::readdir(d)) {
+      if (!isValid83Name(e->d_name)) continue;
+      l->names.push_back(namesKey(e->d_name));
+      l->names.back() += static_cast<char>(e->d_type);
+    }
+    std::sort(l->names.begin(), l->names.end());
+    // Used for this lookup in any case; kept when watched, or when no
+    // change can have gone unseen; not when the path led elsewhere than
+    // the lookup found.
+    l->kept = (l->watch >= 0 || settledBefore(st.st_ctim.tv_sec, st.st_ctim.tv_nsec, readAt)) && found(*l);
   }
   ::closedir(d);
-  std::sort(l->names.begin(), l->names.end());
-  // Used for this lookup in any case, kept only when no change can have gone unseen.
-  l->kept = settledBefore(l->changed.tv_sec, l->changed.tv_nsec, readAt);
-  return l;
+  return read ? l : nullptr;
 }
 
 std::optional<HostDrive::HostEntry> HostDrive::child(const std::string& hostDir, const std::string& dosName,

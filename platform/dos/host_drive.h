@@ -21,11 +21,19 @@
 //
 // Lookups: a name is found without reading its directory when the host has
 // it in upper case. Otherwise the drive reads the directory's names once and
-// keeps them, in DOS order, for as long as the directory is unchanged (its
-// change time and identity, checked by one status call per lookup: the
-// status the lookup took of it when it found the directory in its parent). A
-// listing read within the clock tick of the directory's last change is not
-// kept: a change in that same tick would leave the change time as it was.
+// keeps them, in DOS order, kept up to date as the directory changes:
+// - On a local file system the host tells the drive (inotify) of every name
+//   made, removed or renamed in a directory it keeps, by this drive or by
+//   any other program, and the drive applies it to the kept names at its
+//   next operation: no change is missed, whatever the clock, and no listing
+//   is read twice for the drive's own files.
+// - Elsewhere (a network or user-space file system, whose other clients the
+//   host does not hear of; or no watch to be had) a kept listing holds for
+//   as long as the directory's change time and identity are as they were,
+//   checked by one status call per lookup (the status the lookup took of it
+//   when it found the directory in its parent), and a listing read within
+//   the clock tick of the directory's last change is not kept: a change in
+//   that same tick would leave the change time as it was.
 // An entry's status is taken once per lookup.
 
 #include <sys/stat.h>
@@ -76,11 +84,15 @@ class HostDrive : public Drive {
 
   // The names of one host directory that DOS may see (valid 8.3 names),
   // each as its DOS name, a NUL, its host name, a NUL and its file type as
-  // the directory tells it (a dirent d_type), sorted: by DOS name and,
-  // among the case variants of one DOS name, by host name in byte order.
+  // the directory tells it (a dirent d_type; DT_UNKNOWN where the drive
+  // learnt of the name from a change), sorted: by DOS name and, among the
+  // case variants of one DOS name, by host name in byte order. A sorted
+  // vector: a name told of is put in its place, mostly at the end, as
+  // installers make files in order.
   struct Listing {
     std::string hostDir;
     bool kept = false;  // false: free, or read within the tick of a change and used once
+    int watch = -1;     // the host's watch on the directory, or -1: checked by its change time
     dev_t device = 0;
     ino_t inode = 0;
     struct timespec changed {};
@@ -94,6 +106,15 @@ class HostDrive : public Drive {
   const Listing* listing(const std::string& hostDir, const struct stat* known = nullptr) const;
   // The kept listing of a host directory, valid or not; nullptr for none.
   Listing* keptListing(const std::string& hostDir) const;
+  // Applies the changes the host told of since the last call to the
+  // watched listings (a listing whose directory went away, or all of them
+  // when the host lost count, is dropped).
+  void takeChanges() const;
+  // Frees a slot, and its watch.
+  void drop(Listing& l) const;
+  // Watches the directory open as dirFd for a listing, when its file system
+  // tells the host of all changes; -1 otherwise.
+  int watch(int dirFd) const;
   // The entry DOS sees under a DOS name in a host directory (dirStatus: as
   // for listing).
   // status false: a plain file found in the listing comes without its
@@ -119,8 +140,9 @@ class HostDrive : public Drive {
   static constexpr unsigned kListings = 8;
   mutable Listing listings_[kListings];
   mutable unsigned nextListing_ = 0;
-  // The root folder, open (O_PATH) for its status; -1 when it could not be.
-  int rootFd_ = -1;
+  // Where the host tells of changes to watched directories (non-blocking);
+  // -1 when it cannot.
+  int notifyFd_ = -1;
 };
 
 }  // namespace dos

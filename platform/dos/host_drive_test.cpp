@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <chrono>
@@ -152,6 +153,49 @@ TEST_F(HostDriveTest, ChangesBehindTheDrivesBackAreSeenAtTheNextLookup) {
   hostWrite(root() / "sub" / "f9.txt", "other");
   EXPECT_FALSE(machine.fileExists("C:\\SUB\\F8.TXT"));
   EXPECT_EQ(readWholeFile(machine, "C:\\SUB\\F9.TXT"), "other");
+}
+
+// The drive's own changes (a file made, a finished file renamed over its
+// name as replaceFile does on a folder) and another program's right after
+// them, within the same clock tick: the other's are seen at the next
+// lookup, in the root and in a folder below it. Its files have lower-case
+// names, found only through the drive's listing of the folder.
+TEST_F(HostDriveTest, AnothersChangeInTheTickOfTheDrivesOwnIsSeen) {
+  fs::create_directories(root() / "sub");
+  for (const char* dir : {"", "sub"}) {
+    SCOPED_TRACE(std::string("in '") + dir + "'");
+    const DrivePath at = *dir ? DrivePath{"SUB"} : DrivePath{};
+    const std::string prefix = std::string("C:\\") + (*dir ? "SUB\\" : "");
+    const auto path = [&](const std::string& name) {
+      DrivePath p = at;
+      p.push_back(name);
+      return p;
+    };
+    hostWrite(root() / dir / "seen.txt", "seen");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the listing read next is kept
+    ASSERT_EQ(readWholeFile(machine, prefix + "SEEN.TXT"), "seen");
+    for (int i = 0; i < 100; ++i) {
+      const std::string n = std::to_string(i);
+      drive->create(path("NEW" + n + ".TMP"))->close();
+      fs::rename(drive->hostPathOf(path("NEW" + n + ".TMP")), root() / dir / ("OWN" + n + ".TXT"));
+      hostWrite(root() / dir / ("other" + n + ".txt"), n);
+      ASSERT_EQ(readWholeFile(machine, prefix + "OTHER" + n + ".TXT"), n);
+      drive->create(path("OWN" + n + ".TXT"))->close();
+      fs::rename(root() / dir / ("other" + n + ".txt"), root() / dir / ("moved" + n + ".txt"));
+      ASSERT_FALSE(machine.fileExists(prefix + "OTHER" + n + ".TXT"));
+      ASSERT_EQ(readWholeFile(machine, prefix + "MOVED" + n + ".TXT"), n);
+      fs::remove(root() / dir / "seen.txt");
+      ASSERT_FALSE(machine.fileExists(prefix + "SEEN.TXT"));
+      hostWrite(root() / dir / "seen.txt", n);
+      ASSERT_EQ(readWholeFile(machine, prefix + "SEEN.TXT"), n);
+    }
+    // What the drive lists: the label in the root, SUB, SEEN.TXT and each
+    // OWN and MOVED file; no temporary name left.
+    const auto listed = drive->list(at);
+    EXPECT_EQ(listed.size(), (*dir ? 1u : 3u) + 200u);
+    EXPECT_TRUE(std::none_of(listed.begin(), listed.end(),
+                             [](const DirEntry& e) { return e.name.find(".TMP") != std::string::npos; }));
+  }
 }
 
 // A plain file read through a kept listing (its folder unchanged) and then

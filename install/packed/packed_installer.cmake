@@ -28,7 +28,7 @@ add_executable(vela_install
 set_target_properties(vela_install PROPERTIES
   AUTOMOC OFF
   OUTPUT_NAME install
-  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib/vela)
+  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}/vela)
 target_include_directories(vela_install PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(vela_install PRIVATE PkgConfig::VELA_ZSTD)
 # A few calls of the C library and zstd: no exceptions, no C++ library.

@@ -77,3 +77,9 @@ include(CPack)
 if(BUILD_TESTING AND TARGET diskpack AND NOT VELA_SANITIZE AND NOT VELA_FUZZ)
   add_test(NAME package COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/package_test.sh ${PROJECT_BINARY_DIR})
 endif()
+
+# The README's examples, run as written against an installation.
+if(BUILD_TESTING AND TARGET diskpack AND TARGET mkset AND NOT VELA_FUZZ)
+  add_test(NAME readme_examples
+           COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/readme_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+endif()

@@ -99,6 +99,8 @@ int make(win::MachineSetup& setup, const std::string& project, const std::string
     for (const dos::DirEntry& file : disk.files)
       std::printf("  %-12s %8u bytes%s\n", file.name.c_str(), file.size, attributes(file.attr).c_str());
   }
+  // The result before the summary, in a pipe as on a terminal.
+  std::fflush(stdout);
   if (!quiet && arrangeTo)
     std::fprintf(stderr, "%s: the arranged project is %s\n", kTool, made.projectFileName.c_str());
   if (!quiet)

@@ -64,6 +64,15 @@ TEST_F(DosbatchTest, RunsACopyBatchOntoFloppyImagesAndNamesEach) {
   EXPECT_EQ(again.out.substr(again.out.size() - 4), "N\n2\n");  // the last line: the errorlevel
 }
 
+// --quiet leaves the batch's own output, and nothing of dosbatch's.
+TEST_F(DosbatchTest, QuietNamesNoImage) {
+  Result r = run(" n", "--quiet 'C:\\DIST\\T.BAT'");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Insert Disk 1\nPress any key to continue . . .\nMake more disks [Y,N]?N\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(std::filesystem::exists(tmp / "floppies" / "DISK01.IMG"));
+}
+
 // Exit statuses: how the batch ended, or why it could not run.
 struct ExitCase {
   const char* name;

@@ -149,6 +149,12 @@ TEST_F(VelaSettingsTest, AnAdjustedCopyDiffersOnlyInTheBlockAndRunsWithItsValues
   }
   EXPECT_EQ(std::filesystem::status(adjusted).permissions(), std::filesystem::status(installer).permissions());
 
+  // --quiet: the result, without the warning.
+  const Result quiet = tool({"show", "-q", adjusted.string()});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_THAT(quiet.out, HasSubstr("Destination drive:     D\n"));
+
   // show reads back what set wrote.
   const Result shown = tool({"show", adjusted.string()});
   EXPECT_EQ(shown.status, 0) << shown.err;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -150,6 +151,42 @@ class HostFile : public DriveFile {
 
 }  // namespace
 
+namespace {
+
+// A file system whose every change passes through this host's kernel, so
+// that a watch hears of it: not a network or user-space one, whose other
+// clients change it unheard.
+bool hostSeesAllChanges(int dirFd) {
+  static const std::uint32_t kinds[] = {
+      0xEF53,      // ext2, ext3, ext4
+      0x58465342,  // xfs
+      0x9123683E,  // btrfs
+      0x01021994,  // tmpfs
+      0x858458F6,  // ramfs
+      0x794C7630,  // overlay
+      0xF2F52010,  // f2fs
+      0x4D44,      // vfat
+      0x2011BAB0,  // exfat
+      0x2FC12FC1,  // zfs
+      0xCA451A4E,  // bcachefs
+  };
+  struct statfs fs {};
+  return ::fstatfs(dirFd, &fs) == 0 &&
+         std::find(std::begin(kinds), std::end(kinds), static_cast<std::uint32_t>(fs.f_type)) != std::end(kinds);
+}
+
+// A name as a listing holds it, but its type: its DOS name, a NUL, its host
+// name and a NUL.
+std::string namesKey(const char* hostName) {
+  std::string both = upperCase(hostName);
+  both += '\0';
+  both += hostName;
+  both += '\0';
+  return both;
+}
+
+}  // namespace
+
 HostDrive::HostDrive(const fs::path& hostFolder, const std::string& label) {
   std::error_code ec;
   if (!fs::exists(hostFolder, ec)) {
@@ -162,6 +199,9 @@ HostDrive::HostDrive(const fs::path& hostFolder, const std::string& label) {
   if (root_.empty() || ec) throwMachineError({"The folder ", hostFolder.native(), " cannot be read"});
   setLabel(label);
   notifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  const int rootFd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  rootWatched_ = notifyFd_ >= 0 && rootFd >= 0 && hostSeesAllChanges(rootFd);
+  if (rootFd >= 0) ::close(rootFd);
 }
 
 HostDrive::~HostDrive() {
@@ -186,10 +226,17 @@ std::string HostDrive::key(const DrivePath& path) {
   return out;
 }
 
-std::optional<HostDrive::HostEntry> HostDrive::entry(std::string link, const std::string& dosName, bool plain) const {
+std::optional<HostDrive::HostEntry> HostDrive::entry(std::string link, const std::string& dosName,
+                                                     unsigned char known) const {
   HostEntry e;
   e.name = dosName;
   e.link = std::move(link);
+  const bool plain = known == DT_REG;
+  if (known == DT_DIR) {
+    e.target = e.link;
+    e.isDir = true;
+    return e;
+  }
   if (!plain && ::lstat(e.link.c_str(), &e.status) != 0) {
     // Not "not found": the name cannot be looked up at all.
     if (errno == ENAMETOOLONG) fail(kHostPathTooLong);
@@ -233,41 +280,6 @@ HostDrive::Listing* HostDrive::keptListing(const std::string& hostDir) const {
   return nullptr;
 }
 
-namespace {
-
-// A file system whose every change passes through this host's kernel, so
-// that a watch hears of it: not a network or user-space one, whose other
-// clients change it unheard.
-bool hostSeesAllChanges(int dirFd) {
-  static const std::uint32_t kinds[] = {
-      0xEF53,      // ext2, ext3, ext4
-      0x58465342,  // xfs
-      0x9123683E,  // btrfs
-      0x01021994,  // tmpfs
-      0x858458F6,  // ramfs
-      0x794C7630,  // overlay
-      0xF2F52010,  // f2fs
-      0x4D44,      // vfat
-      0x2011BAB0,  // exfat
-      0x2FC12FC1,  // zfs
-      0xCA451A4E,  // bcachefs
-  };
-  struct statfs fs {};
-  return ::fstatfs(dirFd, &fs) == 0 &&
-         std::find(std::begin(kinds), std::end(kinds), static_cast<std::uint32_t>(fs.f_type)) != std::end(kinds);
-}
-
-// A name as a listing holds it, but its type: its DOS name, a NUL, its host
-// name and a NUL.
-std::string namesKey(const char* hostName) {
-  std::string both = upperCase(hostName);
-  both += '\0';
-  both += hostName;
-  both += '\0';
-  return both;
-}
-
-}  // namespace
 
 int HostDrive::watch(int dirFd) const {
   if (notifyFd_ < 0 || !hostSeesAllChanges(dirFd)) return -1;
@@ -332,8 +344,7 @@ const HostDrive::Listing* HostDrive::listing(const std::string& hostDir, const s
     return !known || (known->st_dev == of.device && known->st_ino == of.inode);
   };
   if (l && l->watch >= 0) {
-    takeChanges();
-    // Up to date, unless the host dropped it.
+    // Up to date (find took the host's changes), unless the host dropped it.
     if (l->kept && found(*l)) return l;
   } else if (l) {
     struct stat st {};
@@ -388,8 +399,10 @@ const HostDrive::Listing* HostDrive::listing(const std::string& hostDir, const s
 std::optional<HostDrive::HostEntry> HostDrive::child(const std::string& hostDir, const std::string& dosName,
                                                      const struct stat* dirStatus, bool status) const {
   // The upper-case spelling, where the host has it, is the first of its case
-  // variants in byte order and so the one seen: no need to read the directory.
-  if (!keptListing(hostDir)) {
+  // variants in byte order and so the one seen: no need to read the
+  // directory. The root, which every lookup passes, is read once where it
+  // can be watched: its folders are then found without a status each.
+  if (!keptListing(hostDir) && !(rootWatched_ && hostDir == root_.native())) {
     if (auto direct = entry(joined(hostDir, dosName.c_str()), dosName)) return direct;
   }
   const Listing* l = listing(hostDir, dirStatus);
@@ -398,10 +411,18 @@ std::optional<HostDrive::HostEntry> HostDrive::child(const std::string& hostDir,
   // The first case variant that is a usable entry.
   for (auto at = std::lower_bound(l->names.begin(), l->names.end(), prefix);
        at != l->names.end() && at->compare(0, prefix.size(), prefix) == 0; ++at) {
-    // A plain file of a listing just checked is one still: replacing it by
-    // anything else would have changed the directory.
-    if (auto e = entry(joined(hostDir, at->c_str() + prefix.size()), dosName, !status && at->back() == DT_REG)) return e;
+    // A plain file of a listing just checked is one still, and so is a
+    // folder of a watched one: replacing it by anything else would have
+    // changed the directory, and the watch would have told.
+    const unsigned char type = at->back();
+    const bool known = !status && (type == DT_REG || (type == DT_DIR && l->watch >= 0));
+    if (auto e = entry(joined(hostDir, at->c_str() + prefix.size()), dosName,
+                       known ? type : static_cast<unsigned char>(DT_UNKNOWN))) {
+      return e;
+    }
   }
+  // Not "not found": a name past the host's longest path cannot be looked up at all.
+  if (hostDir.size() + 1 + dosName.size() >= PATH_MAX) fail(kHostPathTooLong);
   return std::nullopt;
 }
 
@@ -409,10 +430,15 @@ std::optional<HostDrive::HostEntry> HostDrive::find(const DrivePath& path, bool 
   // A directory's status, taken when it was found a moment ago, checks its
   // kept listing (the root's is taken by the listing).
   std::optional<HostEntry> current;
+  // Once per lookup: what the host told of since the last.
+  takeChanges();
   for (const auto& component : path) {
     if ((current && !current->isDir) || !isValid83Name(component)) return std::nullopt;
+    // A folder found without its status (as a watched listing tells it)
+    // checks its own listing by the watch alone.
+    const bool last = &component == &path.back();
     current = child(current ? current->target : root_.native(), upperCase(component),
-                    current ? &current->status : nullptr, status || &component != &path.back());
+                    current && current->status.st_ino ? &current->status : nullptr, status && last);
     if (!current) return std::nullopt;
   }
   if (!current) {

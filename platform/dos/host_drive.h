@@ -117,15 +117,17 @@ class HostDrive : public Drive {
   int watch(int dirFd) const;
   // The entry DOS sees under a DOS name in a host directory (dirStatus: as
   // for listing).
-  // status false: a plain file found in the listing comes without its
-  // status (zero), taken only for other kinds.
+  // status false: a plain file found in the listing, and a folder found in
+  // a watched one, come without their status (zero), taken only for other
+  // kinds.
   std::optional<HostEntry> child(const std::string& hostDir, const std::string& dosName,
                                  const struct stat* dirStatus = nullptr, bool status = true) const;
   // The entry a host name stands for, or nothing when DOS does not see it.
-  // plain: the name is known for a plain file, whose status is not taken
-  // (left zero).
-  std::optional<HostEntry> entry(std::string link, const std::string& dosName, bool plain = false) const;
-  // status: as for child, for the last component.
+  // known DT_REG or DT_DIR: the name is known for a plain file or a folder,
+  // whose status is not taken (left zero).
+  std::optional<HostEntry> entry(std::string link, const std::string& dosName, unsigned char known = 0) const;
+  // status: as for child, for the last component; folders on the way are
+  // found without theirs where a watched listing knows them.
   std::optional<HostEntry> find(const DrivePath& path, bool status = true) const;
   bool inside(const std::filesystem::path& p) const;
   DirEntry describe(const HostEntry& e, const DrivePath& path) const;
@@ -143,6 +145,9 @@ class HostDrive : public Drive {
   // Where the host tells of changes to watched directories (non-blocking);
   // -1 when it cannot.
   int notifyFd_ = -1;
+  // Whether the root's file system tells the host of all changes, so that
+  // its listing is read once and watched.
+  bool rootWatched_ = false;
 };
 
 }  // namespace dos

@@ -9,6 +9,10 @@
 //           COPY, ATTRIB). mtools making the same disks is traced and
 //           printed beside it. Target: every image at most 1.05 times its
 //           floor.
+//   reads:  the same batch traced again: the bytes its read calls on the
+//           images' descriptors moved, against the images' own size (a
+//           batch that read each image whole once would be at 1.0).
+//           Target: at most 1.1 times.
 //   blank:  the disk space of the blank image dosbatch puts into drive A:
 //           at a PAUSE, against mkfs.fat and mformat making one.
 //           Target: at most 64 KiB.
@@ -20,6 +24,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,20 +47,25 @@ using namespace benchset;
 
 constexpr std::uint64_t kSector = 512;
 
-// strace, tracing every call that writes to a descriptor, with the path of
-// each descriptor; the log goes to `log` (appended to when `append`).
-std::vector<std::string> tracer(const fs::path& log, bool append) {
-  std::vector<std::string> t{"strace", "-f", "-qq", "-y", "-s", "0", "-e",
-                             "trace=write,pwrite64,writev,pwritev,pwritev2", "-o", log.string()};
+constexpr const char* kWrites = "write|pwrite64|writev|pwritev|pwritev2";
+constexpr const char* kReads = "read|pread64|readv|preadv|preadv2";
+
+// strace, tracing every call of `calls` ("a|b|c"), with the path of each
+// descriptor; the log goes to `log` (appended to when `append`).
+std::vector<std::string> tracer(const fs::path& log, bool append, const std::string& calls = kWrites) {
+  std::string names = calls;
+  std::replace(names.begin(), names.end(), '|', ',');
+  std::vector<std::string> t{"strace", "-f", "-qq", "-y", "-s", "0", "-e", "trace=" + names, "-o", log.string()};
   if (append) t.insert(t.begin() + 1, "-A");
   return t;
 }
 
-// Bytes written per image of `folder`, from a strace log. An image made
-// under a hidden temporary name (".DISK01.IMG.<suffix>") counts for the
-// name it is renamed to.
-std::map<std::string, std::uint64_t> bytesPerImage(const fs::path& log, const fs::path& folder) {
-  static const std::regex line(R"(^(?:\d+\s+)?(?:write|pwrite64|writev|pwritev|pwritev2)\(\d+<([^>]*)>,.*=\s+(\d+)\s*$)");
+// Bytes moved per image of `folder` by the calls `calls`, from a strace log.
+// An image made under a hidden temporary name (".DISK01.IMG.<suffix>")
+// counts for the name it is renamed to.
+std::map<std::string, std::uint64_t> bytesPerImage(const fs::path& log, const fs::path& folder,
+                                                   const std::string& calls = kWrites) {
+  const std::regex line("^(?:\\d+\\s+)?(?:" + calls + ")\\(\\d+<([^>]*)>,.*=\\s+(\\d+)\\s*$");
   std::string dir = fs::canonical(folder).string() + "/";
   std::map<std::string, std::uint64_t> out;
   std::ifstream in(log);
@@ -157,6 +167,17 @@ int main(int argc, char** argv) {
     bool bytesOk = worst <= 1.05;
     std::printf("bytes    worst image %.3f times its floor  (target at most 1.05)%s\n", worst, bytesOk ? "" : "  MISSED");
     if (!bytesOk) status = 1;
+
+    fs::path readLog = root / "reads.log";
+    runOurSet(set, dosbatch, tracer(readLog, false, kReads));
+    std::uint64_t read = 0;
+    for (const auto& [name, bytes] : bytesPerImage(readLog, set.floppies, kReads)) read += bytes;
+    const std::uint64_t images = static_cast<std::uint64_t>(kDisks) * 1474560;
+    const double readRatio = static_cast<double>(read) / static_cast<double>(images);
+    std::printf("reads    %llu bytes read from %llu bytes of images: %.3f times  (target at most 1.1)%s\n",
+                static_cast<unsigned long long>(read), static_cast<unsigned long long>(images), readRatio,
+                readRatio <= 1.1 ? "" : "  MISSED");
+    if (readRatio > 1.1) status = 1;
 
     // One PAUSE: dosbatch puts a blank image into drive A: and ends.
     writeText(root / "set" / "c" / "DIST" / "BLANK.BAT", "@Echo Off\r\nPause\r\n");

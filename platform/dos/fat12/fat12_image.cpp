@@ -207,8 +207,12 @@ class Fat12Volume {
   // device first, so that whatever reaches it is complete when reached.
   void markDirty(std::uint32_t s) {
     if (!dirty_[s]) dirty_[s] = kStructure;
+    anyDirty_ = true;
   }
-  void markDataDirty(std::uint32_t s) { dirty_[s] = kData; }
+  void markDataDirty(std::uint32_t s) {
+    dirty_[s] = kData;
+    anyDirty_ = true;
+  }
   void markEntryDirty(std::uint32_t entryOffset) { markDirty(entryOffset / kSector); }
   // The packed time of entries written now; 0: the host's clock.
   std::uint32_t fixedTime = 0;
@@ -469,6 +473,9 @@ class Fat12Volume {
   std::vector<std::uint8_t> img_;
   // Per sector: clean, kStructure or kData (see markDirty).
   std::vector<std::uint8_t> dirty_;
+  // False when every sector is clean: a flush then has nothing to look for
+  // (most flushes, as every close of a file read flushes).
+  bool anyDirty_ = false;
   static constexpr std::uint8_t kStructure = 1, kData = 2;
   struct Pending {
     std::uint32_t offset;  // of the entry in the image
@@ -525,6 +532,7 @@ void Fat12Volume::load() {
   }
   std::memcpy(onDisk_.data(), img_.data(), onDisk_.size());
   std::fill(dirty_.begin(), dirty_.end(), 0);
+  anyDirty_ = false;
   pendingCount_ = 0;
   release_.clear();
   check();
@@ -594,6 +602,7 @@ void Fat12Volume::flush(bool dataOnly) {
   // The chains released go out after the directories that reached them.
   static constexpr std::uint8_t kOrder[] = {0, 1, 2, 3, 1, 2};
   wrote_ = false;
+  if (!anyDirty_ && release_.empty()) return;
   std::pair<std::uint32_t, std::uint32_t> swapped{};  // sectors whose pending slots are swapped out
   try {
     for (std::uint32_t pass = 0; pass < (dataOnly ? 1 : sizeof kOrder); ++pass) {
@@ -626,6 +635,9 @@ void Fat12Volume::flush(bool dataOnly) {
     noteOwnWrite();  // part of the failed write may have been stored
     throw;
   }
+  // Every pass done: no sector is left dirty (a flush of data alone leaves
+  // the structure's).
+  if (!dataOnly) anyDirty_ = false;
   if (wrote_) noteOwnWrite();
 }
 

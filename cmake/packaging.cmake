@@ -28,7 +28,7 @@ foreach(tool ${VELA_TOOL_COMMANDS})
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 endforeach()
 if(TARGET diskpack)
-  install(FILES ${PROJECT_SOURCE_DIR}/diskpack/desktop/org.vela.Diskpack.metainfo.xml
+  install(FILES ${PROJECT_SOURCE_DIR}/programs/diskpack/desktop/org.vela.Diskpack.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 

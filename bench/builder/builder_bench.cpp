@@ -24,7 +24,7 @@
 // The project's files are real files, 100 to a folder under C:\FILES (the
 // window lists C:\ as it starts), in a temporary machine (VELA_MACHINE) of
 // one folder drive C:. Steps inside a process are
-// timed by the builder's hooks (diskpack/timed_steps.h); the Load figures
+// timed by the builder's hooks (programs/diskpack/timed_steps.h); the Load figures
 // are whole processes. Each run checks what the window ends with: the file
 // count, and after the scroll steps the top row every column shows.
 //

@@ -2,7 +2,7 @@
 // machine comes from the machine profile. The command line is not read.
 
 #include "diskpack/form1.h"
-#include "diskpack/timed_steps.h"
+#include "programs/diskpack/timed_steps.h"
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/desktop_starter.h"
 #include "platform/qt/focus_caret.h"

@@ -25,7 +25,7 @@
 #include "platform/progman/program_manager.h"
 #include "platform/qt/desktop_starter.h"
 #include "platform/qt/dos_file_dialog.h"
-#include "platform/qt/program_test_support.h"
+#include "programs/program_test_support.h"
 #include "platform/win/default_machine.h"
 
 namespace vqt {

@@ -29,7 +29,7 @@
 #include "platform/dos/fat12/floppy_drive.h"
 #include "platform/dos/temp_folder.h"
 #include "platform/progman/program_manager.h"
-#include "platform/setup/road_test_support.h"
+#include "road/road_test_support.h"
 #include "platform/setup/standard_machine.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "platform/win/default_machine.h"

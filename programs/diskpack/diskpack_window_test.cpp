@@ -16,7 +16,7 @@
 #include "platform/qt/dos_file_dialog.h"
 #include "platform/qt/focus_caret.h"
 #include "platform/qt/overlapping_lists.h"
-#include "platform/qt/program_test_support.h"
+#include "programs/program_test_support.h"
 
 namespace vqt {
 namespace {

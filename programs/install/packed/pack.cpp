@@ -1,6 +1,6 @@
 // vela_pack PROGRAM OUT.cpp: compresses the built installer (zstd, its
 // highest level) into a C++ source
-// that defines install::packed::kPayload (install/packed/payload.h), for the
+// that defines install::packed::kPayload (packed/payload.h), for the
 // outer program that travels on disk 1. The installer must hold its
 // settings block's heading exactly once, where the outer program puts its
 // own block; a program without it, or with it twice, is refused, since the
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   }
   std::string out =
       "// Made by vela_pack from the built installer; not edited by hand.\n"
-      "#include \"install/packed/payload.h\"\n"
+      "#include \"programs/install/packed/payload.h\"\n"
       "namespace install::packed {\n"
       "const std::size_t kPayloadBytes = " + std::to_string(packedBytes) + ";\n"
       "const std::size_t kProgramBytes = " + std::to_string(program.size()) + ";\n"

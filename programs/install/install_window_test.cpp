@@ -13,7 +13,7 @@
 #include "install/installer_start.h"
 #include "install/settings_block.h"
 #include "platform/progman/program_manager.h"
-#include "platform/qt/program_test_support.h"
+#include "programs/program_test_support.h"
 #include "platform/qt/qt_test_support.h"
 
 namespace vqt {

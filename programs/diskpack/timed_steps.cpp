@@ -1,4 +1,4 @@
-#include "diskpack/timed_steps.h"
+#include "programs/diskpack/timed_steps.h"
 
 #include <QCoreApplication>
 #include <QTableView>

@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "install/packed/payload.h"
+#include "programs/install/packed/payload.h"
 
 namespace install::detail {
 extern const volatile unsigned char kStoredBlock[220];

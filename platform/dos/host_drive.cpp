@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 
 #include "platform/dos/change_time.h"
 #include "platform/dos/dos_error.h"
@@ -187,7 +188,99 @@ std::string namesKey(const char* hostName) {
 
 }  // namespace
 
-HostDrive::HostDrive(const fs::path& hostFolder, const std::string& label) {
+struct HostDrive::Impl {
+  Impl(const std::filesystem::path& hostFolder, const std::string& label);
+  ~Impl();
+
+  std::vector<DirEntry> list(const DrivePath& dir);
+  std::optional<DirEntry> stat(const DrivePath& path);
+  void makeDir(const DrivePath& path);
+  void removeFile(const DrivePath& path);
+  void setAttr(const DrivePath& path, std::uint8_t attr);
+  std::unique_ptr<DriveFile> open(const DrivePath& path, OpenAccess access);
+  std::unique_ptr<DriveFile> create(const DrivePath& path);
+  std::filesystem::path hostPathOf(const DrivePath& path);
+  void setLabel(const std::string& label);
+
+  struct HostEntry {
+    std::string name;               // DOS name, upper case
+    // Host paths as plain strings: a lookup joins one per component, and a
+    // path object would split each of them into its parts again.
+    std::string link;     // the entry in its host directory
+    std::string target;   // what it resolves to, inside the root
+    bool isDir = false;
+    struct stat status {};          // of the target, taken when the entry was found
+  };
+
+  // The names of one host directory that DOS may see (valid 8.3 names),
+  // each as its DOS name, a NUL, its host name, a NUL and its file type as
+  // the directory tells it (a dirent d_type; DT_UNKNOWN where the drive
+  // learnt of the name from a change), sorted: by DOS name and, among the
+  // case variants of one DOS name, by host name in byte order. A sorted
+  // vector: a name told of is put in its place, mostly at the end, as
+  // installers make files in order.
+  struct Listing {
+    std::string hostDir;
+    bool kept = false;  // false: free, or read within the tick of a change and used once
+    int watch = -1;     // the host's watch on the directory, or -1: checked by its change time
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec changed {};
+    std::vector<std::string> names;
+  };
+
+  // The directory's names, read anew unless a kept listing is still valid;
+  // nullptr when the directory cannot be read. Valid until the next call.
+  // known: the directory's status when the caller has just taken it (else
+  // the listing takes it).
+  const Listing* listing(const std::string& hostDir, const struct stat* known = nullptr) const;
+  // The kept listing of a host directory, valid or not; nullptr for none.
+  Listing* keptListing(const std::string& hostDir) const;
+  // Applies the changes the host told of since the last call to the
+  // watched listings (a listing whose directory went away, or all of them
+  // when the host lost count, is dropped).
+  void takeChanges() const;
+  // Frees a slot, and its watch.
+  void drop(Listing& l) const;
+  // Watches the directory open as dirFd for a listing, when its file system
+  // tells the host of all changes; -1 otherwise.
+  int watch(int dirFd) const;
+  // The entry DOS sees under a DOS name in a host directory (dirStatus: as
+  // for listing).
+  // status false: a plain file found in the listing, and a folder found in
+  // a watched one, come without their status (zero), taken only for other
+  // kinds.
+  std::optional<HostEntry> child(const std::string& hostDir, const std::string& dosName,
+                                 const struct stat* dirStatus = nullptr, bool status = true) const;
+  // The entry a host name stands for, or nothing when DOS does not see it.
+  // known DT_REG or DT_DIR: the name is known for a plain file or a folder,
+  // whose status is not taken (left zero).
+  std::optional<HostEntry> entry(std::string link, const std::string& dosName, unsigned char known = 0) const;
+  // status: as for child, for the last component; folders on the way are
+  // found without theirs where a watched listing knows them.
+  std::optional<HostEntry> find(const DrivePath& path, bool status = true) const;
+  bool inside(const std::filesystem::path& p) const;
+  DirEntry describe(const HostEntry& e, const DrivePath& path) const;
+  static std::string key(const DrivePath& path);
+
+  std::filesystem::path root_;
+  std::string label_;
+  // Attribute bits besides read-only (hidden, system, archive) where they
+  // differ from the default: archive for files, nothing for directories.
+  std::map<std::string, std::uint8_t> extraAttr_;
+  // Kept listings, replaced in turn; a cache only, so lookups stay const.
+  static constexpr unsigned kListings = 8;
+  mutable Listing listings_[kListings];
+  mutable unsigned nextListing_ = 0;
+  // Where the host tells of changes to watched directories (non-blocking);
+  // -1 when it cannot.
+  int notifyFd_ = -1;
+  // Whether the root's file system tells the host of all changes, so that
+  // its listing is read once and watched.
+  bool rootWatched_ = false;
+};
+
+HostDrive::Impl::Impl(const fs::path& hostFolder, const std::string& label) {
   std::error_code ec;
   if (!fs::exists(hostFolder, ec)) {
     throwMachineError({"The folder ", hostFolder.native(), " does not exist"});
@@ -204,11 +297,11 @@ HostDrive::HostDrive(const fs::path& hostFolder, const std::string& label) {
   if (rootFd >= 0) ::close(rootFd);
 }
 
-HostDrive::~HostDrive() {
+HostDrive::Impl::~Impl() {
   if (notifyFd_ >= 0) ::close(notifyFd_);
 }
 
-bool HostDrive::inside(const fs::path& p) const {
+bool HostDrive::Impl::inside(const fs::path& p) const {
   // Both canonical: the root's path, then the end or a separator (the
   // root "/" ends in its own).
   const std::string& root = root_.native();
@@ -217,7 +310,7 @@ bool HostDrive::inside(const fs::path& p) const {
          (path.size() == root.size() || path[root.size()] == '/' || root.back() == '/');
 }
 
-std::string HostDrive::key(const DrivePath& path) {
+std::string HostDrive::Impl::key(const DrivePath& path) {
   std::string out;
   for (const auto& c : path) {
     out += '\\';
@@ -226,7 +319,7 @@ std::string HostDrive::key(const DrivePath& path) {
   return out;
 }
 
-std::optional<HostDrive::HostEntry> HostDrive::entry(std::string link, const std::string& dosName,
+std::optional<HostDrive::Impl::HostEntry> HostDrive::Impl::entry(std::string link, const std::string& dosName,
                                                      unsigned char known) const {
   HostEntry e;
   e.name = dosName;
@@ -273,7 +366,7 @@ std::string joined(const std::string& dir, const char* name) {
 
 }  // namespace
 
-HostDrive::Listing* HostDrive::keptListing(const std::string& hostDir) const {
+HostDrive::Impl::Listing* HostDrive::Impl::keptListing(const std::string& hostDir) const {
   for (Listing& kept : listings_) {
     if (kept.kept && kept.hostDir == hostDir) return &kept;
   }
@@ -281,7 +374,7 @@ HostDrive::Listing* HostDrive::keptListing(const std::string& hostDir) const {
 }
 
 
-int HostDrive::watch(int dirFd) const {
+int HostDrive::Impl::watch(int dirFd) const {
   if (notifyFd_ < 0 || !hostSeesAllChanges(dirFd)) return -1;
   // By the open directory, not its path, which may name another by now.
   char self[32];
@@ -291,13 +384,13 @@ int HostDrive::watch(int dirFd) const {
                                  IN_ONLYDIR);
 }
 
-void HostDrive::drop(Listing& l) const {
+void HostDrive::Impl::drop(Listing& l) const {
   if (l.watch >= 0) ::inotify_rm_watch(notifyFd_, l.watch);
   l.watch = -1;
   l.kept = false;
 }
 
-void HostDrive::takeChanges() const {
+void HostDrive::Impl::takeChanges() const {
   alignas(struct inotify_event) char buffer[16384];
   for (;;) {
     const ssize_t n = notifyFd_ < 0 ? 0 : ::read(notifyFd_, buffer, sizeof buffer);
@@ -336,7 +429,7 @@ void HostDrive::takeChanges() const {
   }
 }
 
-const HostDrive::Listing* HostDrive::listing(const std::string& hostDir, const struct stat* known) const {
+const HostDrive::Impl::Listing* HostDrive::Impl::listing(const std::string& hostDir, const struct stat* known) const {
   Listing* l = keptListing(hostDir);
   // Whether the lookup found the directory the listing is of (any, when it
   // took no status).
@@ -396,7 +489,7 @@ const HostDrive::Listing* HostDrive::listing(const std::string& hostDir, const s
   return read ? l : nullptr;
 }
 
-std::optional<HostDrive::HostEntry> HostDrive::child(const std::string& hostDir, const std::string& dosName,
+std::optional<HostDrive::Impl::HostEntry> HostDrive::Impl::child(const std::string& hostDir, const std::string& dosName,
                                                      const struct stat* dirStatus, bool status) const {
   // The upper-case spelling, where the host has it, is the first of its case
   // variants in byte order and so the one seen: no need to read the
@@ -426,7 +519,7 @@ std::optional<HostDrive::HostEntry> HostDrive::child(const std::string& hostDir,
   return std::nullopt;
 }
 
-std::optional<HostDrive::HostEntry> HostDrive::find(const DrivePath& path, bool status) const {
+std::optional<HostDrive::Impl::HostEntry> HostDrive::Impl::find(const DrivePath& path, bool status) const {
   // A directory's status, taken when it was found a moment ago, checks its
   // kept listing (the root's is taken by the listing).
   std::optional<HostEntry> current;
@@ -449,7 +542,7 @@ std::optional<HostDrive::HostEntry> HostDrive::find(const DrivePath& path, bool 
   return current;
 }
 
-DirEntry HostDrive::describe(const HostEntry& e, const DrivePath& path) const {
+DirEntry HostDrive::Impl::describe(const HostEntry& e, const DrivePath& path) const {
   DirEntry out;
   out.name = e.name;
   const struct stat& st = e.status;
@@ -465,7 +558,7 @@ DirEntry HostDrive::describe(const HostEntry& e, const DrivePath& path) const {
   return out;
 }
 
-std::vector<DirEntry> HostDrive::list(const DrivePath& dir) {
+std::vector<DirEntry> HostDrive::Impl::list(const DrivePath& dir) {
   auto d = find(dir);
   if (!d || !d->isDir) fail(kPathNotFound);
   std::vector<DirEntry> out;
@@ -492,7 +585,7 @@ std::vector<DirEntry> HostDrive::list(const DrivePath& dir) {
   return out;
 }
 
-std::optional<DirEntry> HostDrive::stat(const DrivePath& path) {
+std::optional<DirEntry> HostDrive::Impl::stat(const DrivePath& path) {
   if (path.empty()) {
     DirEntry root;
     root.attr = faDirectory;
@@ -503,12 +596,12 @@ std::optional<DirEntry> HostDrive::stat(const DrivePath& path) {
   return describe(*e, path);
 }
 
-fs::path HostDrive::hostPathOf(const DrivePath& path) {
+fs::path HostDrive::Impl::hostPathOf(const DrivePath& path) {
   auto e = find(path);
   return e ? fs::path(e->target) : fs::path();
 }
 
-void HostDrive::makeDir(const DrivePath& path) {
+void HostDrive::Impl::makeDir(const DrivePath& path) {
   if (path.empty()) fail(kAccessDenied);
   DrivePath parentPath(path.begin(), path.end() - 1);
   auto parent = find(parentPath);
@@ -519,7 +612,7 @@ void HostDrive::makeDir(const DrivePath& path) {
   extraAttr_.erase(key(path));
 }
 
-void HostDrive::removeFile(const DrivePath& path) {
+void HostDrive::Impl::removeFile(const DrivePath& path) {
   auto e = find(path);
   if (!e) fail(kFileNotFound);
   if (e->isDir) fail(kAccessDenied);
@@ -529,7 +622,7 @@ void HostDrive::removeFile(const DrivePath& path) {
   extraAttr_.erase(key(path));
 }
 
-void HostDrive::setAttr(const DrivePath& path, std::uint8_t attr) {
+void HostDrive::Impl::setAttr(const DrivePath& path, std::uint8_t attr) {
   auto e = find(path);
   if (!e) fail(kFileNotFound);
   std::string k = key(path);
@@ -545,7 +638,7 @@ void HostDrive::setAttr(const DrivePath& path, std::uint8_t attr) {
   if (bits != faArchive) extraAttr_[k] = bits; else extraAttr_.erase(k);
 }
 
-std::unique_ptr<DriveFile> HostDrive::open(const DrivePath& path, OpenAccess access) {
+std::unique_ptr<DriveFile> HostDrive::Impl::open(const DrivePath& path, OpenAccess access) {
   // Reading needs no status of a plain file: the open tells the rest.
   auto e = find(path, access != OpenAccess::Read);
   if (!e) fail(kFileNotFound);
@@ -557,7 +650,7 @@ std::unique_ptr<DriveFile> HostDrive::open(const DrivePath& path, OpenAccess acc
   return std::make_unique<HostFile>(fd);
 }
 
-std::unique_ptr<DriveFile> HostDrive::create(const DrivePath& path) {
+std::unique_ptr<DriveFile> HostDrive::Impl::create(const DrivePath& path) {
   if (path.empty()) fail(kAccessDenied);
   DrivePath parentPath(path.begin(), path.end() - 1);
   auto parent = find(parentPath);
@@ -581,8 +674,24 @@ std::unique_ptr<DriveFile> HostDrive::create(const DrivePath& path) {
   return std::make_unique<HostFile>(fd);
 }
 
-std::string HostDrive::label() { return label_; }
+void HostDrive::Impl::setLabel(const std::string& label) { label_ = upperCase(label.substr(0, 11)); }
 
-void HostDrive::setLabel(const std::string& label) { label_ = upperCase(label.substr(0, 11)); }
+HostDrive::HostDrive(const fs::path& hostFolder, const std::string& label)
+    : impl_(std::make_unique<Impl>(hostFolder, label)) {}
+HostDrive::~HostDrive() = default;
+
+const fs::path& HostDrive::hostFolder() const { return impl_->root_; }
+std::vector<DirEntry> HostDrive::list(const DrivePath& dir) { return impl_->list(dir); }
+std::optional<DirEntry> HostDrive::stat(const DrivePath& path) { return impl_->stat(path); }
+fs::path HostDrive::hostPathOf(const DrivePath& path) { return impl_->hostPathOf(path); }
+void HostDrive::makeDir(const DrivePath& path) { impl_->makeDir(path); }
+void HostDrive::removeFile(const DrivePath& path) { impl_->removeFile(path); }
+void HostDrive::setAttr(const DrivePath& path, std::uint8_t attr) { impl_->setAttr(path, attr); }
+std::unique_ptr<DriveFile> HostDrive::open(const DrivePath& path, OpenAccess access) {
+  return impl_->open(path, access);
+}
+std::unique_ptr<DriveFile> HostDrive::create(const DrivePath& path) { return impl_->create(path); }
+std::string HostDrive::label() { return impl_->label_; }
+void HostDrive::setLabel(const std::string& label) { impl_->setLabel(label); }
 
 }  // namespace dos

@@ -36,10 +36,8 @@
 //   that same tick would leave the change time as it was.
 // An entry's status is taken once per lookup.
 
-#include <sys/stat.h>
-
 #include <filesystem>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,87 +65,15 @@ class HostDrive : public Drive {
   void setLabel(const std::string& label) override;
 
   // The canonical host folder behind the drive's root.
-  const std::filesystem::path& hostFolder() const { return root_; }
+  const std::filesystem::path& hostFolder() const;
   // The host path of an existing entry (symbolic links resolved), or empty.
   std::filesystem::path hostPathOf(const DrivePath& path) override;
 
  private:
-  struct HostEntry {
-    std::string name;               // DOS name, upper case
-    // Host paths as plain strings: a lookup joins one per component, and a
-    // path object would split each of them into its parts again.
-    std::string link;     // the entry in its host directory
-    std::string target;   // what it resolves to, inside the root
-    bool isDir = false;
-    struct stat status {};          // of the target, taken when the entry was found
-  };
-
-  // The names of one host directory that DOS may see (valid 8.3 names),
-  // each as its DOS name, a NUL, its host name, a NUL and its file type as
-  // the directory tells it (a dirent d_type; DT_UNKNOWN where the drive
-  // learnt of the name from a change), sorted: by DOS name and, among the
-  // case variants of one DOS name, by host name in byte order. A sorted
-  // vector: a name told of is put in its place, mostly at the end, as
-  // installers make files in order.
-  struct Listing {
-    std::string hostDir;
-    bool kept = false;  // false: free, or read within the tick of a change and used once
-    int watch = -1;     // the host's watch on the directory, or -1: checked by its change time
-    dev_t device = 0;
-    ino_t inode = 0;
-    struct timespec changed {};
-    std::vector<std::string> names;
-  };
-
-  // The directory's names, read anew unless a kept listing is still valid;
-  // nullptr when the directory cannot be read. Valid until the next call.
-  // known: the directory's status when the caller has just taken it (else
-  // the listing takes it).
-  const Listing* listing(const std::string& hostDir, const struct stat* known = nullptr) const;
-  // The kept listing of a host directory, valid or not; nullptr for none.
-  Listing* keptListing(const std::string& hostDir) const;
-  // Applies the changes the host told of since the last call to the
-  // watched listings (a listing whose directory went away, or all of them
-  // when the host lost count, is dropped).
-  void takeChanges() const;
-  // Frees a slot, and its watch.
-  void drop(Listing& l) const;
-  // Watches the directory open as dirFd for a listing, when its file system
-  // tells the host of all changes; -1 otherwise.
-  int watch(int dirFd) const;
-  // The entry DOS sees under a DOS name in a host directory (dirStatus: as
-  // for listing).
-  // status false: a plain file found in the listing, and a folder found in
-  // a watched one, come without their status (zero), taken only for other
-  // kinds.
-  std::optional<HostEntry> child(const std::string& hostDir, const std::string& dosName,
-                                 const struct stat* dirStatus = nullptr, bool status = true) const;
-  // The entry a host name stands for, or nothing when DOS does not see it.
-  // known DT_REG or DT_DIR: the name is known for a plain file or a folder,
-  // whose status is not taken (left zero).
-  std::optional<HostEntry> entry(std::string link, const std::string& dosName, unsigned char known = 0) const;
-  // status: as for child, for the last component; folders on the way are
-  // found without theirs where a watched listing knows them.
-  std::optional<HostEntry> find(const DrivePath& path, bool status = true) const;
-  bool inside(const std::filesystem::path& p) const;
-  DirEntry describe(const HostEntry& e, const DrivePath& path) const;
-  static std::string key(const DrivePath& path);
-
-  std::filesystem::path root_;
-  std::string label_;
-  // Attribute bits besides read-only (hidden, system, archive) where they
-  // differ from the default: archive for files, nothing for directories.
-  std::map<std::string, std::uint8_t> extraAttr_;
-  // Kept listings, replaced in turn; a cache only, so lookups stay const.
-  static constexpr unsigned kListings = 8;
-  mutable Listing listings_[kListings];
-  mutable unsigned nextListing_ = 0;
-  // Where the host tells of changes to watched directories (non-blocking);
-  // -1 when it cannot.
-  int notifyFd_ = -1;
-  // Whether the root's file system tells the host of all changes, so that
-  // its listing is read once and watched.
-  bool rootWatched_ = false;
+  // The kept listings and what the drive knows of its folder, in the
+  // implementation: a cache only, behind the drive's operations.
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace dos

@@ -11,6 +11,7 @@
 #include <time.h>
 
 #include <cstdint>
+#include <filesystem>
 
 namespace dos {
 
@@ -18,5 +19,14 @@ inline bool settledBefore(std::int64_t changedSec, std::int64_t changedNsec, con
   if (changedNsec == 0) return changedSec + 2 <= lookedAt.tv_sec;
   return changedSec < lookedAt.tv_sec || (changedSec == lookedAt.tv_sec && changedNsec < lookedAt.tv_nsec);
 }
+
+// Whether the file system of a host folder gives a change made after a look
+// at a file's status a change time of its own, even within one tick of the
+// coarse clock (the "multigrain" time stamps of newer Linux kernels): then a
+// status found as it was at a look means that nothing changed since, and no
+// content need be compared. Tried on a scratch file made in the folder and
+// removed again; false when it cannot be told (a folder that cannot be
+// written, a clock that ticked during every try).
+bool changesAlwaysShow(const std::filesystem::path& folder);
 
 }  // namespace dos

@@ -1,5 +1,7 @@
 #include "platform/dos/write_locks.h"
 
+#include "platform/dos/change_time.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -64,6 +66,8 @@ HostWriteLocks::Seen HostWriteLocks::look(int fd) {
   seen.mtimeNsec = st.st_mtim.tv_nsec;
   seen.ctimeSec = st.st_ctim.tv_sec;
   seen.ctimeNsec = st.st_ctim.tv_nsec;
+  const auto exact = exactTimes_.find(seen.device);
+  if (exact != exactTimes_.end() && exact->second) return seen;
   seen.head.resize(33 * 512);
   ssize_t n = ::pread(fd, seen.head.data(), seen.head.size(), 0);
   seen.head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
@@ -77,6 +81,11 @@ bool HostWriteLocks::lock(const Drive* holder, const std::filesystem::path& file
   refused_ = nullptr;
   if (fd < 0) return false;
   held_[holder] = fd;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !exactTimes_.count(st.st_dev)) {
+    const std::filesystem::path folder = file.parent_path();
+    exactTimes_[st.st_dev] = changesAlwaysShow(folder.empty() ? std::filesystem::path(".") : folder);
+  }
   auto last = seen_.find(holder);
   bool changed = last == seen_.end() || !(last->second == look(fd));
   if (last != seen_.end()) seen_.erase(last);

@@ -56,7 +56,9 @@ class WriteLocks {
 // again, so a batch of many commands reads its disk once. What escapes it
 // is a rewrite of data sectors alone (file bytes in place, an entry of a
 // subdirectory) within the host's timestamp step of the holder's last
-// write.
+// write. Where the file system gives every change after a look a change
+// time of its own (changesAlwaysShow), the times tell it all and the
+// sectors are not read.
 class HostWriteLocks : public WriteLocks {
  public:
   explicit HostWriteLocks(std::chrono::milliseconds patience = kLockPatience);
@@ -80,11 +82,12 @@ class HostWriteLocks : public WriteLocks {
     std::string head;
     bool operator==(const Seen&) const = default;
   };
-  static Seen look(int fd);
+  Seen look(int fd);
   void drop(const Drive* holder, int fd);
 
   std::map<const Drive*, int> held_;  // holder -> locked descriptor
   std::map<const Drive*, Seen> seen_;  // holder -> its file when last unlocked
+  std::map<std::uint64_t, bool> exactTimes_;  // file system (device) -> changesAlwaysShow
   const Drive* refused_ = nullptr;
 };
 

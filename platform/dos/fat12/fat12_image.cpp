@@ -467,6 +467,13 @@ class Fat12Volume {
   // The coarse clock just before the system area was last read and found
   // as we believe it: a stamp seen_ changed before then needs no new look.
   struct timespec lookedAt_ {};
+  // Whether the host's file system gives every change after a look a change
+  // time of its own (changesAlwaysShow): then the stamp alone tells another
+  // program's change, but for one made between our own write and our look
+  // at the stamp after it, which one comparison after each of our writes
+  // catches.
+  bool exactTimes_ = false;
+  bool ownWriteUnchecked_ = false;
   std::vector<std::uint8_t> onDisk_;
   std::vector<std::uint8_t> now_;  // the system area as refresh() reads it, kept for the next call
   std::string broken_;  // why the image as the host now holds it cannot be used
@@ -514,6 +521,10 @@ Fat12Volume::Fat12Volume(std::unique_ptr<SectorDevice> device)
       now_(kDataStart * kSector),
       img_(kFloppyImageBytes),
       dirty_(kTotalSectors, 0) {
+  if (!host_.empty()) {
+    const std::filesystem::path folder = host_.parent_path();
+    exactTimes_ = changesAlwaysShow(folder.empty() ? std::filesystem::path(".") : folder);
+  }
   load();
 }
 
@@ -533,6 +544,7 @@ void Fat12Volume::load() {
   std::memcpy(onDisk_.data(), img_.data(), onDisk_.size());
   std::fill(dirty_.begin(), dirty_.end(), 0);
   anyDirty_ = false;
+  ownWriteUnchecked_ = false;
   pendingCount_ = 0;
   release_.clear();
   check();
@@ -541,12 +553,13 @@ void Fat12Volume::load() {
 void Fat12Volume::refresh() {
   // A file replaced by another one of its name is the disk now.
   bool changed = !(device_->stamp() == seen_);
-  if (!changed && !settledBefore(seen_.changedSec, seen_.changedNsec, lookedAt_)) {
+  if (!changed && (exactTimes_ ? ownWriteUnchecked_ : !settledBefore(seen_.changedSec, seen_.changedNsec, lookedAt_))) {
     // Change times are coarse: a change made just after our own write can
     // keep the time. Any change of a file shows in the boot sector, FATs or
     // root directory, so those are compared as well, until the change time
-    // lies before a look that found them as we believe; a sector we have
-    // yet to store (after a failed write) may hold anything.
+    // lies before a look that found them as we believe (where change times
+    // are exact, once after each of our writes); a sector we have yet to
+    // store (after a failed write) may hold anything.
     struct timespec at {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &at);
     try {
@@ -556,7 +569,10 @@ void Fat12Volume::refresh() {
     } catch (const EInOutError&) {
       changed = true;
     }
-    if (!changed) lookedAt_ = at;
+    if (!changed) {
+      lookedAt_ = at;
+      ownWriteUnchecked_ = false;
+    }
   }
   if (changed) {
     // Another program changed the image (as a disk changed in the drive):
@@ -586,7 +602,10 @@ void Fat12Volume::syncBootLabel() {
   }
 }
 
-void Fat12Volume::noteOwnWrite() { seen_ = device_->stamp(); }
+void Fat12Volume::noteOwnWrite() {
+  seen_ = device_->stamp();
+  ownWriteUnchecked_ = true;
+}
 
 // The write order of flush(): 0 data, 1 the first FAT, 2 the second, 3 the
 // boot sector and directories.

@@ -206,12 +206,13 @@ class Fat12Volume {
   // written: a file's clusters, a directory's new cluster. Data goes to the
   // device first, so that whatever reaches it is complete when reached.
   void markDirty(std::uint32_t s) {
-    if (!dirty_[s]) dirty_[s] = kStructure;
-    anyDirty_ = true;
+    if (dirty_[s]) return;
+    dirty_[s] = kStructure;
+    dirtyList_.push_back(s);
   }
   void markDataDirty(std::uint32_t s) {
+    if (!dirty_[s]) dirtyList_.push_back(s);
     dirty_[s] = kData;
-    anyDirty_ = true;
   }
   void markEntryDirty(std::uint32_t entryOffset) { markDirty(entryOffset / kSector); }
   // The packed time of entries written now; 0: the host's clock.
@@ -480,9 +481,11 @@ class Fat12Volume {
   std::vector<std::uint8_t> img_;
   // Per sector: clean, kStructure or kData (see markDirty).
   std::vector<std::uint8_t> dirty_;
-  // False when every sector is clean: a flush then has nothing to look for
-  // (most flushes, as every close of a file read flushes).
-  bool anyDirty_ = false;
+  // The sectors marked dirty since they were last stored (some may be clean
+  // again, or listed twice): a flush looks at these alone, not at every
+  // sector of the disk for each of its passes, and at none when there are
+  // none (most flushes, as every close of a file read flushes).
+  std::vector<std::uint32_t> dirtyList_;
   static constexpr std::uint8_t kStructure = 1, kData = 2;
   struct Pending {
     std::uint32_t offset;  // of the entry in the image
@@ -543,7 +546,7 @@ void Fat12Volume::load() {
   }
   std::memcpy(onDisk_.data(), img_.data(), onDisk_.size());
   std::fill(dirty_.begin(), dirty_.end(), 0);
-  anyDirty_ = false;
+  dirtyList_.clear();
   ownWriteUnchecked_ = false;
   pendingCount_ = 0;
   release_.clear();
@@ -621,22 +624,31 @@ void Fat12Volume::flush(bool dataOnly) {
   // The chains released go out after the directories that reached them.
   static constexpr std::uint8_t kOrder[] = {0, 1, 2, 3, 1, 2};
   wrote_ = false;
-  if (!anyDirty_ && release_.empty()) return;
+  if (dirtyList_.empty() && release_.empty()) return;
+  const auto sortList = [this] {
+    std::sort(dirtyList_.begin(), dirtyList_.end());
+    dirtyList_.erase(std::unique(dirtyList_.begin(), dirtyList_.end()), dirtyList_.end());
+  };
+  sortList();
   std::pair<std::uint32_t, std::uint32_t> swapped{};  // sectors whose pending slots are swapped out
   try {
     for (std::uint32_t pass = 0; pass < (dataOnly ? 1 : sizeof kOrder); ++pass) {
       if (pass == 4) {
         for (std::uint16_t start : release_) freeChain(start);
         release_.clear();
+        sortList();
       }
-      for (std::uint32_t s = 0; s < kTotalSectors;) {
-        auto wanted = [&](std::uint32_t t) { return dirty_[t] && rank(t) == kOrder[pass]; };
-        std::uint32_t end = s;
-        while (end < kTotalSectors && wanted(end)) ++end;
-        if (end == s) {
-          ++s;
+      const auto wanted = [&](std::uint32_t t) { return dirty_[t] && rank(t) == kOrder[pass]; };
+      // Runs of consecutive sectors of this pass, in the order of the disk.
+      for (std::size_t i = 0; i < dirtyList_.size();) {
+        const std::uint32_t s = dirtyList_[i];
+        std::size_t j = i + 1;
+        if (!wanted(s)) {
+          i = j;
           continue;
         }
+        std::uint32_t end = s + 1;
+        while (j < dirtyList_.size() && dirtyList_[j] == end && wanted(end)) ++end, ++j;
         // The slots of pending files go out as the device knows them.
         swapPending(s, end);
         swapped = {s, end};
@@ -646,7 +658,7 @@ void Fat12Volume::flush(bool dataOnly) {
         swapPending(s, end);
         swapped = {};
         std::fill(&dirty_[s], &dirty_[0] + end, 0);
-        s = end;
+        i = j;
       }
     }
   } catch (...) {
@@ -654,9 +666,10 @@ void Fat12Volume::flush(bool dataOnly) {
     noteOwnWrite();  // part of the failed write may have been stored
     throw;
   }
-  // Every pass done: no sector is left dirty (a flush of data alone leaves
-  // the structure's).
-  if (!dataOnly) anyDirty_ = false;
+  // What was stored leaves the list (a flush of data alone leaves the
+  // structure's).
+  dirtyList_.erase(std::remove_if(dirtyList_.begin(), dirtyList_.end(), [this](std::uint32_t t) { return !dirty_[t]; }),
+                   dirtyList_.end());
   if (wrote_) noteOwnWrite();
 }
 

@@ -138,6 +138,12 @@ class Drive {
   // default, for none. locks must outlive its use here.
   virtual void useWriteLocks(WriteLocks* /*locks*/) {}
 
+  // Whether the directory entries the drive writes from now on carry
+  // creation and access stamps, as DOS 7 and later write them, or leave
+  // them zero, as DOS 5 and 6 do; drives that write no DOS entries of their
+  // own (host folders) ignore it.
+  virtual void setCreationStamps(bool /*stamps*/) {}
+
   // The disk image behind the drive (the image drive itself, or the disk in
   // a floppy drive); nullptr for others. Setting a file's time goes through
   // it or through hostPathOf (platform/dos/fat12/file_time.h).

@@ -5,23 +5,38 @@
 
 namespace setup {
 
+namespace {
+
+// The machine's floppy drives write directory entries as its DOS does.
+win::MachineSetup stampedAsItsDos(win::MachineSetup setup) {
+  for (char letter : setup.machine->driveLetters())
+    setup.machine->drive(letter).setCreationStamps(dosKeepsCreationStamps(setup.dosVersion));
+  return setup;
+}
+
+}  // namespace
+
+bool dosKeepsCreationStamps(std::uint16_t dosVersion) { return dosVersion >= 0x0700; }
+
 win::DriveKinds standardDriveKinds() { return dos::floppyDriveKinds(); }
 
-win::MachineSetup openStandardMachine() { return win::loadMachine(standardDriveKinds()); }
+win::MachineSetup openStandardMachine() { return stampedAsItsDos(win::loadMachine(standardDriveKinds())); }
 
-win::MachineSetup openStandardMachine(win::MachineMaker make) { return win::loadMachine(standardDriveKinds(), make); }
+win::MachineSetup openStandardMachine(win::MachineMaker make) {
+  return stampedAsItsDos(win::loadMachine(standardDriveKinds(), make));
+}
 
 win::MachineSetup openStandardMachine(const std::filesystem::path& installerHostPath) {
-  return win::loadMachine(standardDriveKinds(), installerHostPath);
+  return stampedAsItsDos(win::loadMachine(standardDriveKinds(), installerHostPath));
 }
 
 win::MachineSetup openMachineProfile(const std::filesystem::path& profile) {
-  return win::loadMachineProfile(profile, standardDriveKinds());
+  return stampedAsItsDos(win::loadMachineProfile(profile, standardDriveKinds()));
 }
 
 win::MachineSetup openMachineProfile(const std::filesystem::path& profile,
                                      const std::filesystem::path& installerHostPath) {
-  return win::loadMachineProfile(profile, standardDriveKinds(), installerHostPath);
+  return stampedAsItsDos(win::loadMachineProfile(profile, standardDriveKinds(), installerHostPath));
 }
 
 void feedBlankDisks(batch::CommandInterpreter& interpreter, dos::Machine& machine, char letter,

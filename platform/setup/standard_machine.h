@@ -2,7 +2,8 @@
 // The one call both programs' mains (and the dosbatch tool) make to get
 // their DOS machine: the machine profile (platform/win/machine_profile.h)
 // read with the floppy drive kinds registered, so that "floppy" and "image"
-// drives of a profile are real 1.44M images.
+// drives of a profile are real 1.44M images, whose directory entries are
+// written as the profile's DOS writes them (dosKeepsCreationStamps).
 
 #include <filesystem>
 #include <cstdint>
@@ -29,6 +30,11 @@ win::MachineSetup openStandardMachine(const std::filesystem::path& installerHost
 win::MachineSetup openMachineProfile(const std::filesystem::path& profile);
 win::MachineSetup openMachineProfile(const std::filesystem::path& profile,
                                      const std::filesystem::path& installerHostPath);
+
+// Whether a DOS of this version (major in the high byte) writes creation
+// and access stamps into directory entries: DOS 7 and later; DOS 5 and 6
+// leave them zero.
+bool dosKeepsCreationStamps(std::uint16_t dosVersion);
 
 // The kinds the loader is given: the floppy image kinds.
 win::DriveKinds standardDriveKinds();

@@ -13,7 +13,10 @@
 #include "platform/setup/standard_machine.h"
 #include "tools/common/command_line.h"
 #include "tools/common/tool_support.h"
+#include "tools/mkset/compare_sets.h"
 #include "tools/mkset/make_set.h"
+#include "tools/mkset/packed_project.h"
+#include "tools/mkset/test_install.h"
 #include "tools/mkset/verify_set.h"
 
 namespace {
@@ -22,8 +25,9 @@ const char* kTool = "mkset";
 
 void usage(std::FILE* to) {
   std::fputs(
-      "Usage: mkset [--profile FILE] [--no-installer] [--arrange=DOSPATH] [--quiet] PROJECT OUTDIR\n"
-      "       mkset --verify [--profile FILE] [--quiet] PROJECT IMAGE...\n"
+      "Usage: mkset [--profile FILE] [--no-installer] [--arrange=DOSPATH] [--compare OLDDIR]\n"
+      "             [--test-install [--keep]] [--quiet] PROJECT OUTDIR\n"
+      "       mkset --verify [--test-install [--keep]] [--profile FILE] [--quiet] PROJECT IMAGE...\n"
       "Makes one disk set of a saved builder project, as the builder's MkBatch and\n"
       "its copy batch would, or checks disk images against it.\n"
       "\n"
@@ -38,7 +42,9 @@ void usage(std::FILE* to) {
       "`sha256sum -c`; the set is then moved into OUTDIR whole, never replacing a\n"
       "file there, or not at all (check it against the project with --verify).\n"
       "The images depend only on\n"
-      "the project and its files' contents and times; with SOURCE_DATE_EPOCH set,\n"
+      "the project and its files' contents and times, each image only on its own\n"
+      "files (and disk 1 on the set's totals, which its label carries), so that a\n"
+      "changed source changes only the disks it changes; with SOURCE_DATE_EPOCH set,\n"
       "times are clamped to it and taken in UTC.\n"
       "\n"
       "  --profile FILE   use this machine profile\n"
@@ -49,6 +55,21 @@ void usage(std::FILE* to) {
       "                   the installer first, and save that project as DOSPATH\n"
       "                   (.DPK, .BL1, .BL2; not PROJECT itself); the set and its\n"
       "                   copy batch are made from it, and --verify DOSPATH checks it\n"
+      "  --compare OLDDIR  then compare each disk with the image of its name in OLDDIR,\n"
+      "                   an earlier set, one line each: \"DISKnn.IMG  same\", \"differs\",\n"
+      "                   \"new\" (OLDDIR has none) or \"gone\" (OLDDIR's disk beyond this\n"
+      "                   set), so that only the disks that differ are written again\n"
+      "  --test-install   then install the set as its receiving user would: its own\n"
+      "                   INSTALL.EXE from disk 1, run headless on a fresh scratch\n"
+      "                   machine (C: with a Windows directory, A: the images), each\n"
+      "                   disk prompt answered with the next image; every file must\n"
+      "                   arrive byte for byte as its source is, with the attributes\n"
+      "                   the installer leaves, and the Program Manager group, items,\n"
+      "                   wallpaper and screen saver be those of the installer's\n"
+      "                   settings block; a table (disk, files, result), then one\n"
+      "                   line per difference. The scratch folder, under $TMPDIR, is\n"
+      "                   removed afterwards\n"
+      "  --keep           with --test-install: keep the scratch folder and name it\n"
       "  --quiet, -q      no progress on standard error and no summary line\n"
       "  --verify         check that the IMAGEs, in order, are the project's set: sound\n"
       "                   1.44M FAT12 disks, each with the label of its place and\n"
@@ -56,8 +77,10 @@ void usage(std::FILE* to) {
       "                   only where the row's flag is \"Y\"; one line per fault\n"
       "  --help, --version\n"
       "\n"
-      "Exit status: 0 the set was made (--verify: the images are the set); 1 it was\n"
-      "not made, the reason printed (--verify: faults were found); 2 usage error;\n"
+      "Exit status: 0 the set was made (--verify: the images are the set; with\n"
+      "--test-install: and it installs as it should); 1 it was not made, the reason\n"
+      "printed (--verify: faults were found; --test-install: it does not install as\n"
+      "it should, the set made staying in OUTDIR); 2 usage error;\n"
       "3 the machine, the project or a file it needs cannot be used.\n",
       to);
 }
@@ -79,8 +102,37 @@ std::string attributes(std::uint8_t attr) {
   return text;
 }
 
+// Each disk of the set made against the image of its name in an earlier set.
+void printComparison(const mkset::MadeSet& made, const std::string& oldDir) {
+  std::vector<std::pair<std::string, std::string>> sums;
+  for (const mkset::DiskImage& disk : made.disks) sums.emplace_back(disk.image, disk.sha256);
+  for (const mkset::DiskComparison& disk : mkset::compareWithOldSet(sums, oldDir))
+    std::printf("%s  %s\n", disk.image.c_str(), mkset::verdictText(disk.verdict));
+}
+
+// Installs the images on a scratch machine and prints what was found; true
+// when the set installs as it should.
+bool checkInstall(dos::Machine& machine, const std::string& project, const std::vector<std::filesystem::path>& images,
+                  bool keep, bool quiet) {
+  const mkset::TestInstall result = mkset::testInstall(machine, mkset::loadPackedProject(machine, project), images, keep);
+  std::printf("disk  files  result       (test install)\n");
+  for (std::size_t k = 0; k < result.disks.size(); ++k) {
+    const mkset::InstalledDisk& disk = result.disks[k];
+    const std::string verdict = !result.inspected ? "not installed"
+                                : disk.faults == 0 ? "installed"
+                                                   : std::to_string(disk.faults) + (disk.faults == 1 ? " difference" : " differences");
+    std::printf("%4zu  %5zu  %s\n", k + 1, disk.files, verdict.c_str());
+  }
+  for (const std::string& fault : result.faults) std::printf("%s\n", fault.c_str());
+  std::fflush(stdout);
+  if (!result.kept.empty()) std::fprintf(stderr, "%s: the test install is kept in %s\n", kTool, result.kept.c_str());
+  if (!quiet && result.faults.empty()) std::fprintf(stderr, "%s: the set installs as it should\n", kTool);
+  return result.faults.empty();
+}
+
 int make(win::MachineSetup& setup, const std::string& project, const std::string& outDir, bool noInstaller,
-         const std::optional<std::string>& arrangeTo, bool quiet) {
+         const std::optional<std::string>& arrangeTo, const std::optional<std::string>& compareWith, bool testInstall,
+         bool keep, bool quiet) {
   mkset::MakeOptions options;
   options.noInstaller = noInstaller;
   options.arrangeTo = arrangeTo;
@@ -99,6 +151,7 @@ int make(win::MachineSetup& setup, const std::string& project, const std::string
     for (const dos::DirEntry& file : disk.files)
       std::printf("  %-12s %8u bytes%s\n", file.name.c_str(), file.size, attributes(file.attr).c_str());
   }
+  if (compareWith) printComparison(made, *compareWith);
   // The result before the summary, in a pipe as on a terminal.
   std::fflush(stdout);
   if (!quiet && arrangeTo)
@@ -106,26 +159,37 @@ int make(win::MachineSetup& setup, const std::string& project, const std::string
   if (!quiet)
     std::fprintf(stderr, "%s: %zu disk%s made in %s\n", kTool, made.disks.size(), made.disks.size() == 1 ? "" : "s",
                  outDir.c_str());
+  if (testInstall) {
+    std::vector<std::filesystem::path> images;
+    for (const mkset::DiskImage& disk : made.disks) images.push_back(std::filesystem::path(outDir) / disk.image);
+    if (!checkInstall(*setup.machine, made.projectFileName, images, keep, quiet)) return tools::kExitNotDone;
+  }
   return tools::kExitDone;
 }
 
 int verify(win::MachineSetup& setup, const std::string& project, const std::vector<std::string>& imageArgs,
-           bool quiet) {
+           bool testInstall, bool keep, bool quiet) {
   const std::vector<std::filesystem::path> images(imageArgs.begin(), imageArgs.end());
   const std::vector<std::string> faults = mkset::verifySet(*setup.machine, project, images);
   for (const std::string& fault : faults) std::printf("%s\n", fault.c_str());
-  if (!faults.empty()) return tools::kExitNotDone;
-  if (!quiet) std::fprintf(stderr, "%s: the %zu image%s are the set\n", kTool, images.size(), images.size() == 1 ? "" : "s");
-  return tools::kExitDone;
+  if (faults.empty() && !quiet)
+    std::fprintf(stderr, "%s: the %zu image%s are the set\n", kTool, images.size(), images.size() == 1 ? "" : "s");
+  // A set whose images are not right is installed all the same, so that
+  // the user sees what a receiver would get of it.
+  const bool installs = !testInstall || checkInstall(*setup.machine, project, images, keep, quiet);
+  return faults.empty() && installs ? tools::kExitDone : tools::kExitNotDone;
 }
 
 int run(const tools::CommandLine& line) {
   const std::vector<std::string>& operands = line.operands();
   const std::optional<std::string> profile = line.value("--profile");
   const bool quiet = line.has("--quiet");
+  const bool testInstall = line.has("--test-install");
+  if (line.has("--keep") && !testInstall) throw tools::UsageError("--keep goes with --test-install");
   if (line.has("--verify")) {
     if (line.has("--no-installer")) throw tools::UsageError("--verify takes no --no-installer");
     if (line.has("--arrange")) throw tools::UsageError("--verify takes no --arrange");
+    if (line.has("--compare")) throw tools::UsageError("--verify takes no --compare");
     if (operands.empty()) throw tools::UsageError("which project?");
     if (operands.size() < 2) throw tools::UsageError("which images?");
   } else {
@@ -133,10 +197,17 @@ int run(const tools::CommandLine& line) {
     if (operands.size() < 2) throw tools::UsageError("which output folder?");
     if (operands.size() > 2) throw tools::UsageError("one project and one output folder: " + operands[2]);
   }
+  const std::optional<std::string> compareWith = line.value("--compare");
+  // Checked before the set is made, so that a mistyped folder costs no run.
+  std::error_code ec;
+  if (compareWith && !std::filesystem::is_directory(*compareWith, ec))
+    return tools::fail(kTool, "--compare " + *compareWith + ": no such folder", tools::kExitCannotRun);
   try {
     win::MachineSetup setup = profile ? setup::openMachineProfile(*profile) : setup::openStandardMachine();
-    if (line.has("--verify")) return verify(setup, operands[0], {operands.begin() + 1, operands.end()}, quiet);
-    return make(setup, operands[0], operands[1], line.has("--no-installer"), line.value("--arrange"), quiet);
+    if (line.has("--verify"))
+      return verify(setup, operands[0], {operands.begin() + 1, operands.end()}, testInstall, line.has("--keep"), quiet);
+    return make(setup, operands[0], operands[1], line.has("--no-installer"), line.value("--arrange"), compareWith,
+                testInstall, line.has("--keep"), quiet);
   } catch (const dos::Exception& e) {
     return tools::fail(kTool, std::string(e.what()) + ".", tools::kExitCannotRun);
   } catch (const std::filesystem::filesystem_error& e) {
@@ -151,7 +222,10 @@ int main(int argc, char** argv) {
                         {{{"--profile"}, true},
                          {{"--no-installer"}},
                          {{"--arrange"}, true},
+                         {{"--compare"}, true},
                          {{"--quiet", "-q"}},
-                         {{"--verify"}}},
+                         {{"--verify"}},
+                         {{"--test-install"}},
+                         {{"--keep"}}},
                         argc, argv, run);
 }

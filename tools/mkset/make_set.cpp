@@ -30,14 +30,20 @@ namespace {
 constexpr std::uint32_t kFirstDosDay = 0x00210000;  // 1980-01-01 00:00
 constexpr std::size_t kBootSector = 512;
 
-// The newest DOS time of the files the set copies: the time of the set.
-std::uint32_t newestSourceTime(dos::Machine& machine, const diskpack::BatchProject& project) {
-  std::uint32_t newest = 0;
-  for (std::size_t row = 0; row < project.paths.size() && row < project.disks.size(); ++row) {
-    if (project.disks[row].empty()) continue;
-    newest = std::max(newest, machine.fileGetTime(project.paths[row]));
+// The DOS time of each disk of the set (index k - 1 for disk k): the newest
+// of its own files' times. What a disk's writing stamps (its label, an
+// entry before COPY gives it its source's time) takes it, so that no disk
+// depends on the times of another disk's files.
+std::vector<std::uint32_t> diskTimes(dos::Machine& machine, const diskpack::BatchProject& project,
+                                     const diskset::SetLayout& layout) {
+  std::vector<std::uint32_t> times;
+  for (std::int32_t k = 1; k <= layout.diskCount(); ++k) {
+    std::uint32_t newest = kFirstDosDay;
+    for (std::size_t row : layout.rowsOf(k))
+      if (row < project.paths.size()) newest = std::max(newest, machine.fileGetTime(project.paths[row]));
+    times.push_back(newest);
   }
-  return std::max(newest, kFirstDosDay);
+  return times;
 }
 
 std::string warningText(const std::exception_ptr& failure) {
@@ -150,7 +156,8 @@ struct BatchRun {
   std::string transcript;
 };
 BatchRun runOntoBlanks(dos::Machine& machine, dos::FloppyDrive& floppy, const std::string& batchText,
-                       std::int32_t disks, bool choiceEnding, const MakeOptions& options) {
+                       const std::vector<std::uint32_t>& diskTimes, bool choiceEnding, const MakeOptions& options) {
+  const auto disks = static_cast<std::int32_t>(diskTimes.size());
   BatchRun run;
   const auto progress = [&](const std::string& line) {
     if (options.progress && !run.images.empty())
@@ -164,6 +171,7 @@ BatchRun runOntoBlanks(dos::Machine& machine, dos::FloppyDrive& floppy, const st
       interpreter, machine, 'A',
       [&](const std::string& image) {
         run.images.push_back(image);
+        floppy.setFixedTime(diskTimes[run.images.size() - 1]);
         progress(image + " is in drive A:");
       },
       setup::OneSet{disks, [&] { secondPass = true; }});
@@ -233,11 +241,11 @@ MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std:
   // whole once it is checked.
   PrivateSetFolder own(outDir);
   auto floppy = std::make_shared<dos::FloppyDrive>(own.setFolder());
-  floppy->setFixedTime(newestSourceTime(machine, batch));
-  floppy->setBlankSerial(0);
-  machine.mount('A', floppy);
   const diskset::SetLayout layout = diskpack::setLayout(batch, check.plan);
-  const BatchRun run = runOntoBlanks(machine, *floppy, batchText, layout.diskCount(),
+  floppy->setBlankSerial(0);
+  floppy->setCreationStamps(setup::dosKeepsCreationStamps(setup.dosVersion));
+  machine.mount('A', floppy);
+  const BatchRun run = runOntoBlanks(machine, *floppy, batchText, diskTimes(machine, batch, layout),
                                      diskpack::choiceEndingFor(system.GetVersion()), options);
   if (!run.ended) {
     made.refusal = "The copy batch " + diskpack::batchFileName(packed.projectFileName) +

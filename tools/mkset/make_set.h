@@ -15,9 +15,13 @@
 // final names.
 //
 // The images depend only on the project and its source files' contents and
-// DOS times: every entry written takes the newest source file's time (the
-// label keeps it, each copy keeps its source's), and each disk's serial
-// number is made from its own content. With SOURCE_DATE_EPOCH set the
+// DOS times, and each image only on its own files, but for disk 1's label
+// (which carries the set's byte total and disk count): each copy keeps its
+// source's time, what else a disk's writing stamps (its label) takes the
+// newest time of that disk's own files, creation and access stamps are
+// written as the profile's DOS writes them (none before DOS 7), and each
+// disk's serial number is made from its own content. So touching a source
+// changes the image of its own disk alone. With SOURCE_DATE_EPOCH set the
 // times are clamped to it and taken in UTC (platform/dos/dos_time.h), so
 // neither the clock nor the time zone changes a byte.
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -115,7 +116,8 @@ TEST_F(MksetTest, ImagesDependOnlyOnTheProjectAndItsSources) {
   ASSERT_EQ(a.size(), 2 * (64 + 2 + 10 + 1));
   EXPECT_EQ(sums(product.tmp / "elsewhere" / "deeper" / "b"), a);
 
-  // The label takes the newest source's time, each file its own, in UTC.
+  // Each disk's label takes the newest time of that disk's own files, each
+  // file its own, in UTC.
   dos::Fat12ImageDrive disk1(image("a", 1)), disk2(image("a", 2));
   EXPECT_NE(disk1.serialNumber(), disk2.serialNumber());
   // Each serial number is the first four bytes, little-endian, of the
@@ -136,7 +138,7 @@ TEST_F(MksetTest, ImagesDependOnlyOnTheProjectAndItsSources) {
   std::map<std::string, std::uint32_t> times;
   for (const dos::DirEntry& e : disk1.list({})) times[e.name] = e.time;
   EXPECT_EQ(times, (std::map<std::string, std::uint32_t>{
-                       {"160102402", utcDosTime(mkset::testing::kNewestTime)},
+                       {"160102402", utcDosTime(mkset::testing::kInstallTime + 60)},
                        {"INSTALL.EXE", utcDosTime(mkset::testing::kInstallTime)},
                        {"VIEWER.EXE", utcDosTime(mkset::testing::kInstallTime + 60)}}));
 
@@ -153,6 +155,110 @@ TEST_F(MksetTest, ImagesDependOnlyOnTheProjectAndItsSources) {
   ASSERT_EQ(clamped.status, 0);
   for (const dos::DirEntry& e : dos::Fat12ImageDrive(image("clamped", 2)).list({}))
     EXPECT_EQ(e.time, utcDosTime(mkset::testing::kInstallTime - 3600)) << e.name;
+}
+
+// The creation and access fields (bytes 14 to 19) of the root's entries of
+// a 1.44M image, one text per entry in directory order.
+std::vector<std::string> creationFields(const std::filesystem::path& image) {
+  const std::string bytes = readHostFile(image);
+  std::vector<std::string> fields;
+  for (std::size_t at = 19 * 512; at < 33 * 512 && at < bytes.size() && bytes[at] != 0; at += 32)
+    fields.push_back(bytes.substr(at + 14, 6));
+  return fields;
+}
+
+std::string packedField(std::uint32_t dosTime) {
+  std::string field;
+  for (std::uint32_t half : {dosTime & 0xFFFF, dosTime >> 16, dosTime >> 16})
+    field += {static_cast<char>(half & 0xFF), static_cast<char>(half >> 8)};
+  return field;
+}
+
+TEST_F(MksetTest, CreationAndAccessStampsAreWrittenAsTheProfilesDosWritesThem) {
+  ASSERT_EQ(mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "dos6"), "TZ=UTC0").status, 0);
+  const std::vector<std::string> dos6 = creationFields(image("dos6", 1));
+  EXPECT_EQ(dos6, std::vector<std::string>(3, std::string(6, '\0')));
+
+  SampleProduct dos7("DosVersion=7.10\r\n");
+  const Result made = runShell(dos7.tmp.path(), std::string("TZ=UTC0 ") + MKSET_EXE + " -q --profile " +
+                                                    shellQuote(dos7.profile()) + " 'C:\\DIST\\SAMPLE.DPK' " +
+                                                    shellQuote(dos7.tmp / "out"));
+  ASSERT_EQ(made.status, 0) << made.err;
+  // Written when the disk was, at the time of the disk's own newest file.
+  for (int k : {1, 2}) {
+    const std::time_t newest = k == 1 ? mkset::testing::kInstallTime + 60 : mkset::testing::kNewestTime;
+    const std::vector<std::string> fields = creationFields(dos7.tmp / "out" / ("DISK0" + std::to_string(k) + ".IMG"));
+    EXPECT_EQ(fields, std::vector<std::string>(3, packedField(utcDosTime(newest)))) << "disk " << k;
+  }
+}
+
+// A change to the product, and what it changes in the set.
+struct ProductChange {
+  const char* what;
+  std::function<void(const SampleProduct&)> change;
+  const char* comparison;  // mkset --compare's lines
+};
+
+class MksetChangeTest : public MksetTest, public ::testing::WithParamInterface<ProductChange> {};
+
+TEST_P(MksetChangeTest, OnlyTheDisksTheChangeReachesDiffer) {
+  ASSERT_EQ(mkset("-q 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "old")).status, 0);
+  GetParam().change(product);
+  const Result r = mkset("-q --compare " + shellQuote(product.tmp / "old") + " 'C:\\DIST\\SAMPLE.DPK' " +
+                         shellQuote(product.tmp / "new"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::size_t from = r.out.rfind("DISK01.IMG  ");
+  ASSERT_NE(from, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(from), GetParam().comparison);
+  // The verdicts are the images' own: the same bytes exactly where "same".
+  std::istringstream lines(GetParam().comparison);
+  for (std::string image, verdict; lines >> image >> verdict;) {
+    if (verdict == "same")
+      EXPECT_EQ(readHostFile(product.tmp / "old" / image), readHostFile(product.tmp / "new" / image)) << image;
+    if (verdict == "differs")
+      EXPECT_NE(readHostFile(product.tmp / "old" / image), readHostFile(product.tmp / "new" / image)) << image;
+  }
+}
+
+using mkset::testing::kInstallTime;
+using mkset::testing::putHost;
+using tools::testing::pattern;
+// Later than every source, the set's newest time until then.
+constexpr std::time_t kLater = mkset::testing::kNewestTime + 3600;
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, MksetChangeTest,
+    ::testing::Values(
+        ProductChange{"Nothing", [](const SampleProduct&) {}, "DISK01.IMG  same\nDISK02.IMG  same\n"},
+        ProductChange{"ASourceOfDisk2Touched",
+                      [](const SampleProduct& p) { putHost(p.dist() / "viewer.hlp", pattern(700000, 3), kLater); },
+                      "DISK01.IMG  same\nDISK02.IMG  differs\n"},
+        ProductChange{"ASourceOfDisk1Touched",
+                      [](const SampleProduct& p) { putHost(p.dist() / "viewer.exe", pattern(900000, 2), kLater); },
+                      "DISK01.IMG  differs\nDISK02.IMG  same\n"},
+        ProductChange{"ChangedInItsBlocks",
+                      [](const SampleProduct& p) {
+                        putHost(p.dist() / "manual.wri", "THE MANUAL\r\n", mkset::testing::kNewestTime);
+                      },
+                      "DISK01.IMG  same\nDISK02.IMG  differs\n"},
+        // Disk 1's label carries the set's byte total.
+        ProductChange{"GrownByABlock",
+                      [](const SampleProduct& p) {
+                        putHost(p.dist() / "manual.wri", std::string(1000, 'm'), mkset::testing::kNewestTime);
+                      },
+                      "DISK01.IMG  differs\nDISK02.IMG  differs\n"},
+        // The rows of disk 2 move onto disk 1.
+        ProductChange{"ShrunkSoThatOneDiskHoldsAll",
+                      [](const SampleProduct& p) { putHost(p.dist() / "viewer.exe", pattern(100000, 2), kInstallTime + 60); },
+                      "DISK01.IMG  differs\nDISK02.IMG  gone\n"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(MksetTest, CompareNeedsAnEarlierSetsFolder) {
+  const Result r = mkset("--compare " + shellQuote(product.tmp / "none") + " 'C:\\DIST\\SAMPLE.DPK' " +
+                         shellQuote(product.tmp / "new"));
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "mkset: --compare " + (product.tmp / "none").string() + ": no such folder\n");
+  EXPECT_FALSE(std::filesystem::exists(product.tmp / "new"));
 }
 
 TEST_F(MksetTest, TwoRunsAtOnceMakeTheSameSet) {
@@ -673,7 +779,7 @@ TEST_F(MksetTest, NoInstallerMakesTheSetTheBuilderWouldAskAbout) {
 TEST_F(MksetTest, HelpAndVersionGoToStandardOutput) {
   Result help = mkset("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: mkset [--profile FILE] [--no-installer] [--arrange=DOSPATH] [--quiet] PROJECT OUTDIR\n", 0),
+  EXPECT_EQ(help.out.rfind("Usage: mkset [--profile FILE] [--no-installer] [--arrange=DOSPATH] [--compare OLDDIR]\n", 0),
             0u);
   EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos);
   EXPECT_EQ(help.err, "");

@@ -217,6 +217,9 @@ class Fat12Volume {
   void markEntryDirty(std::uint32_t entryOffset) { markDirty(entryOffset / kSector); }
   // The packed time of entries written now; 0: the host's clock.
   std::uint32_t fixedTime = 0;
+  // Whether entries get creation and access stamps (DOS 7 and later keep
+  // them; earlier DOS leaves those bytes zero).
+  bool creationStamps = true;
   // Writes every changed sector to the device, in the order that keeps the
   // image sound after a kill at any write: data, the first FAT, the second,
   // the boot sector and directories, then the FATs again with the chains
@@ -417,10 +420,10 @@ class Fat12Volume {
     std::uint32_t now = fixedTime ? clampDosTime(fixedTime) : dosTimeNow();
     put16(&e[22], static_cast<std::uint16_t>(now));
     put16(&e[24], static_cast<std::uint16_t>(now >> 16));
-    // Creation and access stamps as DOS 7 and later keep them.
-    put16(&e[14], static_cast<std::uint16_t>(now));
-    put16(&e[16], static_cast<std::uint16_t>(now >> 16));
-    put16(&e[18], static_cast<std::uint16_t>(now >> 16));
+    const std::uint32_t created = creationStamps ? now : 0;
+    put16(&e[14], static_cast<std::uint16_t>(created));
+    put16(&e[16], static_cast<std::uint16_t>(created >> 16));
+    put16(&e[18], static_cast<std::uint16_t>(created >> 16));
     markEntryDirty(off);
   }
   DirEntry describe(std::uint32_t off) const {
@@ -1252,6 +1255,8 @@ void Fat12ImageDrive::setTime(const DrivePath& path, std::uint32_t dosTime) {
 }
 
 void Fat12ImageDrive::setFixedTime(std::uint32_t dosTime) { volume_->fixedTime = dosTime; }
+
+void Fat12ImageDrive::setCreationStamps(bool stamps) { volume_->creationStamps = stamps; }
 
 std::uint32_t Fat12ImageDrive::serialNumber() const {
   Fat12Volume& v = *volume_;

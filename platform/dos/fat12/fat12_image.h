@@ -119,6 +119,10 @@ class Fat12ImageDrive : public Drive {
   // dos_time.h says) instead of the host's clock's, so that what is written
   // does not depend on when; 0 goes back to the clock.
   void setFixedTime(std::uint32_t dosTime);
+  // Whether entries written from now on get creation and access stamps, as
+  // DOS 7 and later write them (the default), or leave those fields zero,
+  // as DOS 5 and 6 do.
+  void setCreationStamps(bool stamps);
 
   // The volume serial number of the boot sector's extended BPB (0 when the
   // boot sector has none), and setting it; kAccessDenied on a disk without

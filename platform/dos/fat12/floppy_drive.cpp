@@ -140,6 +140,7 @@ Fat12ImageDrive& FloppyDrive::disk() {
       // may be a link.
       disk_ = std::make_unique<Fat12ImageDrive>(HostSectorDevice::open(file_, held_));
       if (fixedTime_) disk_->setFixedTime(fixedTime_);
+      disk_->setCreationStamps(creationStamps_);
       damage_.clear();
       return *disk_;
     } catch (const EMachineError& e) {
@@ -147,6 +148,16 @@ Fat12ImageDrive& FloppyDrive::disk() {
     }
   }
   throw EInOutError(kGeneralFailure);
+}
+
+void FloppyDrive::setFixedTime(std::uint32_t dosTime) {
+  fixedTime_ = dosTime;
+  if (disk_) disk_->setFixedTime(dosTime);
+}
+
+void FloppyDrive::setCreationStamps(bool stamps) {
+  creationStamps_ = stamps;
+  if (disk_) disk_->setCreationStamps(stamps);
 }
 
 Fat12ImageDrive& FloppyDrive::writer() {

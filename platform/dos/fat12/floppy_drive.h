@@ -93,9 +93,11 @@ class FloppyDrive : public Drive {
   // chosen under the folder's lock, waited for up to lockPatience.
   std::string insertNextBlank();
   void setLockPatience(std::chrono::milliseconds patience) { lockPatience_ = patience; }
-  // Every disk inserted from now on stamps what it writes with this time
-  // (Fat12ImageDrive::setFixedTime).
-  void setFixedTime(std::uint32_t dosTime) { fixedTime_ = dosTime; }
+  // The disk in the drive and every disk inserted from now on stamp what
+  // they write with this time (Fat12ImageDrive::setFixedTime).
+  void setFixedTime(std::uint32_t dosTime);
+  // The same for creation and access stamps (Fat12ImageDrive::setCreationStamps).
+  void setCreationStamps(bool stamps) override;
   // Every blank formatted from now on gets this volume serial number
   // (formatFloppyImage); nothing goes back to one made from the clock.
   void setBlankSerial(std::optional<std::uint32_t> serial) { blankSerial_ = serial; }
@@ -144,6 +146,7 @@ class FloppyDrive : public Drive {
   bool held_ = false;
   WriteLocks* locks_ = nullptr;
   std::uint32_t fixedTime_ = 0;
+  bool creationStamps_ = true;
   std::chrono::milliseconds lockPatience_ = kLockPatience;
   std::optional<std::uint32_t> blankSerial_;
 };

@@ -1,0 +1,470 @@
+#include "tools/mkset/test_install.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "diskpack/copy_batch.h"
+#include "diskset/disk_set.h"
+#include "install/settings_block.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/fat12/fat12_image.h"
+#include "platform/dos/text_file.h"
+#include "platform/progman/program_manager.h"
+#include "platform/setup/standard_machine.h"
+#include "platform/win/default_machine.h"
+#include "platform/win/ini_file.h"
+#include "tools/mkset/image_digest.h"
+#include "tools/mkset/row_faults.h"
+
+extern char** environ;
+
+namespace mkset {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The receiving user's machine: C: a hard disk with Windows, A: the floppy
+// drive the set is read from.
+constexpr const char* kScratchProfile =
+    "[Machine]\r\nWindowsDir=C:\\WINDOWS\r\nDosVersion=6.22\r\nProgramManager=yes\r\nCurrentDrive=C\r\n"
+    "[Drive A]\r\nKind=floppy\r\nPath=floppies\r\n"
+    "[Drive C]\r\nKind=folder\r\nPath=c\r\nLabel=VELA\r\n";
+
+std::string imageName(std::size_t disk) {
+  char name[16];
+  std::snprintf(name, sizeof name, "DISK%02zu.IMG", disk);
+  return name;
+}
+
+void writeHost(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  if (!out) dos::throwMachineError({"Cannot write ", file.native()});
+}
+
+// The scratch folder, removed with what it holds unless kept.
+class Scratch {
+ public:
+  Scratch() {
+    std::string name = (fs::temp_directory_path() / "mkset-install-XXXXXX").string();
+    if (!::mkdtemp(name.data())) dos::throwMachineError({"Cannot make a folder in ", fs::temp_directory_path().native()});
+    path_ = name;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    if (!keep_) fs::remove_all(path_, ec);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const fs::path& path() const { return path_; }
+  void keep() { keep_ = true; }
+
+ private:
+  fs::path path_;
+  bool keep_ = false;
+};
+
+// One file the set installs: the row whose copy is the last made of its
+// name (a later copy replaces an earlier one), and its disk.
+struct Installed {
+  std::size_t row;
+  std::int32_t disk;
+};
+
+// What the set installs, in the order the destination's directory gets
+// the names (a name keeps the place of its first copy).
+struct Expected {
+  std::vector<std::string> order;
+  std::map<std::string, Installed> files;
+  std::vector<std::size_t> filesOfDisk;  // index k - 1
+};
+
+Expected expectedFiles(const diskpack::BatchProject& project, const diskset::SetLayout& layout) {
+  Expected e;
+  for (std::int32_t k = 1; k <= layout.diskCount(); ++k) {
+    std::map<std::string, bool> onDisk;
+    for (std::size_t row : layout.rowsOf(k)) {
+      const std::string name = dos::cutTo83(dos::extractFileName(project.paths[row]));
+      if (name == diskset::kInstallerName) continue;
+      onDisk[name] = true;
+      if (!e.files.count(name)) e.order.push_back(name);
+      e.files[name] = Installed{row, k};
+    }
+    e.filesOfDisk.push_back(onDisk.size());
+  }
+  return e;
+}
+
+// A file name inside a DOS directory: one backslash between them.
+std::string joinPath(const std::string& dir, const std::string& name) {
+  return !dir.empty() && dir.back() == '\\' ? dir + name : dir + "\\" + name;
+}
+
+bool isPicture(const std::string& name) {
+  const std::string ext = dos::extractFileExt(name);
+  return ext == ".BMP" || ext == ".SCR";
+}
+
+// The installer's account of its run (VELA_UI_DUMP): the text of each
+// component by name, and the questions asked, in order.
+struct Dump {
+  std::map<std::string, std::string> texts;
+  std::vector<std::string> asked;
+};
+
+std::vector<std::string> tabFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream cells(line);
+  for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+  return fields;
+}
+
+Dump readDump(const std::string& text) {
+  Dump d;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> f = tabFields(line);
+    if (f.empty()) continue;
+    if (f[0] == "asked") {
+      d.asked.push_back(f.size() > 3 ? f[3] : "");
+    } else if (f.size() > 3) {
+      d.texts[f[0]] = f[3];
+    }
+  }
+  return d;
+}
+
+// How the installer's process ended: its exit status, or why there is none.
+struct Ended {
+  std::optional<int> status;
+  std::string why;
+};
+
+Ended runInstaller(const fs::path& scratch, const std::vector<std::string>& later, int patienceSeconds) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool ours = entry.rfind("VELA_", 0) == 0 || entry.rfind("XDG_", 0) == 0;
+    for (const char* name : {"QT_QPA_PLATFORM=", "HOME="}) ours = ours || entry.rfind(name, 0) == 0;
+    if (ours) continue;
+    env.push_back(entry);
+  }
+  std::string disks;
+  for (const std::string& image : later) disks += (disks.empty() ? "" : ",") + image;
+  // Whatever the toolkit keeps between runs (its runtime folder, caches,
+  // settings) stays in the scratch folder too.
+  for (const char* folder : {"home", "runtime", "cache", "config", "data"}) {
+    std::error_code ec;
+    fs::create_directories(scratch / "user" / folder, ec);
+    fs::permissions(scratch / "user" / folder, fs::perms::owner_all, ec);
+  }
+  env.push_back("HOME=" + (scratch / "user" / "home").string());
+  env.push_back("XDG_RUNTIME_DIR=" + (scratch / "user" / "runtime").string());
+  env.push_back("XDG_CACHE_HOME=" + (scratch / "user" / "cache").string());
+  env.push_back("XDG_CONFIG_HOME=" + (scratch / "user" / "config").string());
+  env.push_back("XDG_DATA_HOME=" + (scratch / "user" / "data").string());
+  env.push_back("QT_QPA_PLATFORM=offscreen");
+  env.push_back("VELA_MACHINE=" + (scratch / "machine.ini").string());
+  env.push_back("VELA_UI_CLICK=Button1");
+  env.push_back("VELA_UI_DISKS=" + disks);
+  env.push_back("VELA_UI_DUMP=" + (scratch / "dump.txt").string());
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = (scratch / diskset::kInstallerName).string();
+  char* argv[] = {program.data(), nullptr};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string log = (scratch / "installer.log").string();
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, scratch.c_str());
+  pid_t pid = 0;
+  const int failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) return {std::nullopt, std::string("it could not be started: ") + std::strerror(failed)};
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(patienceSeconds);
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      if (WIFEXITED(status)) return {WEXITSTATUS(status), {}};
+      return {std::nullopt, "it was ended by signal " + std::to_string(WTERMSIG(status))};
+    }
+    if (done < 0 && errno != EINTR) return {std::nullopt, std::string("it was lost: ") + std::strerror(errno)};
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return {std::nullopt, "it had not finished after " + std::to_string(patienceSeconds) + " seconds and was stopped"};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string readEntry(dos::Fat12ImageDrive& disk, const std::string& name) {
+  auto file = disk.open({name}, dos::OpenAccess::Read);
+  std::string bytes(file->size(), '\0');
+  bytes.resize(file->read(bytes.data(), bytes.size()));
+  return bytes;
+}
+
+// The desktop entries the install may change, as they stand.
+struct DesktopEntries {
+  std::string wallpaper, screenSaver, active, timeout;
+};
+
+DesktopEntries desktopEntries(dos::Machine& machine, const std::string& windowsDir) {
+  auto ini = [&](const char* section, const char* key, const char* file) {
+    return win::GetPrivateProfileString(machine, windowsDir, section, key, "(none)", file);
+  };
+  return {ini("Desktop", "Wallpaper", "WIN.INI"), ini("Boot", "SCRNSAVE.EXE", "SYSTEM.INI"),
+          ini("Windows", "ScreenSaveActive", "WIN.INI"), ini("Windows", "ScreenSaveTimeOut", "WIN.INI")};
+}
+
+std::string attributesText(int attr) {
+  std::string text;
+  if (attr & dos::faReadOnly) text += " read-only";
+  if (attr & dos::faHidden) text += " hidden";
+  if (attr & dos::faSysFile) text += " system";
+  if (attr & dos::faArchive) text += " archive";
+  return text.empty() ? "none" : text.substr(1);
+}
+
+// Checks the scratch machine after the run; adds the faults, counting each
+// file's against its disk.
+class Inspection {
+ public:
+  Inspection(dos::Machine& source, const diskpack::BatchProject& project, const diskset::SetLayout& layout,
+             const Expected& expected, TestInstall& result)
+      : source_(source), project_(project), layout_(layout), expected_(expected), result_(result) {}
+
+  void files(dos::Machine& m, const std::string& windowsDir, const std::string& dest) {
+    for (const std::string& name : expected_.order) {
+      const Installed& file = expected_.files.at(name);
+      const std::string& path = project_.paths[file.row];
+      std::string bytes;
+      try {
+        bytes = dos::readWholeFile(source_, path);
+      } catch (const dos::Exception& e) {
+        fault(file.disk, name + ": its source " + path + " cannot be read: " + e.what());
+        continue;
+      }
+      const std::string installed = joinPath(dest, name);
+      if (isPicture(name)) {
+        const std::string copy = joinPath(windowsDir, name);
+        if (!m.fileExists(copy))
+          fault(file.disk, name + " is not in the Windows directory " + windowsDir);
+        else if (dos::readWholeFile(m, copy) != bytes)
+          fault(file.disk, copy + " differs from " + path);
+        if (m.fileExists(installed)) fault(file.disk, installed + " is left beside its copy in " + windowsDir);
+        continue;
+      }
+      if (!m.fileExists(installed)) {
+        fault(file.disk, name + " (" + path + ") is not installed in " + dest);
+        continue;
+      }
+      if (dos::readWholeFile(m, installed) != bytes) fault(file.disk, installed + " differs from " + path);
+      // The read-only attribute marks an installable file on its disk; the
+      // installer clears it once the file has its item.
+      const int attr = m.fileGetAttr(installed) & (dos::faReadOnly | dos::faHidden | dos::faSysFile | dos::faArchive);
+      if (attr != dos::faArchive)
+        fault(file.disk, installed + " is installed " + attributesText(attr) + ", not archive only");
+    }
+    dos::SearchRec rec;
+    const int all = dos::faReadOnly | dos::faHidden | dos::faSysFile | dos::faDirectory | dos::faArchive;
+    for (int found = m.findFirst(joinPath(dest, "*.*"), all, rec); found == 0; found = m.findNext(rec)) {
+      if (rec.name == "." || rec.name == ".." || (rec.attr & dos::faVolumeID)) continue;
+      if (!expected_.files.count(rec.name)) general(joinPath(dest, rec.name) + " is installed, but is no file of the set");
+    }
+    m.findClose(rec);
+  }
+
+  void desktop(dos::Machine& m, const std::string& windowsDir, const std::string& dest,
+               const std::string& groupName, std::optional<std::uint16_t> delay, const DesktopEntries& before) {
+    std::vector<std::string> items;
+    std::string lastBmp, lastScr;
+    for (const std::string& name : expected_.order) {
+      if (layout_.readOnly(expected_.files.at(name).row)) items.push_back(dest + "\\" + name);
+      const std::string ext = dos::extractFileExt(name);
+      if (ext == ".BMP") lastBmp = name;
+      if (ext == ".SCR") lastScr = name;
+    }
+    progman::ProgramManager pm(m, windowsDir);
+    if (auto group = pm.group(groupName)) {
+      std::vector<std::string> got;
+      for (const progman::ProgmanItem& item : group->items) got.push_back(item.command);
+      std::vector<std::string> want = items;
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+      std::vector<std::string> missing, extra;
+      std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
+      std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(extra));
+      for (const std::string& item : missing) general("the group \"" + groupName + "\" has no item " + item);
+      for (const std::string& item : extra) general("the group \"" + groupName + "\" has an item " + item + " of no read-only file");
+    } else {
+      general("Program Manager has no group \"" + groupName + "\", the settings block's");
+    }
+    const DesktopEntries now = desktopEntries(m, windowsDir);
+    const auto entry = [&](const std::string& what, const std::string& got, const std::string& want) {
+      if (got != want) general(what + " is \"" + got + "\", not \"" + want + "\"");
+    };
+    entry("WIN.INI [Desktop] Wallpaper", now.wallpaper, lastBmp.empty() ? before.wallpaper : lastBmp);
+    entry("SYSTEM.INI [Boot] SCRNSAVE.EXE", now.screenSaver,
+          lastScr.empty() ? before.screenSaver : windowsDir + "\\" + lastScr);
+    entry("WIN.INI [Windows] ScreenSaveActive", now.active, lastScr.empty() ? before.active : "1");
+    if (delay)
+      entry("WIN.INI [Windows] ScreenSaveTimeOut", now.timeout, lastScr.empty() ? before.timeout : std::to_string(*delay));
+  }
+
+  void fault(std::int32_t disk, const std::string& text) {
+    InstalledDisk& d = result_.disks[static_cast<std::size_t>(disk - 1)];
+    ++d.faults;
+    result_.faults.push_back(d.image + ": " + text);
+  }
+  void general(const std::string& text) { result_.faults.push_back(text); }
+
+ private:
+  dos::Machine& source_;
+  const diskpack::BatchProject& project_;
+  const diskset::SetLayout& layout_;
+  const Expected& expected_;
+  TestInstall& result_;
+};
+
+}  // namespace
+
+TestInstall testInstall(dos::Machine& machine, const PackedProject& packed, const std::vector<fs::path>& images,
+                        bool keep, int patienceSeconds) {
+  TestInstall result;
+  const auto general = [&](const std::string& text) { result.faults.push_back(text); };
+  if (auto refusal = unmeasuredRowRefusal(machine, packed.loaded.paths, packed.measured)) {
+    general(packed.projectFileName + ": " + *refusal);
+    return result;
+  }
+  const diskpack::BatchProject project = packed.batchProject();
+  const diskpack::BatchPlan plan = diskpack::planBatch(project);
+  const diskset::SetLayout layout = diskpack::setLayout(project, plan);
+  const auto n = static_cast<std::size_t>(layout.diskCount());
+  if (images.size() != n) {
+    general("the set has " + std::to_string(n) + " disks, " + std::to_string(images.size()) + " images are given");
+    return result;
+  }
+  const Expected expected = expectedFiles(project, layout);
+  for (std::size_t k = 1; k <= n; ++k) result.disks.push_back({images[k - 1].string(), expected.filesOfDisk[k - 1], 0});
+
+  Scratch scratch;
+  if (keep) {
+    scratch.keep();
+    result.kept = scratch.path();
+  }
+  const fs::path& root = scratch.path();
+  win::createMachineWithoutSample(root, root / "machine.ini");
+  writeHost(root / "machine.ini", kScratchProfile);
+  std::vector<std::string> later;
+  for (std::size_t k = 1; k <= n; ++k) {
+    std::error_code ec;
+    fs::copy_file(images[k - 1], root / "floppies" / imageName(k), ec);
+    if (ec) dos::throwMachineError({images[k - 1].native(), ": cannot be copied: ", ec.message()});
+    if (k > 1) later.push_back(imageName(k));
+  }
+
+  // The installer as disk 1 carries it.
+  std::string installer;
+  try {
+    dos::Fat12ImageDrive first(root / "floppies" / imageName(1));
+    installer = readEntry(first, diskset::kInstallerName);
+  } catch (const dos::Exception& e) {
+    general(images[0].string() + ": its " + diskset::kInstallerName + " cannot be read: " + e.what());
+    return result;
+  }
+  writeHost(root / diskset::kInstallerName, installer);
+  ::chmod((root / diskset::kInstallerName).c_str(), 0755);
+  std::string groupName;
+  std::optional<std::uint16_t> delay;
+  if (auto at = install::findSettingsBlock(installer)) {
+    const install::SettingsBlock block(reinterpret_cast<const std::uint8_t*>(installer.data()) + *at,
+                                       install::kSettingsBlockSize);
+    groupName = install::groupNameField(block).c_str();
+    try {
+      delay = install::screenSaverDelay(block);
+    } catch (const dos::Exception&) {
+      general("the settings block's screen-saver delay \"" +
+              std::string(install::fieldBytes(block, install::kDelayField).c_str()) + "\" is not a number");
+    }
+  } else {
+    general(std::string(diskset::kInstallerName) + " of " + images[0].string() + " holds no settings block");
+  }
+
+  DesktopEntries before;
+  {
+    win::MachineSetup fresh = setup::openMachineProfile(root / "machine.ini");
+    before = desktopEntries(*fresh.machine, fresh.windowsDir);
+  }
+  const Ended ended = runInstaller(root, later, patienceSeconds);
+  if (!ended.status) {
+    general("the installer did not end by itself: " + ended.why);
+    return result;
+  }
+  const fs::path dumpFile = root / "dump.txt";
+  std::error_code ec;
+  if (!fs::exists(dumpFile, ec)) {
+    std::string log = readHostFile(root / "installer.log", 2000);
+    general("the installer ended with status " + std::to_string(*ended.status) + " and gave no account of its run" +
+            (log.empty() ? "" : ": " + log.substr(0, log.find('\n'))));
+    return result;
+  }
+  const Dump dump = readDump(readHostFile(dumpFile));
+  std::vector<std::string> prompts;
+  for (std::size_t k = 2; k <= n; ++k) prompts.push_back("Insert Disk " + std::to_string(k) + " of " + std::to_string(n));
+  std::size_t prompt = 0;
+  for (const std::string& asked : dump.asked) {
+    if (prompt < prompts.size() && asked == prompts[prompt]) {
+      ++prompt;
+      continue;
+    }
+    general("the installer asked \"" + asked + "\"");
+  }
+  for (; prompt < prompts.size(); ++prompt) general("the installer did not ask \"" + prompts[prompt] + "\"");
+  const auto gauge = dump.texts.find("Gauge1");
+  if (gauge == dump.texts.end() || gauge->second != "100")
+    general("the installer's gauge ended at " + (gauge == dump.texts.end() ? std::string("nothing") : gauge->second) +
+            ", not 100");
+  const auto edit = dump.texts.find("Edit1");
+  const std::string dest = edit == dump.texts.end() ? "" : edit->second;
+
+  win::MachineSetup receiving = setup::openMachineProfile(root / "machine.ini");
+  dos::Machine& m = *receiving.machine;
+  Inspection inspect(machine, project, layout, expected, result);
+  if (dest.empty() || !m.directoryExists(dest)) {
+    general("the installer made no destination directory" + (dest.empty() ? std::string() : " " + dest));
+    return result;
+  }
+  result.inspected = true;
+  inspect.files(m, receiving.windowsDir, m.expandFileName(dest));
+  inspect.desktop(m, receiving.windowsDir, dest, groupName, delay, before);
+  return result;
+}
+
+}  // namespace mkset

@@ -79,5 +79,35 @@ TEST(StandardMachineTest, ProfileCanNameOneImageFile) {
   EXPECT_THROW(openMachineProfile(tmp / "broken.ini"), dos::EMachineError);
 }
 
+
+// The floppy drives of a profile write directory entries as its DOS does:
+// creation and access stamps from DOS 7 on, none before. Both kinds of
+// floppy drive, a folder of images and one image.
+TEST(StandardMachineTest, FloppiesStampEntriesAsTheProfilesDosDoes) {
+  for (const auto& [version, stamps] : {std::pair{"6.22", false}, std::pair{"5.0", false}, std::pair{"7.10", true}}) {
+    dos::TempFolder tmp;
+    std::filesystem::create_directories(tmp / "c" / "WINDOWS");
+    std::filesystem::create_directories(tmp / "floppies");
+    dos::formatFloppyImage(tmp / "floppies" / "DISK01.IMG", "ONE");
+    dos::formatFloppyImage(tmp / "disk.img", "TWO");
+    std::ofstream(tmp / "machine.ini") << "[Machine]\r\nWindowsDir=C:\\WINDOWS\r\nDosVersion=" << version << "\r\n"
+                                       << "[Drive C]\r\nKind=folder\r\nPath=c\r\n"
+                                       << "[Drive A]\r\nKind=floppy\r\nPath=floppies\r\n"
+                                       << "[Drive B]\r\nKind=image\r\nPath=disk.img\r\n";
+    win::MachineSetup s = openMachineProfile(tmp / "machine.ini");
+    for (const auto& [file, image] :
+         {std::pair{"A:\\F.TXT", tmp / "floppies" / "DISK01.IMG"}, std::pair{"B:\\F.TXT", tmp / "disk.img"}}) {
+      s.machine->fileCreate(file)->close();
+      std::ifstream in(image, std::ios::binary);
+      std::string root(512, '\0');
+      in.seekg(19 * 512);
+      in.read(root.data(), 512);
+      // The label's entry first, then the file's.
+      ASSERT_EQ(root.substr(32, 11), "F       TXT") << version;
+      EXPECT_EQ(root.substr(32 + 14, 6) != std::string(6, '\0'), stamps) << version << " " << file;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace setup

@@ -597,14 +597,15 @@ std::optional<DirEntry> HostDrive::Impl::stat(const DrivePath& path) {
 }
 
 fs::path HostDrive::Impl::hostPathOf(const DrivePath& path) {
-  auto e = find(path);
+  // The host path alone: no status needed where the listing tells the kind.
+  auto e = find(path, false);
   return e ? fs::path(e->target) : fs::path();
 }
 
 void HostDrive::Impl::makeDir(const DrivePath& path) {
   if (path.empty()) fail(kAccessDenied);
   DrivePath parentPath(path.begin(), path.end() - 1);
-  auto parent = find(parentPath);
+  auto parent = find(parentPath, false);  // its kind and host path suffice
   if (!parent || !parent->isDir || !isValid83Name(path.back())) fail(kPathNotFound);
   if (find(path)) fail(kAccessDenied);
   const std::string host = joined(parent->target, upperCase(path.back()).c_str());
@@ -653,7 +654,7 @@ std::unique_ptr<DriveFile> HostDrive::Impl::open(const DrivePath& path, OpenAcce
 std::unique_ptr<DriveFile> HostDrive::Impl::create(const DrivePath& path) {
   if (path.empty()) fail(kAccessDenied);
   DrivePath parentPath(path.begin(), path.end() - 1);
-  auto parent = find(parentPath);
+  auto parent = find(parentPath, false);  // its kind and host path suffice
   if (!parent || !parent->isDir || !isValid83Name(path.back())) fail(kPathNotFound);
   int fd;
   if (auto e = find(path)) {

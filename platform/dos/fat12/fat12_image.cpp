@@ -543,7 +543,22 @@ void Fat12Volume::load() {
                        std::to_string(kFloppyImageBytes));
   ::clock_gettime(CLOCK_REALTIME_COARSE, &lookedAt_);
   try {
-    device_->read(0, kTotalSectors, img_.data());
+    // The system area, then the clusters the first FAT gives a file or
+    // directory (or marks otherwise than free), in runs: a free cluster
+    // holds nothing anyone reads, and stays zeros until it is written.
+    // A blank disk is read as its 33 sectors.
+    device_->read(0, kDataStart, img_.data());
+    for (std::uint16_t c = kFirstCluster; c <= kLastCluster;) {
+      if (fat(c) == 0) {
+        std::memset(clusterData(c), 0, kSector);
+        ++c;
+        continue;
+      }
+      std::uint16_t end = c;
+      while (end <= kLastCluster && fat(end) != 0) ++end;
+      device_->read(kDataStart + c - kFirstCluster, end - c, clusterData(c));
+      c = end;
+    }
   } catch (const EInOutError&) {
     damaged(host_, "it cannot be read");
   }

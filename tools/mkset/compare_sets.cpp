@@ -10,7 +10,7 @@ namespace mkset {
 namespace {
 
 std::string imageName(std::size_t disk) {
-  char name[16];
+  char name[32];
   std::snprintf(name, sizeof name, "DISK%02zu.IMG", disk);
   return name;
 }

@@ -213,10 +213,10 @@ TEST_P(MksetChangeTest, OnlyTheDisksTheChangeReachesDiffer) {
   // The verdicts are the images' own: the same bytes exactly where "same".
   std::istringstream lines(GetParam().comparison);
   for (std::string image, verdict; lines >> image >> verdict;) {
-    if (verdict == "same")
-      EXPECT_EQ(readHostFile(product.tmp / "old" / image), readHostFile(product.tmp / "new" / image)) << image;
-    if (verdict == "differs")
-      EXPECT_NE(readHostFile(product.tmp / "old" / image), readHostFile(product.tmp / "new" / image)) << image;
+    const bool same = readHostFile(product.tmp / "old" / image) == readHostFile(product.tmp / "new" / image);
+    if (verdict == "same" || verdict == "differs") {
+      EXPECT_EQ(same, verdict == "same") << image;
+    }
   }
 }
 

@@ -1,23 +1,12 @@
 #include "tools/mkset/test_install.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <optional>
-#include <sstream>
-#include <thread>
 
 #include "diskpack/copy_batch.h"
 #include "diskset/disk_set.h"
@@ -31,9 +20,8 @@
 #include "platform/win/default_machine.h"
 #include "platform/win/ini_file.h"
 #include "tools/mkset/image_digest.h"
+#include "tools/mkset/installer_run.h"
 #include "tools/mkset/row_faults.h"
-
-extern char** environ;
 
 namespace mkset {
 
@@ -49,7 +37,7 @@ constexpr const char* kScratchProfile =
     "[Drive C]\r\nKind=folder\r\nPath=c\r\nLabel=VELA\r\n";
 
 std::string imageName(std::size_t disk) {
-  char name[16];
+  char name[32];
   std::snprintf(name, sizeof name, "DISK%02zu.IMG", disk);
   return name;
 }
@@ -122,105 +110,6 @@ std::string joinPath(const std::string& dir, const std::string& name) {
 bool isPicture(const std::string& name) {
   const std::string ext = dos::extractFileExt(name);
   return ext == ".BMP" || ext == ".SCR";
-}
-
-// The installer's account of its run (VELA_UI_DUMP): the text of each
-// component by name, and the questions asked, in order.
-struct Dump {
-  std::map<std::string, std::string> texts;
-  std::vector<std::string> asked;
-};
-
-std::vector<std::string> tabFields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream cells(line);
-  for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
-  return fields;
-}
-
-Dump readDump(const std::string& text) {
-  Dump d;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    const std::vector<std::string> f = tabFields(line);
-    if (f.empty()) continue;
-    if (f[0] == "asked") {
-      d.asked.push_back(f.size() > 3 ? f[3] : "");
-    } else if (f.size() > 3) {
-      d.texts[f[0]] = f[3];
-    }
-  }
-  return d;
-}
-
-// How the installer's process ended: its exit status, or why there is none.
-struct Ended {
-  std::optional<int> status;
-  std::string why;
-};
-
-Ended runInstaller(const fs::path& scratch, const std::vector<std::string>& later, int patienceSeconds) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    bool ours = entry.rfind("VELA_", 0) == 0 || entry.rfind("XDG_", 0) == 0;
-    for (const char* name : {"QT_QPA_PLATFORM=", "HOME="}) ours = ours || entry.rfind(name, 0) == 0;
-    if (ours) continue;
-    env.push_back(entry);
-  }
-  std::string disks;
-  for (const std::string& image : later) disks += (disks.empty() ? "" : ",") + image;
-  // Whatever the toolkit keeps between runs (its runtime folder, caches,
-  // settings) stays in the scratch folder too.
-  for (const char* folder : {"home", "runtime", "cache", "config", "data"}) {
-    std::error_code ec;
-    fs::create_directories(scratch / "user" / folder, ec);
-    fs::permissions(scratch / "user" / folder, fs::perms::owner_all, ec);
-  }
-  env.push_back("HOME=" + (scratch / "user" / "home").string());
-  env.push_back("XDG_RUNTIME_DIR=" + (scratch / "user" / "runtime").string());
-  env.push_back("XDG_CACHE_HOME=" + (scratch / "user" / "cache").string());
-  env.push_back("XDG_CONFIG_HOME=" + (scratch / "user" / "config").string());
-  env.push_back("XDG_DATA_HOME=" + (scratch / "user" / "data").string());
-  env.push_back("QT_QPA_PLATFORM=offscreen");
-  env.push_back("VELA_MACHINE=" + (scratch / "machine.ini").string());
-  env.push_back("VELA_UI_CLICK=Button1");
-  env.push_back("VELA_UI_DISKS=" + disks);
-  env.push_back("VELA_UI_DUMP=" + (scratch / "dump.txt").string());
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = (scratch / diskset::kInstallerName).string();
-  char* argv[] = {program.data(), nullptr};
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const std::string log = (scratch / "installer.log").string();
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addchdir_np(&actions, scratch.c_str());
-  pid_t pid = 0;
-  const int failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed) return {std::nullopt, std::string("it could not be started: ") + std::strerror(failed)};
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(patienceSeconds);
-  for (;;) {
-    int status = 0;
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      if (WIFEXITED(status)) return {WEXITSTATUS(status), {}};
-      return {std::nullopt, "it was ended by signal " + std::to_string(WTERMSIG(status))};
-    }
-    if (done < 0 && errno != EINTR) return {std::nullopt, std::string("it was lost: ") + std::strerror(errno)};
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return {std::nullopt, "it had not finished after " + std::to_string(patienceSeconds) + " seconds and was stopped"};
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
 }
 
 std::string readEntry(dos::Fat12ImageDrive& disk, const std::string& name) {
@@ -353,6 +242,53 @@ class Inspection {
   TestInstall& result_;
 };
 
+// What the installer's settings block gives the desktop; a block that is
+// missing or cannot be read is a fault of the set.
+struct BlockValues {
+  std::string groupName;
+  std::optional<std::uint16_t> delay;
+};
+
+BlockValues blockValues(const std::string& installer, const std::string& firstImage, std::vector<std::string>& faults) {
+  BlockValues values;
+  const auto at = install::findSettingsBlock(installer);
+  if (!at) {
+    faults.push_back(std::string(diskset::kInstallerName) + " of " + firstImage + " holds no settings block");
+    return values;
+  }
+  const install::SettingsBlock block(reinterpret_cast<const std::uint8_t*>(installer.data()) + *at,
+                                     install::kSettingsBlockSize);
+  // The combo box keeps what stands before a NUL.
+  values.groupName = install::groupNameField(block).c_str();
+  try {
+    values.delay = install::screenSaverDelay(block);
+  } catch (const dos::Exception&) {
+    faults.push_back("the settings block's screen-saver delay \"" +
+                     std::string(install::fieldBytes(block, install::kDelayField).c_str()) + "\" is not a number");
+  }
+  return values;
+}
+
+// The installer's own account: it asked for disks 2 to n in order and
+// nothing else, and its gauge ended full.
+void checkAccount(const InstallerDump& dump, std::size_t n, std::vector<std::string>& faults) {
+  std::vector<std::string> prompts;
+  for (std::size_t k = 2; k <= n; ++k) prompts.push_back("Insert Disk " + std::to_string(k) + " of " + std::to_string(n));
+  std::size_t prompt = 0;
+  for (const std::string& asked : dump.asked) {
+    if (prompt < prompts.size() && asked == prompts[prompt]) {
+      ++prompt;
+      continue;
+    }
+    faults.push_back("the installer asked \"" + asked + "\"");
+  }
+  for (; prompt < prompts.size(); ++prompt) faults.push_back("the installer did not ask \"" + prompts[prompt] + "\"");
+  const auto gauge = dump.texts.find("Gauge1");
+  if (gauge == dump.texts.end() || gauge->second != "100")
+    faults.push_back("the installer's gauge ended at " +
+                     (gauge == dump.texts.end() ? std::string("nothing") : gauge->second) + ", not 100");
+}
+
 }  // namespace
 
 TestInstall testInstall(dos::Machine& machine, const PackedProject& packed, const std::vector<fs::path>& images,
@@ -401,56 +337,25 @@ TestInstall testInstall(dos::Machine& machine, const PackedProject& packed, cons
   }
   writeHost(root / diskset::kInstallerName, installer);
   ::chmod((root / diskset::kInstallerName).c_str(), 0755);
-  std::string groupName;
-  std::optional<std::uint16_t> delay;
-  if (auto at = install::findSettingsBlock(installer)) {
-    const install::SettingsBlock block(reinterpret_cast<const std::uint8_t*>(installer.data()) + *at,
-                                       install::kSettingsBlockSize);
-    groupName = install::groupNameField(block).c_str();
-    try {
-      delay = install::screenSaverDelay(block);
-    } catch (const dos::Exception&) {
-      general("the settings block's screen-saver delay \"" +
-              std::string(install::fieldBytes(block, install::kDelayField).c_str()) + "\" is not a number");
-    }
-  } else {
-    general(std::string(diskset::kInstallerName) + " of " + images[0].string() + " holds no settings block");
-  }
-
+  const BlockValues block = blockValues(installer, images[0].string(), result.faults);
   DesktopEntries before;
   {
     win::MachineSetup fresh = setup::openMachineProfile(root / "machine.ini");
     before = desktopEntries(*fresh.machine, fresh.windowsDir);
   }
-  const Ended ended = runInstaller(root, later, patienceSeconds);
-  if (!ended.status) {
-    general("the installer did not end by itself: " + ended.why);
+  const InstallerRun ran =
+      runInstallerHeadless(root / diskset::kInstallerName, root, root / "machine.ini", later, patienceSeconds);
+  if (!ran.status) {
+    general("the installer did not end by itself: " + ran.why);
     return result;
   }
-  const fs::path dumpFile = root / "dump.txt";
-  std::error_code ec;
-  if (!fs::exists(dumpFile, ec)) {
-    std::string log = readHostFile(root / "installer.log", 2000);
-    general("the installer ended with status " + std::to_string(*ended.status) + " and gave no account of its run" +
-            (log.empty() ? "" : ": " + log.substr(0, log.find('\n'))));
+  if (!ran.dump) {
+    general("the installer ended with status " + std::to_string(*ran.status) + " and gave no account of its run" +
+            (ran.log.empty() ? "" : ": " + ran.log));
     return result;
   }
-  const Dump dump = readDump(readHostFile(dumpFile));
-  std::vector<std::string> prompts;
-  for (std::size_t k = 2; k <= n; ++k) prompts.push_back("Insert Disk " + std::to_string(k) + " of " + std::to_string(n));
-  std::size_t prompt = 0;
-  for (const std::string& asked : dump.asked) {
-    if (prompt < prompts.size() && asked == prompts[prompt]) {
-      ++prompt;
-      continue;
-    }
-    general("the installer asked \"" + asked + "\"");
-  }
-  for (; prompt < prompts.size(); ++prompt) general("the installer did not ask \"" + prompts[prompt] + "\"");
-  const auto gauge = dump.texts.find("Gauge1");
-  if (gauge == dump.texts.end() || gauge->second != "100")
-    general("the installer's gauge ended at " + (gauge == dump.texts.end() ? std::string("nothing") : gauge->second) +
-            ", not 100");
+  const InstallerDump& dump = *ran.dump;
+  checkAccount(dump, n, result.faults);
   const auto edit = dump.texts.find("Edit1");
   const std::string dest = edit == dump.texts.end() ? "" : edit->second;
 
@@ -463,7 +368,7 @@ TestInstall testInstall(dos::Machine& machine, const PackedProject& packed, cons
   }
   result.inspected = true;
   inspect.files(m, receiving.windowsDir, m.expandFileName(dest));
-  inspect.desktop(m, receiving.windowsDir, dest, groupName, delay, before);
+  inspect.desktop(m, receiving.windowsDir, dest, block.groupName, block.delay, before);
   return result;
 }
 

@@ -5,7 +5,7 @@
 // its own (drive C: a new folder with a Windows directory holding the
 // default WIN.INI and SYSTEM.INI, Program Manager, drive A: a floppy drive
 // over copies of the images), Install is clicked and every disk prompt is
-// answered with the next image. Then what the user would find is checked
+// answered with the next image (installer_run.h). Then what the user would find is checked
 // against the project and the settings block of that installer:
 //
 //   - every file of the set in the destination, byte for byte as its source

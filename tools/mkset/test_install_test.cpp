@@ -137,7 +137,9 @@ TEST_P(SpoiledSetTest, TheDifferenceIsNamedAndTheRunFails) {
   std::string fault = c.fault;
   if (const auto at = fault.find("IMAGE"); at != std::string::npos) fault.replace(at, 5, "out/" + image.filename().string());
   EXPECT_NE(r.out.find("\n" + fault + "\n"), std::string::npos) << r.out;
-  if (*c.faultyDisk) EXPECT_NE(r.out.find(c.faultyDisk), std::string::npos) << r.out;
+  if (*c.faultyDisk) {
+    EXPECT_NE(r.out.find(c.faultyDisk), std::string::npos) << r.out;
+  }
   EXPECT_EQ(r.err.find("installs as it should"), std::string::npos);
   EXPECT_EQ(scratchLeft(), "");
 }

@@ -581,12 +581,19 @@ void Fat12Volume::refresh() {
     // lies before a look that found them as we believe (where change times
     // are exact, once after each of our writes); a sector we have yet to
     // store (after a failed write) may hold anything.
+    // Where change times are exact only the moment between our write and
+    // our look after it is left, and a program that changes a file there
+    // writes the boot sector, the first FAT or the root directory: the
+    // second FAT, its copy, is not read again.
     struct timespec at {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &at);
+    const std::uint32_t skipFrom = exactTimes_ ? kFatStart + kFatSectors : kRootStart;
     try {
-      device_->read(0, kDataStart, now_.data());
+      device_->read(0, skipFrom, now_.data());
+      device_->read(kRootStart, kDataStart - kRootStart, &now_[kRootStart * kSector]);
       for (std::uint32_t s = 0; s < kDataStart && !changed; ++s)
-        changed = !dirty_[s] && std::memcmp(&now_[s * kSector], &onDisk_[s * kSector], kSector) != 0;
+        changed = !dirty_[s] && (s < skipFrom || s >= kRootStart) &&
+                  std::memcmp(&now_[s * kSector], &onDisk_[s * kSector], kSector) != 0;
     } catch (const EInOutError&) {
       changed = true;
     }

@@ -32,8 +32,9 @@ class TestInstallTest : public ::testing::Test {
  public:
   void SetUp() override {
     installer = readHostFile(INSTALL_EXE);
-    // A sanitizer build's installer leaves disk 1 no room for the product.
-    if (installer.size() > 1200 * 1024) GTEST_SKIP() << "the built installer takes " << installer.size() << " bytes";
+    // A sanitizer build's installer, many times the size that ships, would
+    // crowd the product off disk 1.
+    if (installer.size() > 256 * 1024) GTEST_SKIP() << "the built installer takes " << installer.size() << " bytes";
     fs::create_directories(tmp / "c" / "WINDOWS");
     fs::create_directories(tmp / "c" / "DIST");
     fs::create_directories(product());

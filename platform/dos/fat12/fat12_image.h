@@ -122,7 +122,7 @@ class Fat12ImageDrive : public Drive {
   // Whether entries written from now on get creation and access stamps, as
   // DOS 7 and later write them (the default), or leave those fields zero,
   // as DOS 5 and 6 do.
-  void setCreationStamps(bool stamps);
+  void setCreationStamps(bool stamps) override;
 
   // The volume serial number of the boot sector's extended BPB (0 when the
   // boot sector has none), and setting it; kAccessDenied on a disk without

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
 
 namespace dos {
 
@@ -18,10 +17,11 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
 
 bool changesAlwaysShow(const std::filesystem::path& folder) {
   for (int attempt = 0; attempt < 4; ++attempt) {
-    std::string name = (folder / ".vela-ctime-XXXXXX").native();
-    const int fd = ::mkstemp(name.data());
+    // A file without a name (O_TMPFILE): nothing shows in the folder, and
+    // nothing is left there whenever the program ends. File systems
+    // without such files keep coarse times anyway.
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    ::unlink(name.c_str());
     struct timespec before {}, after {};
     struct stat looked {}, first {}, second {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &before);

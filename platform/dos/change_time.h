@@ -24,9 +24,10 @@ inline bool settledBefore(std::int64_t changedSec, std::int64_t changedNsec, con
 // at a file's status a change time of its own, even within one tick of the
 // coarse clock (the "multigrain" time stamps of newer Linux kernels): then a
 // status found as it was at a look means that nothing changed since, and no
-// content need be compared. Tried on a scratch file made in the folder and
-// removed again; false when it cannot be told (a folder that cannot be
-// written, a clock that ticked during every try).
+// content need be compared. Tried on a nameless scratch file in the folder
+// (O_TMPFILE), which nothing else sees; false when it cannot be told (a
+// folder that cannot be written, a file system without such files, a clock
+// that ticked during every try).
 bool changesAlwaysShow(const std::filesystem::path& folder);
 
 }  // namespace dos

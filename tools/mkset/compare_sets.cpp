@@ -1,21 +1,11 @@
 #include "tools/mkset/compare_sets.h"
 
-#include <cstdio>
 #include <system_error>
 
+#include "platform/dos/fat12/floppy_drive.h"
 #include "tools/mkset/image_digest.h"
 
 namespace mkset {
-
-namespace {
-
-std::string imageName(std::size_t disk) {
-  char name[32];
-  std::snprintf(name, sizeof name, "DISK%02zu.IMG", disk);
-  return name;
-}
-
-}  // namespace
 
 std::vector<DiskComparison> compareWithOldSet(const std::vector<std::pair<std::string, std::string>>& imagesAndSums,
                                               const std::filesystem::path& oldDir) {
@@ -33,7 +23,7 @@ std::vector<DiskComparison> compareWithOldSet(const std::vector<std::pair<std::s
   // A set's disks are numbered without gaps, so the old set's further disks
   // follow on from the new set's last.
   for (std::size_t disk = imagesAndSums.size() + 1; disk <= 99; ++disk) {
-    const std::string image = imageName(disk);
+    const std::string image = dos::setImageName(static_cast<int>(disk));
     if (!std::filesystem::exists(oldDir / image, ec)) break;
     out.push_back({image, DiskComparison::Verdict::kGone});
   }

@@ -11,6 +11,7 @@
 #include "diskpack/copy_batch.h"
 #include "diskset/disk_set.h"
 #include "install/settings_block.h"
+#include "platform/dos/fat12/floppy_drive.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/fat12/fat12_image.h"
@@ -36,11 +37,6 @@ constexpr const char* kScratchProfile =
     "[Drive A]\r\nKind=floppy\r\nPath=floppies\r\n"
     "[Drive C]\r\nKind=folder\r\nPath=c\r\nLabel=VELA\r\n";
 
-std::string imageName(std::size_t disk) {
-  char name[32];
-  std::snprintf(name, sizeof name, "DISK%02zu.IMG", disk);
-  return name;
-}
 
 void writeHost(const fs::path& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -321,15 +317,15 @@ TestInstall testInstall(dos::Machine& machine, const PackedProject& packed, cons
   std::vector<std::string> later;
   for (std::size_t k = 1; k <= n; ++k) {
     std::error_code ec;
-    fs::copy_file(images[k - 1], root / "floppies" / imageName(k), ec);
+    fs::copy_file(images[k - 1], root / "floppies" / dos::setImageName(static_cast<int>(k)), ec);
     if (ec) dos::throwMachineError({images[k - 1].native(), ": cannot be copied: ", ec.message()});
-    if (k > 1) later.push_back(imageName(k));
+    if (k > 1) later.push_back(dos::setImageName(static_cast<int>(k)));
   }
 
   // The installer as disk 1 carries it.
   std::string installer;
   try {
-    dos::Fat12ImageDrive first(root / "floppies" / imageName(1));
+    dos::Fat12ImageDrive first(root / "floppies" / dos::setImageName(1));
     installer = readEntry(first, diskset::kInstallerName);
   } catch (const dos::Exception& e) {
     general(images[0].string() + ": its " + diskset::kInstallerName + " cannot be read: " + e.what());

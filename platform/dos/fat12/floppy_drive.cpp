@@ -18,6 +18,12 @@
 #include "platform/dos/write_locks.h"
 
 namespace dos {
+
+std::string setImageName(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "DISK%02d.IMG", n);
+  return name;
+}
 namespace fs = std::filesystem;
 namespace {
 
@@ -316,8 +322,7 @@ std::string FloppyDrive::insertNextBlank() {
                           "Floppy image folder " + folder_.native())};
   removeStaleTemps(folder_);
   for (int n = 1; n < 10000; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "DISK%02d.IMG", n);
+    const std::string name = setImageName(n);
     // A link of the name takes the number too, leading where it may.
     if (fs::exists(fs::symlink_status(folder_ / name, ec))) continue;
     if (makeBlank(name, false)) {

@@ -58,6 +58,10 @@
 
 namespace dos {
 
+// The name a folder of images gives disk n of a set: "DISK" and n in two
+// digits at least, ".IMG" (DISK01.IMG ... DISK99.IMG).
+std::string setImageName(int n);
+
 class FloppyDrive : public Drive {
  public:
   // The folder must exist (EMachineError otherwise). No disk is inserted.

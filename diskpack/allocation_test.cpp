@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "platform/dos/host_drive.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 
 namespace diskpack {
 namespace {

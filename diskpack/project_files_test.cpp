@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/dos/faulty_drive.h"
-#include "platform/dos/forwarding_drive.h"
+#include "platform/dos/testing/faulty_drive.h"
+#include "platform/dos/testing/forwarding_drive.h"
 #include "platform/dos/host_drive.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/dos/text_file.h"
 
 namespace diskpack {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "install/install_test_support.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 
 namespace install {
 namespace {

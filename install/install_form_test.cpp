@@ -23,7 +23,7 @@
 #include "install/progress.h"
 #include "install/settings_block.h"
 #include "platform/dos/fat12/floppy_drive.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/dos/text_file.h"
 #include "platform/progman/program_manager.h"
 #include "platform/ui/scripted_dialogs.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/dos/drive.h"
-#include "platform/dos/faulty_drive.h"
-#include "platform/dos/forwarding_drive.h"
+#include "platform/dos/testing/faulty_drive.h"
+#include "platform/dos/testing/forwarding_drive.h"
 #include "platform/dos/host_drive.h"
 
 namespace install::testing {

@@ -27,7 +27,7 @@
 #include "platform/dos/fat12/fat12_image.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/fat12/floppy_drive.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/progman/program_manager.h"
 #include "road/road_test_support.h"
 #include "platform/setup/standard_machine.h"

@@ -24,7 +24,7 @@
 #include "platform/dos/fat12/floppy_drive.h"
 #include "platform/dos/host_drive.h"
 #include "platform/dos/machine.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/dos/text_file.h"
 #include "platform/progman/program_manager.h"
 #include "platform/win/ini_text.h"

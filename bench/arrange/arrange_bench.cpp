@@ -33,7 +33,7 @@
 #include "diskpack/floppy_format.h"
 #include "diskset/disk_set.h"
 #include "platform/dos/host_drive.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "diskpack/form1.h"
 #include "platform/dos/host_drive.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/ui/ui.h"
 #include "platform/win/win_system.h"
 

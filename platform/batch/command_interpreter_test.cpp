@@ -11,9 +11,9 @@
 
 #include "platform/batch/script_console.h"
 #include "platform/dos/fat12/floppy_drive.h"
-#include "platform/dos/faulty_drive.h"
+#include "platform/dos/testing/faulty_drive.h"
 #include "platform/dos/host_drive.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/dos/text_file.h"
 #include "platform/dos/write_locks.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 
 namespace dos {
 namespace {

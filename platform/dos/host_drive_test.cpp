@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos/machine.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/dos/text_file.h"
 
 namespace dos {

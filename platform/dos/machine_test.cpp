@@ -9,7 +9,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/host_drive.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/dos/text_file.h"
 
 namespace dos {

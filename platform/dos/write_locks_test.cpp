@@ -8,7 +8,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/host_drive.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 
 namespace dos {
 namespace {

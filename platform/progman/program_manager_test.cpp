@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/dos/host_drive.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/dos/text_file.h"
 #include "platform/progman/progman_command.h"
 

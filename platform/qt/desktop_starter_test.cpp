@@ -10,7 +10,7 @@
 
 #include "platform/dos/fat12/floppy_drive.h"
 #include "platform/dos/host_drive.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/qt/qt_test_support.h"
 
 namespace vqt {

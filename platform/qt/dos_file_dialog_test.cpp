@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "platform/dos/host_drive.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/qt/qt_test_support.h"
 
 namespace vqt {

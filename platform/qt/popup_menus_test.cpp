@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/dos/host_drive.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/overlapping_lists.h"
 #include "platform/qt/qt_clock.h"

@@ -13,7 +13,7 @@
 
 #include "platform/dos/fat12/floppy_drive.h"
 #include "platform/dos/host_drive.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/qt/disk_image_chooser.h"
 #include "platform/qt/dos_file_dialog.h"
 #include "platform/qt/qt_test_support.h"

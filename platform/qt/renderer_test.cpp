@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 #include "platform/dos/host_drive.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_dialogs.h"

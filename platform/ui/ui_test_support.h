@@ -15,7 +15,7 @@
 
 #include "platform/dos/host_drive.h"
 #include "platform/dos/machine.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "platform/ui/ui.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos/host_drive.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/dos/text_file.h"
 #include "platform/win/default_machine.h"
 #include "platform/win/ini_file.h"

@@ -16,7 +16,7 @@
 #include "install/settings_block.h"
 #include "platform/dos/fat12/floppy_drive.h"
 #include "platform/dos/machine.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "tools/common/tool_test_support.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/fat12/fat12_test_support.h"
+#include "platform/dos/fat12/testing/fat12_test_support.h"
 
 namespace tools::testing {
 

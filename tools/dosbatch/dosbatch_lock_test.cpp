@@ -18,7 +18,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/fat12/fat12_image.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/dos/write_locks.h"
 #include "tools/common/tool_test_support.h"
 

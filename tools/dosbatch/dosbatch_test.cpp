@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "platform/dos/fat12/fat12_image.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "tools/common/tool_test_support.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "tools/common/tool_test_support.h"
 
 namespace mkset::testing {

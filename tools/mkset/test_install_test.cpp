@@ -13,7 +13,7 @@
 
 #include "install/settings_block.h"
 #include "platform/dos/fat12/fat12_image.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/win/default_machine.h"
 #include "tools/common/tool_test_support.h"
 

@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "install/settings_block.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 #include "platform/win/default_machine.h"
 #include "tools/common/tool_test_support.h"
 #include "tools/vela_settings/settings_edit.h"

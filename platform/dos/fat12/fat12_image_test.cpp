@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "platform/dos/dos_error.h"
-#include "platform/dos/fat12/fat12_test_support.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/fat12/testing/fat12_test_support.h"
+#include "platform/dos/testing/temp_folder.h"
 
 namespace dos {
 namespace {

@@ -13,9 +13,9 @@
 #include <map>
 
 #include "platform/dos/dos_error.h"
-#include "platform/dos/fat12/faulty_sector_device.h"
+#include "platform/dos/fat12/testing/faulty_sector_device.h"
 #include "platform/dos/fat12/fat12_image.h"
-#include "platform/dos/fat12/fat12_test_support.h"
+#include "platform/dos/fat12/testing/fat12_test_support.h"
 
 namespace dos {
 namespace {

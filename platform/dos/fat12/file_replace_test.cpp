@@ -15,10 +15,10 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/fat12/fat12_image.h"
 #include "platform/dos/file_replace.h"
-#include "platform/dos/fat12/fat12_test_support.h"
+#include "platform/dos/fat12/testing/fat12_test_support.h"
 #include "platform/dos/host_drive.h"
 #include "platform/dos/machine.h"
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 
 namespace dos {
 namespace {

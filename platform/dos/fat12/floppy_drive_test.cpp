@@ -18,7 +18,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/fat12/drive_kinds.h"
-#include "platform/dos/fat12/fat12_test_support.h"
+#include "platform/dos/fat12/testing/fat12_test_support.h"
 #include "platform/dos/write_locks.h"
 
 namespace dos {

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/dos/temp_folder.h"
+#include "platform/dos/testing/temp_folder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <limits>
 #include <memory>
 
-#include "platform/dos/forwarding_drive.h"
+#include "platform/dos/testing/forwarding_drive.h"
 
 namespace dos::testing {
 

@@ -22,7 +22,9 @@ bool readHostBytes(const std::string& path, std::string& bytes) {
     }
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
+  const int reason = errno;
   ::close(fd);
+  errno = reason;
   return ok;
 }
 

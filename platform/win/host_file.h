@@ -7,7 +7,8 @@
 
 namespace win {
 
-// The whole file into bytes; false when it cannot be opened or read.
+// The whole file into bytes; false when it cannot be opened or read, with
+// the system's reason in errno.
 bool readHostBytes(const std::string& path, std::string& bytes);
 // Creates or truncates the file and writes the bytes; false on any failure.
 bool writeHostBytes(const std::string& path, const std::string& bytes);

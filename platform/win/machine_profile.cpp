@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
@@ -37,7 +39,8 @@ std::string readHostFile(const std::string& p) {
   bool exists = false;
   if (!isFile(p, &exists) && exists) fail({"The machine profile ", p, " is not a file"});
   std::string text;
-  if (!readHostBytes(p, text)) fail({"The machine profile ", p, " cannot be read"});
+  // (readHostBytes leaves the system's reason in errno.)
+  if (!readHostBytes(p, text)) fail({"The machine profile ", p, " cannot be read: ", std::strerror(errno)});
   return text;
 }
 

@@ -276,7 +276,8 @@ TEST_F(ProfileFileTest, FaultsNameTheDriveOrKey) {
     std::string message = messageOf([&] { load(c.text); });
     EXPECT_NE(message.find(c.says), std::string::npos) << message;
   }
-  EXPECT_NE(messageOf([&] { loadMachineProfile(top / "missing.ini"); }).find("cannot be read"), std::string::npos);
+  EXPECT_NE(messageOf([&] { loadMachineProfile(top / "missing.ini"); }).find("cannot be read: No such file or directory"),
+            std::string::npos);
   EXPECT_NE(messageOf([&] { loadMachineProfile(top / "c"); }).find("is not a file"), std::string::npos);
 }
 

@@ -68,6 +68,7 @@ std::vector<std::string> ProgramManager::groupFiles() {
 std::optional<ProgmanGroup> ProgramManager::readGroup(const std::string& file) {
   if (!machine_.fileExists(file)) return std::nullopt;
   std::string text = dos::readWholeFile(machine_, file);
+  if (written_ && written_->file == file && written_->text == text) return written_->group;
   // One reader for every key, so the key strings are made in one place.
   auto value = [&text](const std::string& section, const char* key, const char* fallback = "") {
     return win::iniLookup(text, section, key).value_or(fallback);
@@ -86,21 +87,19 @@ std::optional<ProgmanGroup> ProgramManager::readGroup(const std::string& file) {
 }
 
 void ProgramManager::writeGroup(const ProgmanGroup& group) {
-  std::string text;
-  auto set = [&text](const std::string& section, const char* key, const std::string& value) {
-    text = win::iniUpdate(text, section, key, value);
-  };
-  const std::string groupSection = "Group";
-  set(groupSection, "Name", group.name);
-  set(groupSection, "ShowCommand", std::to_string(group.showCommand));
-  set(groupSection, "Items", std::to_string(group.items.size()));
+  // The text the profile writer makes of these keys from nothing, written
+  // in one pass: each section after a blank line, each value up to a line
+  // end it may hold.
+  auto oneLine = [](const std::string& t) { return t.substr(0, t.find_first_of(std::string("\r\n\0", 3))); };
+  std::string text = "[Group]\r\nName=" + oneLine(group.name) + "\r\nShowCommand=" +
+                     std::to_string(group.showCommand) + "\r\nItems=" + std::to_string(group.items.size()) + "\r\n";
   for (std::size_t i = 0; i < group.items.size(); ++i) {
-    std::string section = "Item" + std::to_string(i + 1);
-    set(section, "Name", group.items[i].name);
-    set(section, "Command", group.items[i].command);
-    set(section, "IconPath", group.items[i].iconPath);
+    const ProgmanItem& item = group.items[i];
+    text += "\r\n[Item" + std::to_string(i + 1) + "]\r\nName=" + oneLine(item.name) + "\r\nCommand=" +
+            oneLine(item.command) + "\r\nIconPath=" + oneLine(item.iconPath) + "\r\n";
   }
   dos::writeWholeFileReplacing(machine_, group.file, text);
+  written_ = Written{group.file, std::move(text), group};
 }
 
 std::vector<ProgmanGroup> ProgramManager::groups() {

@@ -110,6 +110,15 @@ class ProgramManager : public DdeServer {
   int starts_ = 0;
   std::string active_;
   std::vector<Executed> executed_;
+  // The group file this program wrote last, its text and what it holds, so
+  // that the next command on the group (an installer adds its items one by
+  // one) reads it back without parsing it again while it is unchanged.
+  struct Written {
+    std::string file;
+    std::string text;
+    ProgmanGroup group;
+  };
+  std::optional<Written> written_;
 };
 
 }  // namespace progman

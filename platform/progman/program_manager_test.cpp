@@ -88,6 +88,29 @@ TEST_F(ProgmanTest, CommandsBuildGroupsThatAreKeptInFilesOfTheWindowsDirectory) 
   for (const auto& e : pm.executed()) EXPECT_TRUE(e.accepted) << e.command;
 }
 
+// A group file as Program Manager keeps it, byte for byte; a file changed
+// by another program between two commands is read again, not taken from
+// what this one wrote.
+TEST_F(ProgmanTest, GroupFilesHoldTheirTextAndAnotherProgramsChangeIsSeen) {
+  auto conv = conversation();
+  ASSERT_TRUE(conv.OpenLink());
+  conv.ExecuteMacro("[CreateGroup(Vela)][ShowGroup(Vela, 1)][AddItem(C:\\VELA\\A.EXE)]");
+  conv.ExecuteMacro("[AddItem(C:\\VELA\\B.TXT, Read me, C:\\VELA\\A.EXE)]");
+  EXPECT_EQ(dos::readWholeFile(machine, "C:\\WINDOWS\\VELA.GRP"),
+            "[Group]\r\nName=Vela\r\nShowCommand=1\r\nItems=2\r\n"
+            "\r\n[Item1]\r\nName=A\r\nCommand=C:\\VELA\\A.EXE\r\nIconPath=\r\n"
+            "\r\n[Item2]\r\nName=Read me\r\nCommand=C:\\VELA\\B.TXT\r\nIconPath=C:\\VELA\\A.EXE\r\n");
+  // Another program takes the second item out; the next item follows the first.
+  dos::writeWholeFile(machine, "C:\\WINDOWS\\VELA.GRP",
+                      "[Group]\r\nName=Vela\r\nShowCommand=1\r\nItems=1\r\n"
+                      "\r\n[Item1]\r\nName=A\r\nCommand=C:\\VELA\\A.EXE\r\nIconPath=\r\n");
+  conv.ExecuteMacro("[AddItem(C:\\VELA\\C.EXE)]");
+  auto vela = pm.group("Vela");
+  ASSERT_TRUE(vela);
+  ASSERT_EQ(vela->items.size(), 2u);
+  EXPECT_EQ(vela->items[1].command, "C:\\VELA\\C.EXE");
+}
+
 TEST_F(ProgmanTest, CreatingAnExistingGroupMakesItActiveAndSimilarNamesGetTheirOwnFile) {
   pm.setRunning(true);
   pm.execute("PROGMAN", "[CreateGroup(Vela)]");

@@ -12,9 +12,10 @@
 #include <ctime>
 #include <optional>
 
-#include "platform/dos/change_time.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_time.h"
+#include "platform/dos/fat12/fat12_layout.h"
+#include "platform/dos/fat12/sector_cache.h"
 
 namespace dos {
 namespace {
@@ -22,19 +23,20 @@ namespace {
 // One place raises the DOS errors of the image, so each check stays a call.
 [[noreturn]] void failIo(int code) { throw EInOutError(code); }
 
-// The 1.44M layout. Data cluster c (2..2848) is sector kDataStart + c - 2.
-constexpr std::uint32_t kSector = 512;
-constexpr std::uint32_t kTotalSectors = 2880;
-constexpr std::uint32_t kFatStart = 1;
-constexpr std::uint32_t kFatSectors = 9;
-constexpr std::uint32_t kRootStart = kFatStart + 2 * kFatSectors;  // 19
-constexpr std::uint32_t kRootEntries = 224;
-constexpr std::uint32_t kRootSectors = kRootEntries * 32 / kSector;  // 14
-constexpr std::uint32_t kDataStart = kRootStart + kRootSectors;      // 33
-constexpr std::uint16_t kFirstCluster = 2;
-constexpr std::uint16_t kLastCluster = kFirstCluster + (kTotalSectors - kDataStart) - 1;  // 2848
-constexpr std::uint16_t kClusterCount = kLastCluster - kFirstCluster + 1;                 // 2847
-constexpr std::uint8_t kMedia = 0xF0;
+// The 1.44M layout (fat12_layout.h). Data cluster c (2..2848) is sector
+// kDataStart + c - 2.
+constexpr const Fat12Layout& kLayout = kFloppy144;
+constexpr std::uint32_t kSector = Fat12Layout::kSectorBytes;
+constexpr std::uint32_t kTotalSectors = kLayout.totalSectors;
+constexpr std::uint32_t kFatStart = kLayout.fatStart();
+constexpr std::uint32_t kFatSectors = kLayout.fatSectors;
+constexpr std::uint32_t kRootStart = kLayout.rootStart();  // 19
+constexpr std::uint32_t kRootEntries = kLayout.rootEntries;
+constexpr std::uint32_t kDataStart = kLayout.dataStart();  // 33
+constexpr std::uint16_t kFirstCluster = Fat12Layout::kFirstCluster;
+constexpr std::uint16_t kLastCluster = kLayout.lastCluster();    // 2848
+constexpr std::uint16_t kClusterCount = kLayout.clusterCount();  // 2847
+constexpr std::uint8_t kMedia = kLayout.media;
 constexpr std::uint16_t kEndOfChain = 0xFFF;
 constexpr std::uint16_t kBadCluster = 0xFF7;
 constexpr std::uint8_t kDeleted = 0xE5;
@@ -141,8 +143,8 @@ std::array<std::uint8_t, kSector> blankBootSector(const std::string& label, std:
   put16(&b[19], kTotalSectors);
   b[21] = kMedia;
   put16(&b[22], kFatSectors);
-  put16(&b[24], 18);             // sectors per track
-  put16(&b[26], 2);              // heads
+  put16(&b[24], kLayout.sectorsPerTrack);
+  put16(&b[26], kLayout.heads);
   put32(&b[28], 0);              // hidden sectors
   put32(&b[32], 0);              // large sector count
   b[36] = 0x00;                  // drive number
@@ -193,10 +195,7 @@ class Fat12Volume {
   const std::filesystem::path& hostFile() const { return host_; }
 
   // --- sectors ---
-  std::uint8_t* sector(std::uint32_t s) {
-    if (s >= kTotalSectors) failIo(kWriteFault);
-    return &img_[s * kSector];
-  }
+  std::uint8_t* sector(std::uint32_t s) { return cache_.sector(s); }
   std::uint8_t* clusterData(std::uint16_t c) {
     if (c < kFirstCluster || c > kLastCluster) failIo(kWriteFault);
     return sector(kDataStart + c - kFirstCluster);
@@ -205,15 +204,8 @@ class Fat12Volume {
   // directory), or of data that nothing reaches before the structure is
   // written: a file's clusters, a directory's new cluster. Data goes to the
   // device first, so that whatever reaches it is complete when reached.
-  void markDirty(std::uint32_t s) {
-    if (dirty_[s]) return;
-    dirty_[s] = kStructure;
-    dirtyList_.push_back(s);
-  }
-  void markDataDirty(std::uint32_t s) {
-    if (!dirty_[s]) dirtyList_.push_back(s);
-    dirty_[s] = kData;
-  }
+  void markDirty(std::uint32_t s) { cache_.markStructure(s); }
+  void markDataDirty(std::uint32_t s) { cache_.markData(s); }
   void markEntryDirty(std::uint32_t entryOffset) { markDirty(entryOffset / kSector); }
   // The packed time of entries written now; 0: the host's clock.
   std::uint32_t fixedTime = 0;
@@ -234,22 +226,12 @@ class Fat12Volume {
   // own pending entry gets a new token, so the first one's close commits
   // nothing.
   std::uint32_t beginPending(std::uint32_t entryOffset, std::uint16_t oldChain) {
-    Pending* p = findPending(entryOffset);
-    if (!p) {
-      if (pendingCount_ == pending_.size()) failIo(kTooManyOpenFiles);
-      p = &pending_[pendingCount_++];
-      p->offset = entryOffset;
-      std::memcpy(p->onDisk.data(), &img_[entryOffset], 32);
-      // A free slot shows as deleted, not as the directory's end: entries
-      // stored after it while it is pending must stay visible.
-      if (p->onDisk[0] == 0) p->onDisk[0] = kDeleted;
-      p->oldChain = oldChain;
-    }
-    return p->token = ++tokens_;
+    if (Pending* p = cache_.findPending(entryOffset)) return cache_.renewToken(*p);
+    return cache_.holdPending(entryOffset, oldChain).token;
   }
-  bool isPending(std::uint32_t entryOffset) { return findPending(entryOffset) != nullptr; }
+  bool isPending(std::uint32_t entryOffset) { return cache_.findPending(entryOffset) != nullptr; }
   void commit(std::uint32_t entryOffset, std::uint32_t token) {
-    Pending* p = findPending(entryOffset);
+    Pending* p = cache_.findPending(entryOffset);
     if (p && p->token == token) {
       markEntryDirty(entryOffset);
       endPending(p);
@@ -261,14 +243,14 @@ class Fat12Volume {
   // slot) and its own chain is freed. False, and closed as commit() closes,
   // when the file is not pending (it was opened, or created again since).
   bool abandon(std::uint32_t entryOffset, std::uint32_t token) {
-    Pending* p = findPending(entryOffset);
+    Pending* p = cache_.findPending(entryOffset);
     if (!p || p->token != token) {
       commit(entryOffset, token);
       return false;
     }
-    std::uint16_t chain = get16(&img_[entryOffset + 26]);
-    std::memcpy(&img_[entryOffset], p->onDisk.data(), 32);
-    *p = pending_[--pendingCount_];  // the old chain stays its file's
+    std::uint16_t chain = get16(&img()[entryOffset + 26]);
+    std::memcpy(&img()[entryOffset], p->onDisk.data(), 32);
+    cache_.endPending(p);  // the old chain stays its file's
     freeChain(chain);
     flush();
     return true;
@@ -276,7 +258,7 @@ class Fat12Volume {
   // Drops a pending entry whose file was deleted: its chain is freed at
   // once (the device never reached it), the old file's after the entry.
   void dropPending(std::uint32_t entryOffset, std::uint16_t chainStart) {
-    endPending(findPending(entryOffset));
+    endPending(cache_.findPending(entryOffset));
     freeChain(chainStart);
   }
   // Frees a chain at the end of the next flush, once the directory that
@@ -289,12 +271,12 @@ class Fat12Volume {
   // it now stands cannot be used. Every operation starts with it.
   void refresh();
   void requireWritable() const {
-    if (device_->readOnly()) failIo(kAccessDenied);
+    if (cache_.readOnly()) failIo(kAccessDenied);
   }
 
   // --- FAT ---
   std::uint16_t fat(std::uint16_t c, std::uint32_t copy = 0) const {
-    const std::uint8_t* f = &img_[(kFatStart + copy * kFatSectors) * kSector];
+    const std::uint8_t* f = &img()[(kFatStart + copy * kFatSectors) * kSector];
     std::uint32_t at = c + c / 2;
     std::uint16_t pair = static_cast<std::uint16_t>(f[at] | (f[at + 1] << 8));
     return (c & 1) ? pair >> 4 : pair & 0x0FFF;
@@ -304,7 +286,7 @@ class Fat12Volume {
     std::uint32_t at = c + c / 2;
     for (std::uint32_t copy = 0; copy < 2; ++copy) {
       std::uint32_t base = (kFatStart + copy * kFatSectors) * kSector;
-      std::uint8_t* f = &img_[base];
+      std::uint8_t* f = &img()[base];
       if (c & 1) {
         f[at] = static_cast<std::uint8_t>((f[at] & 0x0F) | ((value << 4) & 0xF0));
         f[at + 1] = static_cast<std::uint8_t>(value >> 4);
@@ -359,14 +341,14 @@ class Fat12Volume {
     }
     return out;
   }
-  std::uint8_t* entry(std::uint32_t offset) { return &img_[offset]; }
+  std::uint8_t* entry(std::uint32_t offset) { return &img()[offset]; }
   // Offsets of the used entries of a directory up to its end mark, in order.
   std::vector<std::uint32_t> usedEntries(std::uint16_t dirCluster) const {
     std::vector<std::uint32_t> out;
     for (std::uint32_t s : dirSectors(dirCluster)) {
       for (std::uint32_t i = 0; i < kSector / 32; ++i) {
         std::uint32_t off = s * kSector + i * 32;
-        std::uint8_t first = img_[off];
+        std::uint8_t first = img()[off];
         if (first == 0x00) return out;
         if (first != kDeleted) out.push_back(off);
       }
@@ -385,7 +367,7 @@ class Fat12Volume {
     RawName stored = raw;
     if (static_cast<std::uint8_t>(stored[0]) == kDeleted) stored[0] = 0x05;
     for (std::uint32_t off : usedEntries(dirCluster)) {
-      const std::uint8_t* e = &img_[off];
+      const std::uint8_t* e = &img()[off];
       if (isFileOrDir(e) && std::memcmp(e, stored.data(), 11) == 0) return off;
     }
     return std::nullopt;
@@ -395,8 +377,8 @@ class Fat12Volume {
     std::uint16_t cluster = 0;
     for (const std::string& part : dir) {
       auto off = find(cluster, toRawName(part));
-      if (!off || !(img_[*off + 11] & faDirectory)) failIo(kPathNotFound);
-      cluster = get16(&img_[*off + 26]);
+      if (!off || !(img()[*off + 11] & faDirectory)) failIo(kPathNotFound);
+      cluster = get16(&img()[*off + 26]);
     }
     return cluster;
   }
@@ -405,7 +387,7 @@ class Fat12Volume {
   std::optional<std::uint32_t> freeEntry(std::uint16_t dirCluster);
   void writeEntry(std::uint32_t off, const RawName& raw, std::uint8_t attr, std::uint16_t cluster,
                   std::uint32_t size) {
-    std::uint8_t* e = &img_[off];
+    std::uint8_t* e = &img()[off];
     std::memset(e, 0, 32);
     std::memcpy(e, raw.data(), 11);
     if (e[0] == kDeleted) e[0] = 0x05;
@@ -416,7 +398,7 @@ class Fat12Volume {
     markEntryDirty(off);
   }
   void stampEntry(std::uint32_t off) {
-    std::uint8_t* e = &img_[off];
+    std::uint8_t* e = &img()[off];
     std::uint32_t now = fixedTime ? clampDosTime(fixedTime) : dosTimeNow();
     put16(&e[22], static_cast<std::uint16_t>(now));
     put16(&e[24], static_cast<std::uint16_t>(now >> 16));
@@ -427,7 +409,7 @@ class Fat12Volume {
     markEntryDirty(off);
   }
   DirEntry describe(std::uint32_t off) const {
-    const std::uint8_t* e = &img_[off];
+    const std::uint8_t* e = &img()[off];
     DirEntry d;
     if (isLabelEntry(e)) {
       d.name = trimRight(std::string(reinterpret_cast<const char*>(e), 11));
@@ -445,7 +427,7 @@ class Fat12Volume {
   std::vector<std::uint32_t> labelEntries() const {
     std::vector<std::uint32_t> out;
     for (std::uint32_t off : usedEntries(0))
-      if (isLabelEntry(&img_[off])) out.push_back(off);
+      if (isLabelEntry(&img()[off])) out.push_back(off);
     return out;
   }
   // Gives the boot sector's label field the text of the root's first label
@@ -455,99 +437,43 @@ class Fat12Volume {
 
  private:
   void load();
-  void noteOwnWrite();
-  std::uint32_t rank(std::uint32_t s) const;
   void repairUnreached(const std::vector<std::uint32_t>& owners);
   void check();
   void checkChain(std::uint16_t start, std::uint32_t owner, std::vector<std::uint32_t>& owners,
                   std::uint32_t size, bool isDir);
   void checkDir(std::uint16_t dirCluster, std::vector<std::uint32_t>& owners, int depth);
+  std::uint8_t* img() { return cache_.data(); }
+  const std::uint8_t* img() const { return cache_.data(); }
 
-  std::unique_ptr<SectorDevice> device_;
+  SectorCache cache_;
   std::filesystem::path host_;
-  // The device as we last read or wrote it, and the system area (boot
-  // sector, FATs, root) as we believe it holds them.
-  SectorDevice::Stamp seen_;
-  // The coarse clock just before the system area was last read and found
-  // as we believe it: a stamp seen_ changed before then needs no new look.
-  struct timespec lookedAt_ {};
-  // Whether the host's file system gives every change after a look a change
-  // time of its own (changesAlwaysShow): then the stamp alone tells another
-  // program's change, but for one made between our own write and our look
-  // at the stamp after it, which one comparison after each of our writes
-  // catches.
-  bool exactTimes_ = false;
-  bool ownWriteUnchecked_ = false;
-  std::vector<std::uint8_t> onDisk_;
-  std::vector<std::uint8_t> now_;  // the system area as refresh() reads it, kept for the next call
   std::string broken_;  // why the image as the host now holds it cannot be used
-  std::vector<std::uint8_t> img_;
-  // Per sector: clean, kStructure or kData (see markDirty).
-  std::vector<std::uint8_t> dirty_;
-  // The sectors marked dirty since they were last stored (some may be clean
-  // again, or listed twice): a flush looks at these alone, not at every
-  // sector of the disk for each of its passes, and at none when there are
-  // none (most flushes, as every close of a file read flushes).
-  std::vector<std::uint32_t> dirtyList_;
-  static constexpr std::uint8_t kStructure = 1, kData = 2;
-  struct Pending {
-    std::uint32_t offset;  // of the entry in the image
-    std::array<std::uint8_t, 32> onDisk;
-    std::uint16_t oldChain;
-    std::uint32_t token;
-  };
-  Pending* findPending(std::uint32_t entryOffset) {
-    for (std::size_t i = 0; i < pendingCount_; ++i)
-      if (pending_[i].offset == entryOffset) return &pending_[i];
-    return nullptr;
-  }
+  using Pending = SectorCache::PendingSlot;
   void endPending(Pending* p) {
     releaseLater(p->oldChain);
-    *p = pending_[--pendingCount_];
+    cache_.endPending(p);
   }
-  // Swaps the pending slots of sectors [from, to) between the image and
-  // what the device should see of them.
-  void swapPending(std::uint32_t from, std::uint32_t to) {
-    for (std::size_t i = 0; i < pendingCount_; ++i)
-      if (Pending& p = pending_[i]; p.offset >= from * kSector && p.offset < to * kSector) std::swap_ranges(p.onDisk.begin(), p.onDisk.end(), &img_[p.offset]);
-  }
-  std::uint32_t tokens_ = 0;
-  // The files being created; a few at once, as a DOS program writes them.
-  std::array<Pending, 8> pending_;
-  std::size_t pendingCount_ = 0;
   std::vector<std::uint16_t> release_;
-  bool wrote_ = false;
   std::uint16_t hint_ = kFirstCluster;
 };
 
 Fat12Volume::Fat12Volume(std::unique_ptr<SectorDevice> device)
-    : device_(std::move(device)),
-      host_(device_->path()),
-      onDisk_(kDataStart * kSector),
-      now_(kDataStart * kSector),
-      img_(kFloppyImageBytes),
-      dirty_(kTotalSectors, 0) {
-  if (!host_.empty()) {
-    const std::filesystem::path folder = host_.parent_path();
-    exactTimes_ = changesAlwaysShow(folder.empty() ? std::filesystem::path(".") : folder);
-  }
+    : cache_(std::move(device), kLayout), host_(cache_.path()) {
   load();
 }
 
 void Fat12Volume::load() {
-  SectorDevice::Stamp st = device_->stamp();
+  SectorDevice::Stamp st = cache_.beginLoad();
   if (!st.regular) damaged(host_, "not a regular file");
-  seen_ = st;
   if (static_cast<std::uintmax_t>(st.size) != kFloppyImageBytes)
     damaged(host_, "its size is " + std::to_string(st.size) + " bytes, a 1.44M image has " +
                        std::to_string(kFloppyImageBytes));
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &lookedAt_);
   try {
     // The system area, then the clusters the first FAT gives a file or
     // directory (or marks otherwise than free), in runs: a free cluster
     // holds nothing anyone reads, and stays zeros until it is written.
     // A blank disk is read as its 33 sectors.
-    device_->read(0, kDataStart, img_.data());
+    cache_.readSystemArea();
     for (std::uint16_t c = kFirstCluster; c <= kLastCluster;) {
       if (fat(c) == 0) {
         std::memset(clusterData(c), 0, kSector);
@@ -556,52 +482,19 @@ void Fat12Volume::load() {
       }
       std::uint16_t end = c;
       while (end <= kLastCluster && fat(end) != 0) ++end;
-      device_->read(kDataStart + c - kFirstCluster, end - c, clusterData(c));
+      cache_.readSectors(kDataStart + c - kFirstCluster, end - c);
       c = end;
     }
   } catch (const EInOutError&) {
     damaged(host_, "it cannot be read");
   }
-  std::memcpy(onDisk_.data(), img_.data(), onDisk_.size());
-  std::fill(dirty_.begin(), dirty_.end(), 0);
-  dirtyList_.clear();
-  ownWriteUnchecked_ = false;
-  pendingCount_ = 0;
+  cache_.endLoad();
   release_.clear();
   check();
 }
 
 void Fat12Volume::refresh() {
-  // A file replaced by another one of its name is the disk now.
-  bool changed = !(device_->stamp() == seen_);
-  if (!changed && (exactTimes_ ? ownWriteUnchecked_ : !settledBefore(seen_.changedSec, seen_.changedNsec, lookedAt_))) {
-    // Change times are coarse: a change made just after our own write can
-    // keep the time. Any change of a file shows in the boot sector, FATs or
-    // root directory, so those are compared as well, until the change time
-    // lies before a look that found them as we believe (where change times
-    // are exact, once after each of our writes); a sector we have yet to
-    // store (after a failed write) may hold anything.
-    // Where change times are exact only the moment between our write and
-    // our look after it is left, and a program that changes a file there
-    // writes the boot sector, the first FAT or the root directory: the
-    // second FAT, its copy, is not read again.
-    struct timespec at {};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &at);
-    const std::uint32_t skipFrom = exactTimes_ ? kFatStart + kFatSectors : kRootStart;
-    try {
-      device_->read(0, skipFrom, now_.data());
-      device_->read(kRootStart, kDataStart - kRootStart, &now_[kRootStart * kSector]);
-      for (std::uint32_t s = 0; s < kDataStart && !changed; ++s)
-        changed = !dirty_[s] && (s < skipFrom || s >= kRootStart) &&
-                  std::memcmp(&now_[s * kSector], &onDisk_[s * kSector], kSector) != 0;
-    } catch (const EInOutError&) {
-      changed = true;
-    }
-    if (!changed) {
-      lookedAt_ = at;
-      ownWriteUnchecked_ = false;
-    }
-  }
+  const bool changed = cache_.changedElsewhere();
   if (changed) {
     // Another program changed the image (as a disk changed in the drive):
     // read it again, so that nothing we write mixes with a stale picture.
@@ -617,85 +510,26 @@ void Fat12Volume::refresh() {
 
 void Fat12Volume::syncBootLabel() {
   const auto* field = reinterpret_cast<const std::uint8_t*>("NO NAME    ");
-  for (std::uint32_t off = kRootStart * kSector; off < kDataStart * kSector && img_[off] != 0; off += 32) {
-    if (img_[off] != kDeleted && isLabelEntry(&img_[off])) {
-      field = &img_[off];
+  for (std::uint32_t off = kRootStart * kSector; off < kDataStart * kSector && img()[off] != 0; off += 32) {
+    if (img()[off] != kDeleted && isLabelEntry(&img()[off])) {
+      field = &img()[off];
       break;
     }
   }
-  std::uint8_t* boot = img_.data();
+  std::uint8_t* boot = img();
   if (boot[38] == 0x29 && std::memcmp(&boot[43], field, 11) != 0) {
     std::memcpy(&boot[43], field, 11);
     markDirty(0);
   }
 }
 
-void Fat12Volume::noteOwnWrite() {
-  seen_ = device_->stamp();
-  ownWriteUnchecked_ = true;
-}
-
-// The write order of flush(): 0 data, 1 the first FAT, 2 the second, 3 the
-// boot sector and directories.
-std::uint32_t Fat12Volume::rank(std::uint32_t s) const {
-  if (dirty_[s] == kData) return 0;
-  if (s >= kFatStart && s < kRootStart) return s < kFatStart + kFatSectors ? 1 : 2;
-  return 3;
-}
-
-// A sector is clean only once the device took it: after a failed write
-// the sectors not yet stored stay dirty, and the next flush retries them.
 void Fat12Volume::flush(bool dataOnly) {
+  if (release_.empty()) return cache_.flush(dataOnly);
   // The chains released go out after the directories that reached them.
-  static constexpr std::uint8_t kOrder[] = {0, 1, 2, 3, 1, 2};
-  wrote_ = false;
-  if (dirtyList_.empty() && release_.empty()) return;
-  const auto sortList = [this] {
-    std::sort(dirtyList_.begin(), dirtyList_.end());
-    dirtyList_.erase(std::unique(dirtyList_.begin(), dirtyList_.end()), dirtyList_.end());
-  };
-  sortList();
-  std::pair<std::uint32_t, std::uint32_t> swapped{};  // sectors whose pending slots are swapped out
-  try {
-    for (std::uint32_t pass = 0; pass < (dataOnly ? 1 : sizeof kOrder); ++pass) {
-      if (pass == 4) {
-        for (std::uint16_t start : release_) freeChain(start);
-        release_.clear();
-        sortList();
-      }
-      const auto wanted = [&](std::uint32_t t) { return dirty_[t] && rank(t) == kOrder[pass]; };
-      // Runs of consecutive sectors of this pass, in the order of the disk.
-      for (std::size_t i = 0; i < dirtyList_.size();) {
-        const std::uint32_t s = dirtyList_[i];
-        std::size_t j = i + 1;
-        if (!wanted(s)) {
-          i = j;
-          continue;
-        }
-        std::uint32_t end = s + 1;
-        while (j < dirtyList_.size() && dirtyList_[j] == end && wanted(end)) ++end, ++j;
-        // The slots of pending files go out as the device knows them.
-        swapPending(s, end);
-        swapped = {s, end};
-        wrote_ = true;
-        device_->write(s, end - s, &img_[s * kSector]);
-        if (s < kDataStart) std::memcpy(&onDisk_[s * kSector], &img_[s * kSector], (std::min(end, kDataStart) - s) * kSector);
-        swapPending(s, end);
-        swapped = {};
-        std::fill(&dirty_[s], &dirty_[0] + end, 0);
-        i = j;
-      }
-    }
-  } catch (...) {
-    swapPending(swapped.first, swapped.second);
-    noteOwnWrite();  // part of the failed write may have been stored
-    throw;
-  }
-  // What was stored leaves the list (a flush of data alone leaves the
-  // structure's).
-  dirtyList_.erase(std::remove_if(dirtyList_.begin(), dirtyList_.end(), [this](std::uint32_t t) { return !dirty_[t]; }),
-                   dirtyList_.end());
-  if (wrote_) noteOwnWrite();
+  cache_.flush(dataOnly, [this] {
+    for (std::uint16_t start : release_) freeChain(start);
+    release_.clear();
+  });
 }
 
 std::optional<std::uint32_t> Fat12Volume::freeEntry(std::uint16_t dirCluster) {
@@ -703,15 +537,15 @@ std::optional<std::uint32_t> Fat12Volume::freeEntry(std::uint16_t dirCluster) {
   for (std::size_t k = 0; k < sectors.size(); ++k)
     for (std::uint32_t i = 0; i < kSector / 32; ++i) {
       std::uint32_t off = sectors[k] * kSector + i * 32;
-      if (img_[off] == kDeleted) return off;
-      if (img_[off] != 0x00) continue;
+      if (img()[off] == kDeleted) return off;
+      if (img()[off] != 0x00) continue;
       // Past the end mark DOS sees nothing; clear what a foreign writer may
       // have left there, so that using this slot does not bring it to light.
       for (std::size_t m = k; m < sectors.size(); ++m) {
         std::uint32_t from = m == k ? off + 32 : sectors[m] * kSector;
         std::uint32_t to = (sectors[m] + 1) * kSector;
-        if (std::any_of(&img_[from], &img_[0] + to, [](std::uint8_t b) { return b != 0; })) {
-          std::fill(&img_[from], &img_[0] + to, 0);
+        if (std::any_of(&img()[from], &img()[0] + to, [](std::uint8_t b) { return b != 0; })) {
+          std::fill(&img()[from], &img()[0] + to, 0);
           markDirty(sectors[m]);
         }
       }
@@ -729,16 +563,16 @@ std::optional<std::uint32_t> Fat12Volume::freeEntry(std::uint16_t dirCluster) {
 // The whole file system is checked once, when the image is opened: every
 // later operation then relies on sound chains and names.
 void Fat12Volume::check() {
-  const std::uint8_t* b = img_.data();
+  const std::uint8_t* b = img();
   if (b[510] != 0x55 || b[511] != 0xAA) damaged(host_, "its boot sector has no 55AAh signature");
   if (b[0] != 0xEB && b[0] != 0xE9) damaged(host_, "its boot sector does not start with a jump");
   std::uint32_t total = get16(&b[19]) ? get16(&b[19]) : get32(&b[32]);
   if (get16(&b[11]) != kSector || b[13] != 1 || get16(&b[14]) != 1 || b[16] != 2 ||
       get16(&b[17]) != kRootEntries || total != kTotalSectors || b[21] != kMedia ||
-      get16(&b[22]) != kFatSectors || get16(&b[24]) != 18 || get16(&b[26]) != 2)
+      get16(&b[22]) != kFatSectors || get16(&b[24]) != kLayout.sectorsPerTrack || get16(&b[26]) != kLayout.heads)
     damaged(host_, "its boot sector does not describe a 1.44M disk");
-  const std::uint8_t* fat1 = &img_[kFatStart * kSector];
-  const std::uint8_t* fat2 = &img_[(kFatStart + kFatSectors) * kSector];
+  const std::uint8_t* fat1 = &img()[kFatStart * kSector];
+  const std::uint8_t* fat2 = &img()[(kFatStart + kFatSectors) * kSector];
   if (std::memcmp(fat1, fat2, 3) != 0) damaged(host_, "its two FAT copies differ");
   if (fat1[0] != kMedia || fat1[1] != 0xFF || (fat1[2] & 0x0F) != 0x0F)
     damaged(host_, "its FAT does not start with the media byte F0h");
@@ -801,7 +635,7 @@ void Fat12Volume::checkDir(std::uint16_t dirCluster, std::vector<std::uint32_t>&
   if (depth > 32) damaged(host_, "its directories nest too deep");
   std::vector<std::string> names;
   for (std::uint32_t off : usedEntries(dirCluster)) {
-    const std::uint8_t* e = &img_[off];
+    const std::uint8_t* e = &img()[off];
     if (e[11] == kLongNameAttr) continue;  // long-name parts: DOS does not see them
     if (isLabelEntry(e)) {
       for (int i = 0; i < 11; ++i)

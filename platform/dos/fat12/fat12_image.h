@@ -49,12 +49,13 @@
 #include <string>
 
 #include "platform/dos/drive.h"
+#include "platform/dos/fat12/fat12_layout.h"
 #include "platform/dos/fat12/sector_device.h"
 
 namespace dos {
 
 // The size of a 1.44M image in bytes.
-constexpr std::uintmax_t kFloppyImageBytes = 1474560;
+constexpr std::uintmax_t kFloppyImageBytes = kFloppy144.imageBytes();
 
 // Writes a blank formatted 1.44M image to hostFile, replacing any file of
 // that name: a boot sector a BIOS accepts (jump, OEM name, BPB, extended BPB

@@ -243,8 +243,15 @@ struct HostDrive::Impl {
   // Frees a slot, and its watch.
   void drop(Listing& l) const;
   // Watches the directory open as dirFd for a listing, when its file system
-  // tells the host of all changes; -1 otherwise.
+  // tells the host of all changes; -1 otherwise (and before watching began).
   int watch(int dirFd) const;
+  // From the first change the drive sees, its own or another's, listings are
+  // watched rather than checked by their change time: a drive that only
+  // reads (a program starting) holds no watch, whose release costs the host
+  // a wait of milliseconds when the drive goes. The listings kept until then
+  // are watched from now on while their directories are as they were read;
+  // any other is read again when next asked.
+  void startWatching() const;
   // The entry DOS sees under a DOS name in a host directory (dirStatus: as
   // for listing).
   // status false: a plain file found in the listing, and a folder found in
@@ -273,11 +280,12 @@ struct HostDrive::Impl {
   mutable Listing listings_[kListings];
   mutable unsigned nextListing_ = 0;
   // Where the host tells of changes to watched directories (non-blocking);
-  // -1 when it cannot.
-  int notifyFd_ = -1;
+  // -1 when it cannot, or before watching began.
+  mutable int notifyFd_ = -1;
+  mutable bool watching_ = false;
   // Whether the root's file system tells the host of all changes, so that
-  // its listing is read once and watched.
-  bool rootWatched_ = false;
+  // its listing is read once and watched (once watching began).
+  mutable bool rootWatched_ = false;
 };
 
 HostDrive::Impl::Impl(const fs::path& hostFolder, const std::string& label) {
@@ -291,10 +299,34 @@ HostDrive::Impl::Impl(const fs::path& hostFolder, const std::string& label) {
   if (::access(hostFolder.c_str(), R_OK | X_OK) == 0) root_ = fs::canonical(hostFolder, ec);
   if (root_.empty() || ec) throwMachineError({"The folder ", hostFolder.native(), " cannot be read"});
   setLabel(label);
+}
+
+void HostDrive::Impl::startWatching() const {
+  if (watching_) return;
+  watching_ = true;
   notifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (notifyFd_ < 0) return;
   const int rootFd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  rootWatched_ = notifyFd_ >= 0 && rootFd >= 0 && hostSeesAllChanges(rootFd);
+  rootWatched_ = rootFd >= 0 && hostSeesAllChanges(rootFd);
   if (rootFd >= 0) ::close(rootFd);
+  for (Listing& l : listings_) {
+    if (!l.kept) continue;
+    // Watched first, then checked: a change before the watch shows in the
+    // change time (the listing was read past the tick of the last one), a
+    // change after it is told of.
+    const int dirFd = ::open(l.hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int wd = dirFd >= 0 ? watch(dirFd) : -1;
+    struct stat st {};
+    const bool same = wd >= 0 && ::fstat(dirFd, &st) == 0 && st.st_dev == l.device && st.st_ino == l.inode &&
+                      st.st_ctim.tv_sec == l.changed.tv_sec && st.st_ctim.tv_nsec == l.changed.tv_nsec;
+    if (dirFd >= 0) ::close(dirFd);
+    // A watch left on a directory no listing follows tells of nothing used.
+    if (same) {
+      l.watch = wd;
+    } else {
+      drop(l);
+    }
+  }
 }
 
 HostDrive::Impl::~Impl() {
@@ -446,6 +478,8 @@ const HostDrive::Impl::Listing* HostDrive::Impl::listing(const std::string& host
         l->changed.tv_sec == st.st_ctim.tv_sec && l->changed.tv_nsec == st.st_ctim.tv_nsec) {
       return l;
     }
+    // The directory changed: read again, watched from now on.
+    startWatching();
   }
   if (!l) {
     // A slot not kept, else the next in turn.
@@ -603,6 +637,7 @@ fs::path HostDrive::Impl::hostPathOf(const DrivePath& path) {
 }
 
 void HostDrive::Impl::makeDir(const DrivePath& path) {
+  startWatching();  // its own change, told of to its listings
   if (path.empty()) fail(kAccessDenied);
   DrivePath parentPath(path.begin(), path.end() - 1);
   auto parent = find(parentPath, false);  // its kind and host path suffice
@@ -614,6 +649,7 @@ void HostDrive::Impl::makeDir(const DrivePath& path) {
 }
 
 void HostDrive::Impl::removeFile(const DrivePath& path) {
+  startWatching();  // its own change, told of to its listings
   auto e = find(path);
   if (!e) fail(kFileNotFound);
   if (e->isDir) fail(kAccessDenied);
@@ -652,6 +688,7 @@ std::unique_ptr<DriveFile> HostDrive::Impl::open(const DrivePath& path, OpenAcce
 }
 
 std::unique_ptr<DriveFile> HostDrive::Impl::create(const DrivePath& path) {
+  startWatching();  // its own change, told of to its listings
   if (path.empty()) fail(kAccessDenied);
   DrivePath parentPath(path.begin(), path.end() - 1);
   auto parent = find(parentPath, false);  // its kind and host path suffice

@@ -155,6 +155,57 @@ TEST_F(HostDriveTest, ChangesBehindTheDrivesBackAreSeenAtTheNextLookup) {
   EXPECT_EQ(readWholeFile(machine, "C:\\SUB\\F9.TXT"), "other");
 }
 
+// The host's watches this process holds.
+int watchesHeld() {
+  int n = 0;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(fd.path(), ec).native() == "anon_inode:inotify") ++n;
+  }
+  return n;
+}
+
+// A drive that only reads (a program starting) holds no watch of the host's,
+// whose release makes the host wait; it still sees another program's
+// changes, and watches from the first change it sees, its own or another's.
+TEST_F(HostDriveTest, ADriveThatOnlyReadsHoldsNoWatch) {
+  const int before = watchesHeld();
+  fs::create_directories(root() / "sub");
+  hostWrite(root() / "sub" / "a.txt", "a");
+  ASSERT_TRUE(waitPastLastChange(root() / "sub"));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(readWholeFile(machine, "C:\\SUB\\A.TXT"), "a");
+    EXPECT_EQ(drive->list({"SUB"}).size(), 1u);
+    EXPECT_EQ(drive->list({}).size(), 2u);  // the label and SUB
+  }
+  EXPECT_EQ(watchesHeld(), before);
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> change;
+  } firstChanges[] = {
+      {"another's", [](const fs::path& sub) { hostWrite(sub / "b.txt", "b"); }},
+      {"its own", [&](const fs::path&) { drive->create({"SUB", "B.TXT"})->write("b", 1); }},
+  };
+  for (const auto& c : firstChanges) {
+    SCOPED_TRACE(c.what);
+    TempFolder other;
+    fs::create_directories(other / "sub");
+    hostWrite(other / "sub" / "a.txt", "a");
+    ASSERT_TRUE(waitPastLastChange(other / "sub"));
+    Machine machine;
+    drive = std::make_shared<HostDrive>(other.path(), "");
+    machine.mount('C', drive);
+    ASSERT_EQ(readWholeFile(machine, "C:\\SUB\\A.TXT"), "a");
+    c.change(other / "sub");
+    EXPECT_EQ(readWholeFile(machine, "C:\\SUB\\B.TXT"), "b");
+    EXPECT_EQ(watchesHeld(), before + 1);
+    // Watched now: another's change in the tick of the last is seen.
+    hostWrite(other / "sub" / "c.txt", "c");
+    EXPECT_EQ(readWholeFile(machine, "C:\\SUB\\C.TXT"), "c");
+    EXPECT_EQ(drive->list({"SUB"}).size(), 3u);
+  }
+}
+
 // The drive's own changes (a file made, a finished file renamed over its
 // name as replaceFile does on a folder) and another program's right after
 // them, within the same clock tick: the other's are seen at the next

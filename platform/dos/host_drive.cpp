@@ -245,13 +245,16 @@ struct HostDrive::Impl {
   // Watches the directory open as dirFd for a listing, when its file system
   // tells the host of all changes; -1 otherwise (and before watching began).
   int watch(int dirFd) const;
-  // From the first change the drive sees, its own or another's, listings are
-  // watched rather than checked by their change time: a drive that only
-  // reads (a program starting) holds no watch, whose release costs the host
-  // a wait of milliseconds when the drive goes. The listings kept until then
-  // are watched from now on while their directories are as they were read;
-  // any other is read again when next asked.
+  // From the first change the drive sees, its own or another's, or from its
+  // kChecksBeforeWatching-th check of a listing by its change time, listings
+  // are watched rather than checked: a drive that looks up a few names and
+  // changes none (a program starting) holds no watch, whose release costs
+  // the host a wait of milliseconds when the drive goes, and one that looks
+  // up many (a Load) takes no status of their folders. The listings kept
+  // until then are watched from now on while their directories are as they
+  // were read; any other is read again when next asked.
   void startWatching() const;
+  static constexpr unsigned kChecksBeforeWatching = 64;
   // The entry DOS sees under a DOS name in a host directory (dirStatus: as
   // for listing).
   // status false: a plain file found in the listing, and a folder found in
@@ -283,6 +286,7 @@ struct HostDrive::Impl {
   // -1 when it cannot, or before watching began.
   mutable int notifyFd_ = -1;
   mutable bool watching_ = false;
+  mutable unsigned checksByTime_ = 0;
   // Whether the root's file system tells the host of all changes, so that
   // its listing is read once and watched (once watching began).
   mutable bool rootWatched_ = false;
@@ -476,6 +480,7 @@ const HostDrive::Impl::Listing* HostDrive::Impl::listing(const std::string& host
     if (known) st = *known;
     if ((known || ::stat(hostDir.c_str(), &st) == 0) && l->device == st.st_dev && l->inode == st.st_ino &&
         l->changed.tv_sec == st.st_ctim.tv_sec && l->changed.tv_nsec == st.st_ctim.tv_nsec) {
+      if (++checksByTime_ == kChecksBeforeWatching) startWatching();
       return l;
     }
     // The directory changed: read again, watched from now on.

@@ -27,10 +27,11 @@
 //   any other program, and the drive applies it to the kept names at its
 //   next operation: no change is missed, whatever the clock, and no listing
 //   is read twice for the drive's own files. The watching begins at the
-//   first change the drive sees, its own or another's; until then (a
-//   program that only reads, as one starting does) listings are checked by
-//   their change time as below, and hold no watch, whose release would cost
-//   the host a wait of milliseconds when the drive goes.
+//   first change the drive sees, its own or another's, or after a few dozen
+//   lookups; until then (a program starting, which looks up a few names and
+//   changes none) listings are checked by their change time as below, and
+//   hold no watch, whose release would cost the host a wait of
+//   milliseconds when the drive goes.
 // - Elsewhere (a network or user-space file system, whose other clients the
 //   host does not hear of; or no watch to be had) a kept listing holds for
 //   as long as the directory's change time and identity are as they were,

@@ -165,10 +165,11 @@ int watchesHeld() {
   return n;
 }
 
-// A drive that only reads (a program starting) holds no watch of the host's,
-// whose release makes the host wait; it still sees another program's
-// changes, and watches from the first change it sees, its own or another's.
-TEST_F(HostDriveTest, ADriveThatOnlyReadsHoldsNoWatch) {
+// A drive that only reads a few names (a program starting) holds no watch
+// of the host's, whose release makes the host wait; it still sees another
+// program's changes, and watches from the first change it sees, its own or
+// another's, or from its first few dozen lookups.
+TEST_F(HostDriveTest, ADriveThatReadsAFewNamesHoldsNoWatch) {
   const int before = watchesHeld();
   fs::create_directories(root() / "sub");
   hostWrite(root() / "sub" / "a.txt", "a");
@@ -204,6 +205,12 @@ TEST_F(HostDriveTest, ADriveThatOnlyReadsHoldsNoWatch) {
     EXPECT_EQ(readWholeFile(machine, "C:\\SUB\\C.TXT"), "c");
     EXPECT_EQ(drive->list({"SUB"}).size(), 3u);
   }
+  // Many lookups (a Load) are watched, so that the folders on their way
+  // take no status each.
+  drive.reset();
+  EXPECT_EQ(watchesHeld(), before);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(readWholeFile(machine, "C:\\SUB\\A.TXT"), "a");
+  EXPECT_EQ(watchesHeld(), before + 1);
 }
 
 // The drive's own changes (a file made, a finished file renamed over its

@@ -87,7 +87,9 @@ void writeBlankFloppyImage(int fd, const std::filesystem::path& hostFile, const 
                            std::optional<std::uint32_t> serial = std::nullopt,
                            std::optional<std::uint32_t> labelTime = std::nullopt);
 
+namespace fat12 {
 class Fat12Volume;
+}
 
 class Fat12ImageDrive : public Drive {
  public:
@@ -136,7 +138,7 @@ class Fat12ImageDrive : public Drive {
   std::uint32_t freeBytes() const;
 
  private:
-  std::shared_ptr<Fat12Volume> volume_;
+  std::shared_ptr<fat12::Fat12Volume> volume_;
 };
 
 }  // namespace dos

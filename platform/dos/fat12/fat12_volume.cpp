@@ -1,0 +1,410 @@
+#include "platform/dos/fat12/fat12_volume.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos/dos_time.h"
+
+namespace dos::fat12 {
+
+void damaged(const std::filesystem::path& file, const std::string& what) {
+  throwMachineError({"Floppy image ", file.native(), " cannot be used: ", what});
+}
+
+Fat12Volume::Fat12Volume(std::unique_ptr<SectorDevice> device)
+    : cache_(std::move(device), kLayout), host_(cache_.path()) {
+  load();
+}
+
+void Fat12Volume::load() {
+  SectorDevice::Stamp st = cache_.beginLoad();
+  if (!st.regular) damaged(host_, "not a regular file");
+  if (static_cast<std::uint64_t>(st.size) != kLayout.imageBytes())
+    damaged(host_, "its size is " + std::to_string(st.size) + " bytes, a 1.44M image has " +
+                       std::to_string(kLayout.imageBytes()));
+  try {
+    // The system area, then the clusters the first FAT gives a file or
+    // directory (or marks otherwise than free), in runs: a free cluster
+    // holds nothing anyone reads, and stays zeros until it is written.
+    // A blank disk is read as its 33 sectors.
+    cache_.readSystemArea();
+    for (std::uint16_t c = kFirstCluster; c <= kLastCluster;) {
+      if (fat(c) == 0) {
+        std::memset(clusterData(c), 0, kSector);
+        ++c;
+        continue;
+      }
+      std::uint16_t end = c;
+      while (end <= kLastCluster && fat(end) != 0) ++end;
+      cache_.readSectors(kDataStart + c - kFirstCluster, end - c);
+      c = end;
+    }
+  } catch (const EInOutError&) {
+    damaged(host_, "it cannot be read");
+  }
+  cache_.endLoad();
+  release_.clear();
+  check();
+}
+
+void Fat12Volume::refresh() {
+  const bool changed = cache_.changedElsewhere();
+  if (changed) {
+    // Another program changed the image (as a disk changed in the drive):
+    // read it again, so that nothing we write mixes with a stale picture.
+    try {
+      load();
+      broken_.clear();
+    } catch (const EMachineError& e) {
+      broken_ = e.what();
+    }
+  }
+  if (!broken_.empty()) throw EMachineError(broken_);
+}
+
+void Fat12Volume::syncBootLabel() {
+  const auto* field = reinterpret_cast<const std::uint8_t*>("NO NAME    ");
+  for (std::uint32_t off = kRootStart * kSector; off < kDataStart * kSector && img()[off] != 0; off += 32) {
+    if (img()[off] != kDeleted && isLabelEntry(&img()[off])) {
+      field = &img()[off];
+      break;
+    }
+  }
+  std::uint8_t* boot = img();
+  if (boot[38] == 0x29 && std::memcmp(&boot[43], field, 11) != 0) {
+    std::memcpy(&boot[43], field, 11);
+    markDirty(0);
+  }
+}
+
+void Fat12Volume::flush(bool dataOnly) {
+  if (release_.empty()) return cache_.flush(dataOnly);
+  // The chains released go out after the directories that reached them.
+  cache_.flush(dataOnly, [this] {
+    for (std::uint16_t start : release_) freeChain(start);
+    release_.clear();
+  });
+}
+
+std::optional<std::uint32_t> Fat12Volume::freeEntry(std::uint16_t dirCluster) {
+  auto sectors = dirSectors(dirCluster);
+  for (std::size_t k = 0; k < sectors.size(); ++k)
+    for (std::uint32_t i = 0; i < kSector / 32; ++i) {
+      std::uint32_t off = sectors[k] * kSector + i * 32;
+      if (img()[off] == kDeleted) return off;
+      if (img()[off] != 0x00) continue;
+      // Past the end mark DOS sees nothing; clear what a foreign writer may
+      // have left there, so that using this slot does not bring it to light.
+      for (std::size_t m = k; m < sectors.size(); ++m) {
+        std::uint32_t from = m == k ? off + 32 : sectors[m] * kSector;
+        std::uint32_t to = (sectors[m] + 1) * kSector;
+        if (std::any_of(&img()[from], &img()[0] + to, [](std::uint8_t b) { return b != 0; })) {
+          std::fill(&img()[from], &img()[0] + to, 0);
+          markDirty(sectors[m]);
+        }
+      }
+      return off;
+    }
+  if (dirCluster == 0) return std::nullopt;
+  std::uint16_t c = allocate();
+  if (c == 0) return std::nullopt;
+  setFat(chain(dirCluster).back(), c);
+  std::memset(clusterData(c), 0, kSector);
+  markDataDirty(kDataStart + c - kFirstCluster);
+  return (kDataStart + c - kFirstCluster) * kSector;
+}
+
+// The whole file system is checked once, when the image is opened: every
+// later operation then relies on sound chains and names.
+void Fat12Volume::check() {
+  const std::uint8_t* b = img();
+  if (b[510] != 0x55 || b[511] != 0xAA) damaged(host_, "its boot sector has no 55AAh signature");
+  if (b[0] != 0xEB && b[0] != 0xE9) damaged(host_, "its boot sector does not start with a jump");
+  std::uint32_t total = get16(&b[19]) ? get16(&b[19]) : get32(&b[32]);
+  if (get16(&b[11]) != kSector || b[13] != 1 || get16(&b[14]) != 1 || b[16] != 2 ||
+      get16(&b[17]) != kRootEntries || total != kTotalSectors || b[21] != kMedia ||
+      get16(&b[22]) != kFatSectors || get16(&b[24]) != kLayout.sectorsPerTrack || get16(&b[26]) != kLayout.heads)
+    damaged(host_, "its boot sector does not describe a 1.44M disk");
+  const std::uint8_t* fat1 = &img()[kFatStart * kSector];
+  const std::uint8_t* fat2 = &img()[(kFatStart + kFatSectors) * kSector];
+  if (std::memcmp(fat1, fat2, 3) != 0) damaged(host_, "its two FAT copies differ");
+  if (fat1[0] != kMedia || fat1[1] != 0xFF || (fat1[2] & 0x0F) != 0x0F)
+    damaged(host_, "its FAT does not start with the media byte F0h");
+  for (std::uint16_t c = kFirstCluster; c <= kLastCluster; ++c) {
+    std::uint16_t v = fat(c);
+    if (v == 1 || (v > kLastCluster && v < kBadCluster) || (v > kBadCluster && v < 0xFF8))
+      damaged(host_, "FAT entry " + std::to_string(c) + " points outside the disk");
+  }
+  // owners[c] = 1 + index of the entry whose chain holds cluster c.
+  std::vector<std::uint32_t> owners(kLastCluster + 1, 0);
+  checkDir(0, owners, 0);
+  repairUnreached(owners);
+  // A writer killed between the two sectors of a label (the boot sector's
+  // field goes first, then the root's entry) leaves them apart. DOS reads
+  // the root's entry, so the boot sector takes its text again, stored with
+  // the next write as the FATs repaired above are.
+  syncBootLabel();
+  hint_ = kFirstCluster;
+}
+
+// A writer killed between its two FAT writes leaves FATs that differ, and
+// one killed before its directory write leaves a chain no entry reaches;
+// neither touches a cluster of a file. Such clusters are freed in both
+// FATs here, and stored with the next write. Any other difference is damage.
+void Fat12Volume::repairUnreached(const std::vector<std::uint32_t>& owners) {
+  for (std::uint16_t c = kFirstCluster; c <= kLastCluster; ++c) {
+    std::uint16_t first = fat(c), second = fat(c, 1);
+    if (owners[c] != 0) {
+      if (first != second) damaged(host_, "its two FAT copies differ");
+      continue;
+    }
+    std::uint16_t want = first == kBadCluster || second == kBadCluster ? kBadCluster : 0;
+    if (first != want || second != want) setFat(c, want);
+  }
+}
+
+void Fat12Volume::checkChain(std::uint16_t start, std::uint32_t owner, std::vector<std::uint32_t>& owners,
+                             std::uint32_t size, bool isDir) {
+  if (start == 0) {
+    if (size != 0) damaged(host_, "an entry's size lies beyond its cluster chain");
+    return;
+  }
+  if (!isDataCluster(start)) damaged(host_, "an entry starts outside the disk");
+  std::uint32_t length = 0;
+  for (std::uint16_t c = start;; c = fat(c)) {
+    if (!isDataCluster(c)) {
+      if (c < 0xFF8) damaged(host_, "a cluster chain runs into a free or bad cluster");
+      break;
+    }
+    if (owners[c] == owner) damaged(host_, "a cluster chain loops");
+    if (owners[c] != 0) damaged(host_, "two entries share cluster " + std::to_string(c));
+    owners[c] = owner;
+    ++length;
+  }
+  if (!isDir && static_cast<std::uint64_t>(length) * kSector < size)
+    damaged(host_, "an entry's size lies beyond its cluster chain");
+}
+
+void Fat12Volume::checkDir(std::uint16_t dirCluster, std::vector<std::uint32_t>& owners, int depth) {
+  if (depth > 32) damaged(host_, "its directories nest too deep");
+  std::vector<std::string> names;
+  for (std::uint32_t off : usedEntries(dirCluster)) {
+    const std::uint8_t* e = &img()[off];
+    if (e[11] == kLongNameAttr) continue;  // long-name parts: DOS does not see them
+    if (isLabelEntry(e)) {
+      for (int i = 0; i < 11; ++i)
+        if (!isLabelByte(e[i])) damaged(host_, "its volume label holds bytes a label may not hold");
+      continue;
+    }
+    if (isDotEntry(e)) {
+      bool dot = std::memcmp(e, ".          ", 11) == 0 || std::memcmp(e, "..         ", 11) == 0;
+      if (dirCluster == 0 || !dot) damaged(host_, "a name holds bytes a DOS name may not hold");
+      continue;
+    }
+    std::uint8_t first[8];
+    std::memcpy(first, e, 8);
+    if (first[0] == 0x05) first[0] = kDeleted;
+    if (!isValidNamePart(first, 8, false) || !isValidNamePart(e + 8, 3, true))
+      damaged(host_, "a name holds bytes a DOS name may not hold");
+    bool isDir = e[11] & faDirectory;
+    if (isDir && get16(&e[26]) == 0)
+      damaged(host_, "a directory's entry names no cluster");
+    checkChain(get16(&e[26]), off + 1, owners, get32(&e[28]), isDir);
+    if (isDir) checkDir(get16(&e[26]), owners, depth + 1);
+    names.push_back(std::string(reinterpret_cast<const char*>(e), 11));
+  }
+  // DOS finds only the first of two entries of one name.
+  std::sort(names.begin(), names.end());
+  for (std::size_t i = 1; i < names.size(); ++i)
+    if (names[i] == names[i - 1]) damaged(host_, "a directory holds two entries of one name");
+}
+
+std::uint8_t* Fat12Volume::clusterData(std::uint16_t c) {
+  if (c < kFirstCluster || c > kLastCluster) failIo(kWriteFault);
+  return sector(kDataStart + c - kFirstCluster);
+}
+
+std::uint32_t Fat12Volume::beginPending(std::uint32_t entryOffset, std::uint16_t oldChain) {
+  if (Pending* p = cache_.findPending(entryOffset)) return cache_.renewToken(*p);
+  return cache_.holdPending(entryOffset, oldChain).token;
+}
+
+void Fat12Volume::commit(std::uint32_t entryOffset, std::uint32_t token) {
+  Pending* p = cache_.findPending(entryOffset);
+  if (p && p->token == token) {
+    markEntryDirty(entryOffset);
+    endPending(p);
+  }
+  flush();  // for a file that was only opened: what it changed
+}
+
+bool Fat12Volume::abandon(std::uint32_t entryOffset, std::uint32_t token) {
+  Pending* p = cache_.findPending(entryOffset);
+  if (!p || p->token != token) {
+    commit(entryOffset, token);
+    return false;
+  }
+  std::uint16_t chain = get16(&img()[entryOffset + 26]);
+  std::memcpy(&img()[entryOffset], p->onDisk.data(), 32);
+  cache_.endPending(p);  // the old chain stays its file's
+  freeChain(chain);
+  flush();
+  return true;
+}
+
+void Fat12Volume::dropPending(std::uint32_t entryOffset, std::uint16_t chainStart) {
+  endPending(cache_.findPending(entryOffset));
+  freeChain(chainStart);
+}
+
+std::uint16_t Fat12Volume::fat(std::uint16_t c, std::uint32_t copy) const {
+  const std::uint8_t* f = &img()[(kFatStart + copy * kFatSectors) * kSector];
+  std::uint32_t at = c + c / 2;
+  std::uint16_t pair = static_cast<std::uint16_t>(f[at] | (f[at + 1] << 8));
+  return (c & 1) ? pair >> 4 : pair & 0x0FFF;
+}
+
+void Fat12Volume::setFat(std::uint16_t c, std::uint16_t value) {
+  std::uint32_t at = c + c / 2;
+  for (std::uint32_t copy = 0; copy < 2; ++copy) {
+    std::uint32_t base = (kFatStart + copy * kFatSectors) * kSector;
+    std::uint8_t* f = &img()[base];
+    if (c & 1) {
+      f[at] = static_cast<std::uint8_t>((f[at] & 0x0F) | ((value << 4) & 0xF0));
+      f[at + 1] = static_cast<std::uint8_t>(value >> 4);
+    } else {
+      f[at] = static_cast<std::uint8_t>(value);
+      f[at + 1] = static_cast<std::uint8_t>((f[at + 1] & 0xF0) | ((value >> 8) & 0x0F));
+    }
+    markDirty((base + at) / kSector);
+    markDirty((base + at + 1) / kSector);
+  }
+}
+
+std::vector<std::uint16_t> Fat12Volume::chain(std::uint16_t start) const {
+  std::vector<std::uint16_t> out;
+  for (std::uint16_t c = start; isDataCluster(c); c = fat(c)) {
+    out.push_back(c);
+    if (out.size() > kClusterCount) failIo(kWriteFault);
+  }
+  return out;
+}
+
+std::uint16_t Fat12Volume::allocate() {
+  for (std::uint32_t i = 0; i < kClusterCount; ++i) {
+    auto c = static_cast<std::uint16_t>(kFirstCluster + (hint_ - kFirstCluster + i) % kClusterCount);
+    if (fat(c) == 0) {
+      setFat(c, kEndOfChain);
+      hint_ = c;
+      return c;
+    }
+  }
+  return 0;
+}
+
+std::uint32_t Fat12Volume::freeClusters() const {
+  std::uint32_t n = 0;
+  for (std::uint16_t c = kFirstCluster; c <= kLastCluster; ++c) n += fat(c) == 0;
+  return n;
+}
+
+std::vector<std::uint32_t> Fat12Volume::dirSectors(std::uint16_t dirCluster) const {
+  std::vector<std::uint32_t> out;
+  if (dirCluster == 0) {
+    for (std::uint32_t s = kRootStart; s < kDataStart; ++s) out.push_back(s);
+  } else {
+    for (std::uint16_t c : chain(dirCluster)) out.push_back(kDataStart + c - kFirstCluster);
+  }
+  return out;
+}
+
+std::vector<std::uint32_t> Fat12Volume::usedEntries(std::uint16_t dirCluster) const {
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t s : dirSectors(dirCluster)) {
+    for (std::uint32_t i = 0; i < kSector / 32; ++i) {
+      std::uint32_t off = s * kSector + i * 32;
+      std::uint8_t first = img()[off];
+      if (first == 0x00) return out;
+      if (first != kDeleted) out.push_back(off);
+    }
+  }
+  return out;
+}
+
+bool Fat12Volume::isFileOrDir(const std::uint8_t* e) {
+  return e[11] != kLongNameAttr && !(e[11] & faVolumeID) && !isDotEntry(e);
+}
+
+std::optional<std::uint32_t> Fat12Volume::find(std::uint16_t dirCluster, const RawName& raw) {
+  RawName stored = raw;
+  if (static_cast<std::uint8_t>(stored[0]) == kDeleted) stored[0] = 0x05;
+  for (std::uint32_t off : usedEntries(dirCluster)) {
+    const std::uint8_t* e = &img()[off];
+    if (isFileOrDir(e) && std::memcmp(e, stored.data(), 11) == 0) return off;
+  }
+  return std::nullopt;
+}
+
+std::uint16_t Fat12Volume::resolveDir(const DrivePath& dir) {
+  std::uint16_t cluster = 0;
+  for (const std::string& part : dir) {
+    auto off = find(cluster, toRawName(part));
+    if (!off || !(img()[*off + 11] & faDirectory)) failIo(kPathNotFound);
+    cluster = get16(&img()[*off + 26]);
+  }
+  return cluster;
+}
+
+void Fat12Volume::writeEntry(std::uint32_t off, const RawName& raw, std::uint8_t attr, std::uint16_t cluster,
+ std::uint32_t size) {
+  std::uint8_t* e = &img()[off];
+  std::memset(e, 0, 32);
+  std::memcpy(e, raw.data(), 11);
+  if (e[0] == kDeleted) e[0] = 0x05;
+  e[11] = attr;
+  stampEntry(off);
+  put16(&e[26], cluster);
+  put32(&e[28], size);
+  markEntryDirty(off);
+}
+
+void Fat12Volume::stampEntry(std::uint32_t off) {
+  std::uint8_t* e = &img()[off];
+  std::uint32_t now = fixedTime ? clampDosTime(fixedTime) : dosTimeNow();
+  put16(&e[22], static_cast<std::uint16_t>(now));
+  put16(&e[24], static_cast<std::uint16_t>(now >> 16));
+  const std::uint32_t created = creationStamps ? now : 0;
+  put16(&e[14], static_cast<std::uint16_t>(created));
+  put16(&e[16], static_cast<std::uint16_t>(created >> 16));
+  put16(&e[18], static_cast<std::uint16_t>(created >> 16));
+  markEntryDirty(off);
+}
+
+DirEntry Fat12Volume::describe(std::uint32_t off) const {
+  const std::uint8_t* e = &img()[off];
+  DirEntry d;
+  if (isLabelEntry(e)) {
+    d.name = trimRight(std::string(reinterpret_cast<const char*>(e), 11));
+    d.attr = faVolumeID;
+  } else {
+    d.name = fromRawName(e);
+    d.attr = e[11] & 0x3F;
+    d.size = (e[11] & faDirectory) ? 0 : get32(&e[28]);
+  }
+  d.time = (static_cast<std::uint32_t>(get16(&e[24])) << 16) | get16(&e[22]);
+  return d;
+}
+
+std::vector<std::uint32_t> Fat12Volume::labelEntries() const {
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t off : usedEntries(0))
+    if (isLabelEntry(&img()[off])) out.push_back(off);
+  return out;
+}
+
+void Fat12Volume::endPending(Pending* p) {
+  releaseLater(p->oldChain);
+  cache_.endPending(p);
+}
+
+}  // namespace dos::fat12

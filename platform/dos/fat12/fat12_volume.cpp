@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/dos/dos_time.h"
+#include "platform/dos/fat12/fat12_check.h"
 
 namespace dos::fat12 {
 
@@ -44,7 +45,8 @@ void Fat12Volume::load() {
   }
   cache_.endLoad();
   release_.clear();
-  check();
+  checkAndRepair(*this);
+  hint_ = kFirstCluster;
 }
 
 void Fat12Volume::refresh() {
@@ -112,111 +114,6 @@ std::optional<std::uint32_t> Fat12Volume::freeEntry(std::uint16_t dirCluster) {
   std::memset(clusterData(c), 0, kSector);
   markDataDirty(kDataStart + c - kFirstCluster);
   return (kDataStart + c - kFirstCluster) * kSector;
-}
-
-// The whole file system is checked once, when the image is opened: every
-// later operation then relies on sound chains and names.
-void Fat12Volume::check() {
-  const std::uint8_t* b = img();
-  if (b[510] != 0x55 || b[511] != 0xAA) damaged(host_, "its boot sector has no 55AAh signature");
-  if (b[0] != 0xEB && b[0] != 0xE9) damaged(host_, "its boot sector does not start with a jump");
-  std::uint32_t total = get16(&b[19]) ? get16(&b[19]) : get32(&b[32]);
-  if (get16(&b[11]) != kSector || b[13] != 1 || get16(&b[14]) != 1 || b[16] != 2 ||
-      get16(&b[17]) != kRootEntries || total != kTotalSectors || b[21] != kMedia ||
-      get16(&b[22]) != kFatSectors || get16(&b[24]) != kLayout.sectorsPerTrack || get16(&b[26]) != kLayout.heads)
-    damaged(host_, "its boot sector does not describe a 1.44M disk");
-  const std::uint8_t* fat1 = &img()[kFatStart * kSector];
-  const std::uint8_t* fat2 = &img()[(kFatStart + kFatSectors) * kSector];
-  if (std::memcmp(fat1, fat2, 3) != 0) damaged(host_, "its two FAT copies differ");
-  if (fat1[0] != kMedia || fat1[1] != 0xFF || (fat1[2] & 0x0F) != 0x0F)
-    damaged(host_, "its FAT does not start with the media byte F0h");
-  for (std::uint16_t c = kFirstCluster; c <= kLastCluster; ++c) {
-    std::uint16_t v = fat(c);
-    if (v == 1 || (v > kLastCluster && v < kBadCluster) || (v > kBadCluster && v < 0xFF8))
-      damaged(host_, "FAT entry " + std::to_string(c) + " points outside the disk");
-  }
-  // owners[c] = 1 + index of the entry whose chain holds cluster c.
-  std::vector<std::uint32_t> owners(kLastCluster + 1, 0);
-  checkDir(0, owners, 0);
-  repairUnreached(owners);
-  // A writer killed between the two sectors of a label (the boot sector's
-  // field goes first, then the root's entry) leaves them apart. DOS reads
-  // the root's entry, so the boot sector takes its text again, stored with
-  // the next write as the FATs repaired above are.
-  syncBootLabel();
-  hint_ = kFirstCluster;
-}
-
-// A writer killed between its two FAT writes leaves FATs that differ, and
-// one killed before its directory write leaves a chain no entry reaches;
-// neither touches a cluster of a file. Such clusters are freed in both
-// FATs here, and stored with the next write. Any other difference is damage.
-void Fat12Volume::repairUnreached(const std::vector<std::uint32_t>& owners) {
-  for (std::uint16_t c = kFirstCluster; c <= kLastCluster; ++c) {
-    std::uint16_t first = fat(c), second = fat(c, 1);
-    if (owners[c] != 0) {
-      if (first != second) damaged(host_, "its two FAT copies differ");
-      continue;
-    }
-    std::uint16_t want = first == kBadCluster || second == kBadCluster ? kBadCluster : 0;
-    if (first != want || second != want) setFat(c, want);
-  }
-}
-
-void Fat12Volume::checkChain(std::uint16_t start, std::uint32_t owner, std::vector<std::uint32_t>& owners,
-                             std::uint32_t size, bool isDir) {
-  if (start == 0) {
-    if (size != 0) damaged(host_, "an entry's size lies beyond its cluster chain");
-    return;
-  }
-  if (!isDataCluster(start)) damaged(host_, "an entry starts outside the disk");
-  std::uint32_t length = 0;
-  for (std::uint16_t c = start;; c = fat(c)) {
-    if (!isDataCluster(c)) {
-      if (c < 0xFF8) damaged(host_, "a cluster chain runs into a free or bad cluster");
-      break;
-    }
-    if (owners[c] == owner) damaged(host_, "a cluster chain loops");
-    if (owners[c] != 0) damaged(host_, "two entries share cluster " + std::to_string(c));
-    owners[c] = owner;
-    ++length;
-  }
-  if (!isDir && static_cast<std::uint64_t>(length) * kSector < size)
-    damaged(host_, "an entry's size lies beyond its cluster chain");
-}
-
-void Fat12Volume::checkDir(std::uint16_t dirCluster, std::vector<std::uint32_t>& owners, int depth) {
-  if (depth > 32) damaged(host_, "its directories nest too deep");
-  std::vector<std::string> names;
-  for (std::uint32_t off : usedEntries(dirCluster)) {
-    const std::uint8_t* e = &img()[off];
-    if (e[11] == kLongNameAttr) continue;  // long-name parts: DOS does not see them
-    if (isLabelEntry(e)) {
-      for (int i = 0; i < 11; ++i)
-        if (!isLabelByte(e[i])) damaged(host_, "its volume label holds bytes a label may not hold");
-      continue;
-    }
-    if (isDotEntry(e)) {
-      bool dot = std::memcmp(e, ".          ", 11) == 0 || std::memcmp(e, "..         ", 11) == 0;
-      if (dirCluster == 0 || !dot) damaged(host_, "a name holds bytes a DOS name may not hold");
-      continue;
-    }
-    std::uint8_t first[8];
-    std::memcpy(first, e, 8);
-    if (first[0] == 0x05) first[0] = kDeleted;
-    if (!isValidNamePart(first, 8, false) || !isValidNamePart(e + 8, 3, true))
-      damaged(host_, "a name holds bytes a DOS name may not hold");
-    bool isDir = e[11] & faDirectory;
-    if (isDir && get16(&e[26]) == 0)
-      damaged(host_, "a directory's entry names no cluster");
-    checkChain(get16(&e[26]), off + 1, owners, get32(&e[28]), isDir);
-    if (isDir) checkDir(get16(&e[26]), owners, depth + 1);
-    names.push_back(std::string(reinterpret_cast<const char*>(e), 11));
-  }
-  // DOS finds only the first of two entries of one name.
-  std::sort(names.begin(), names.end());
-  for (std::size_t i = 1; i < names.size(); ++i)
-    if (names[i] == names[i - 1]) damaged(host_, "a directory holds two entries of one name");
 }
 
 std::uint8_t* Fat12Volume::clusterData(std::uint16_t c) {

@@ -7,12 +7,12 @@
 // Contract: every operation of the drive starts with refresh(), which
 // reads the image again when another program changed it and throws
 // EMachineError while it cannot be used; opening checks the whole file
-// system and repairs what a killed writer leaves, so every later call may
-// rely on sound chains and plain 8.3 names. Changes are made in the image
-// and marked; flush() stores them in the cache's order, so the device
-// holds a sound file system after a kill at any of its writes. Chains that
-// a stored entry still reaches are freed only through releaseLater(),
-// after the entry is stored.
+// system and repairs what a killed writer leaves (fat12_check.h), so every
+// later call may rely on sound chains and plain 8.3 names. Changes are
+// made in the image and marked; flush() stores them in the cache's order,
+// so the device holds a sound file system after a kill at any of its
+// writes. Chains that a stored entry still reaches are freed only through
+// releaseLater(), after the entry is stored.
 
 #include <cstdint>
 #include <filesystem>
@@ -139,11 +139,6 @@ class Fat12Volume {
 
  private:
   void load();
-  void repairUnreached(const std::vector<std::uint32_t>& owners);
-  void check();
-  void checkChain(std::uint16_t start, std::uint32_t owner, std::vector<std::uint32_t>& owners,
-                  std::uint32_t size, bool isDir);
-  void checkDir(std::uint16_t dirCluster, std::vector<std::uint32_t>& owners, int depth);
   std::uint8_t* img() { return cache_.data(); }
   const std::uint8_t* img() const { return cache_.data(); }
 

@@ -119,50 +119,26 @@ void SectorCache::noteOwnWrite() {
 }
 
 void SectorCache::flush(bool dataOnly, const std::function<void()>& freeChains) {
-  static constexpr FlushPhase kPhases[] = {FlushPhase::Data,        FlushPhase::FirstFat,
-                                           FlushPhase::SecondFat,   FlushPhase::Directories,
+  static constexpr FlushPhase kPhases[] = {FlushPhase::Data,          FlushPhase::FirstFat,
+                                           FlushPhase::SecondFat,     FlushPhase::Directories,
                                            FlushPhase::FreedFirstFat, FlushPhase::FreedSecondFat};
   if (dirtyList_.empty() && !freeChains) return;
   sortDirtyList();
   bool wrote = false;
-  std::pair<std::uint32_t, std::uint32_t> swapped{};  // sectors whose held slots are swapped out
   try {
     for (FlushPhase phase : kPhases) {
       if (dataOnly && phase != FlushPhase::Data) break;
-      FlushPhase kind = phase;
-      if (phase == FlushPhase::FreedFirstFat || phase == FlushPhase::FreedSecondFat) {
-        kind = phase == FlushPhase::FreedFirstFat ? FlushPhase::FirstFat : FlushPhase::SecondFat;
-        if (phase == FlushPhase::FreedFirstFat) {
-          if (freeChains) freeChains();
-          sortDirtyList();
-        }
+      if (phase == FlushPhase::FreedFirstFat) {
+        if (freeChains) freeChains();
+        sortDirtyList();
       }
-      const auto wanted = [&](std::uint32_t t) { return dirty_[t] && kindOf(t) == kind; };
-      // Runs of consecutive sectors of this phase, in the order of the disk.
-      for (std::size_t i = 0; i < dirtyList_.size();) {
-        const std::uint32_t s = dirtyList_[i];
-        std::size_t j = i + 1;
-        if (!wanted(s)) {
-          i = j;
-          continue;
-        }
-        std::uint32_t end = s + 1;
-        while (j < dirtyList_.size() && dirtyList_[j] == end && wanted(end)) ++end, ++j;
-        // Held slots go out as the device knows them.
-        swapPending(s, end);
-        swapped = {s, end};
-        wrote = true;
-        device_->write(s, end - s, &img_[s * kSector]);
-        const std::uint32_t dataStart = layout_.dataStart();
-        if (s < dataStart) std::memcpy(&onDisk_[s * kSector], &img_[s * kSector], (std::min(end, dataStart) - s) * kSector);
-        swapPending(s, end);
-        swapped = {};
-        std::fill(&dirty_[s], &dirty_[0] + end, 0);
-        i = j;
-      }
+      // The Freed phases store the FAT sectors marked again since.
+      const FlushPhase kind = phase == FlushPhase::FreedFirstFat    ? FlushPhase::FirstFat
+                              : phase == FlushPhase::FreedSecondFat ? FlushPhase::SecondFat
+                                                                    : phase;
+      wrote |= storeMarked(kind);
     }
   } catch (...) {
-    swapPending(swapped.first, swapped.second);
     noteOwnWrite();  // part of the failed write may have been stored
     throw;
   }
@@ -171,6 +147,36 @@ void SectorCache::flush(bool dataOnly, const std::function<void()>& freeChains) 
   dirtyList_.erase(std::remove_if(dirtyList_.begin(), dirtyList_.end(), [this](std::uint32_t t) { return !dirty_[t]; }),
                    dirtyList_.end());
   if (wrote) noteOwnWrite();
+}
+
+bool SectorCache::storeMarked(FlushPhase kind) {
+  const auto wanted = [&](std::uint32_t t) { return dirty_[t] && kindOf(t) == kind; };
+  const std::uint32_t dataStart = layout_.dataStart();
+  bool wrote = false;
+  for (std::size_t i = 0; i < dirtyList_.size();) {
+    const std::uint32_t s = dirtyList_[i];
+    std::size_t j = i + 1;
+    if (!wanted(s)) {
+      i = j;
+      continue;
+    }
+    std::uint32_t end = s + 1;
+    while (j < dirtyList_.size() && dirtyList_[j] == end && wanted(end)) ++end, ++j;
+    // Held slots go out as the device knows them.
+    swapPending(s, end);
+    wrote = true;
+    try {
+      device_->write(s, end - s, &img_[s * kSector]);
+    } catch (...) {
+      swapPending(s, end);
+      throw;
+    }
+    if (s < dataStart) std::memcpy(&onDisk_[s * kSector], &img_[s * kSector], (std::min(end, dataStart) - s) * kSector);
+    swapPending(s, end);
+    std::fill(&dirty_[s], &dirty_[0] + end, 0);
+    i = j;
+  }
+  return wrote;
 }
 
 SectorCache::PendingSlot* SectorCache::findPending(std::uint32_t entryOffset) {

@@ -110,6 +110,9 @@ class SectorCache {
   // Directories); the Freed phases take the FAT sectors again.
   FlushPhase kindOf(std::uint32_t s) const;
   void sortDirtyList();
+  // Stores the marked sectors of one kind in runs of consecutive sectors,
+  // in the order of the disk; true when it wrote any.
+  bool storeMarked(FlushPhase kind);
   // Swaps the held slots of sectors [from, to) between the image and what
   // the device should see of them.
   void swapPending(std::uint32_t from, std::uint32_t to);

@@ -22,7 +22,9 @@
 // the image, and every name reported is a plain 8.3 name.
 //
 // The image is held in memory while the drive is open and reached only
-// through a SectorDevice (sector_device.h). Writes are ordered so that a
+// through a SectorDevice (sector_device.h), by a sector cache that keeps
+// the write order (sector_cache.h) under the file system (fat12_volume.h)
+// and its check (fat12_check.h). Writes are ordered so that a
 // kill at any sector write leaves a sound image: a file's data goes out
 // as it is written, its FAT sectors (first copy, then second) and its
 // directory sector once, when it is closed, each metadata sector a

@@ -144,6 +144,13 @@ class Drive {
   // own (host folders) ignore it.
   virtual void setCreationStamps(bool /*stamps*/) {}
 
+  // Stops following the host's changes by watches, where the drive does
+  // (host folders): its listings are checked by their change time from now
+  // on, and nothing changes in what it shows. A program about to end calls
+  // it before the rest of its tear-down, so that the host frees the watches
+  // meanwhile rather than making the drive's end wait for it.
+  virtual void endWatching() {}
+
   // The disk image behind the drive (the image drive itself, or the disk in
   // a floppy drive); nullptr for others. Setting a file's time goes through
   // it or through hostPathOf (platform/dos/fat12/file_time.h).

@@ -254,6 +254,8 @@ struct HostDrive::Impl {
   // until then are watched from now on while their directories are as they
   // were read; any other is read again when next asked.
   void startWatching() const;
+  // Drops every watch; none is taken again.
+  void endWatching();
   static constexpr unsigned kChecksBeforeWatching = 64;
   // The entry DOS sees under a DOS name in a host directory (dirStatus: as
   // for listing).
@@ -286,6 +288,7 @@ struct HostDrive::Impl {
   // -1 when it cannot, or before watching began.
   mutable int notifyFd_ = -1;
   mutable bool watching_ = false;
+  bool watchingEnded_ = false;
   mutable unsigned checksByTime_ = 0;
   // Whether the root's file system tells the host of all changes, so that
   // its listing is read once and watched (once watching began).
@@ -330,6 +333,16 @@ void HostDrive::Impl::startWatching() const {
     } else {
       drop(l);
     }
+  }
+}
+
+void HostDrive::Impl::endWatching() {
+  watching_ = true;  // never begins again
+  watchingEnded_ = true;
+  rootWatched_ = false;
+  // A watched listing kept on would be checked by nothing.
+  for (Listing& l : listings_) {
+    if (l.watch >= 0) drop(l);
   }
 }
 
@@ -411,7 +424,7 @@ HostDrive::Impl::Listing* HostDrive::Impl::keptListing(const std::string& hostDi
 
 
 int HostDrive::Impl::watch(int dirFd) const {
-  if (notifyFd_ < 0 || !hostSeesAllChanges(dirFd)) return -1;
+  if (notifyFd_ < 0 || watchingEnded_ || !hostSeesAllChanges(dirFd)) return -1;
   // By the open directory, not its path, which may name another by now.
   char self[32];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", dirFd);
@@ -728,6 +741,7 @@ std::vector<DirEntry> HostDrive::list(const DrivePath& dir) { return impl_->list
 std::optional<DirEntry> HostDrive::stat(const DrivePath& path) { return impl_->stat(path); }
 fs::path HostDrive::hostPathOf(const DrivePath& path) { return impl_->hostPathOf(path); }
 void HostDrive::makeDir(const DrivePath& path) { impl_->makeDir(path); }
+void HostDrive::endWatching() { impl_->endWatching(); }
 void HostDrive::removeFile(const DrivePath& path) { impl_->removeFile(path); }
 void HostDrive::setAttr(const DrivePath& path, std::uint8_t attr) { impl_->setAttr(path, attr); }
 std::unique_ptr<DriveFile> HostDrive::open(const DrivePath& path, OpenAccess access) {

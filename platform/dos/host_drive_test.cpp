@@ -213,6 +213,30 @@ TEST_F(HostDriveTest, ADriveThatReadsAFewNamesHoldsNoWatch) {
   EXPECT_EQ(watchesHeld(), before + 1);
 }
 
+// A drive whose watching ended (a program ending) still shows every
+// change, its own and another's in the same clock tick, and takes no watch
+// again however many lookups follow.
+TEST_F(HostDriveTest, AfterItsWatchingEndsEveryChangeIsStillSeen) {
+  fs::create_directories(root() / "sub");
+  drive->create({"SUB", "OWN.TXT"})->close();  // watching from here
+  ASSERT_EQ(readWholeFile(machine, "C:\\SUB\\OWN.TXT"), "");
+  drive->endWatching();
+  for (int i = 0; i < 100; ++i) {
+    const std::string n = std::to_string(i);
+    drive->create({"SUB", "OWN" + n + ".TXT"})->close();
+    hostWrite(root() / "sub" / ("other" + n + ".txt"), n);
+    ASSERT_EQ(readWholeFile(machine, "C:\\SUB\\OTHER" + n + ".TXT"), n);
+    fs::remove(root() / "sub" / ("other" + n + ".txt"));
+    ASSERT_FALSE(machine.fileExists("C:\\SUB\\OTHER" + n + ".TXT"));
+  }
+  EXPECT_EQ(drive->list({"SUB"}).size(), 101u);
+  // No watch of the host's is left.
+  EXPECT_FALSE(std::any_of(fs::directory_iterator("/proc/self/fdinfo"), fs::directory_iterator(),
+                           [](const fs::directory_entry& e) {
+                             return hostRead(e.path()).find("inotify wd:") != std::string::npos;
+                           }));
+}
+
 // The drive's own changes (a file made, a finished file renamed over its
 // name as replaceFile does on a folder) and another program's right after
 // them, within the same clock tick: the other's are seen at the next

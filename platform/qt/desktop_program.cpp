@@ -283,6 +283,16 @@ DesktopProgram::DesktopProgram(const char* programName, const char* title) : nam
 }
 
 DesktopProgram::~DesktopProgram() {
+  // The host frees the drives' watches while the windows go.
+  if (setup_.machine) {
+    for (char letter : setup_.machine->driveLetters()) {
+      try {
+        setup_.machine->drive(letter).endWatching();
+      } catch (const std::exception&) {
+        // A letter gone meanwhile has nothing to end.
+      }
+    }
+  }
   renderer_.reset();
   app_.reset();
   dialogs_.reset();

@@ -902,6 +902,7 @@ class FolderLockTest : public InstallerTest {
       for (const auto& item : group->items) commands.push_back(item.command);
     return commands;
   }
+  void expectInstalledWhenFree();
   const std::vector<std::string> installable{"C:\\VELA\\HELP.TXT", "C:\\VELA\\TOOL.EXE", "C:\\VELA\\VIEW.EXE"};
   std::size_t afterExists = 0;
 };
@@ -910,6 +911,16 @@ class FolderLockTest : public InstallerTest {
 std::vector<std::string> sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   return v;
+}
+
+// The user's next Install, once the folder is free: the whole install,
+// without a box, with an item for every installable file.
+void FolderLockTest::expectInstalledWhenFree() {
+  clickInstall();
+  EXPECT_TRUE(boxesSinceClick().empty());
+  EXPECT_EQ(sorted(items()), installable);
+  EXPECT_EQ(ini("WIN.INI", "Desktop", "Wallpaper"), "SKY.BMP");
+  EXPECT_TRUE(app.Terminated());
 }
 
 // A destination that another program holds is refused, after a short wait,
@@ -928,11 +939,7 @@ TEST_F(FolderLockTest, DestinationHeldByAnotherProgramIsRefusedAndThenInstalled)
   EXPECT_FALSE(app.Terminated());
 
   other.release();
-  clickInstall();
-  EXPECT_TRUE(boxesSinceClick().empty());
-  EXPECT_EQ(sorted(items()), installable);
-  EXPECT_EQ(ini("WIN.INI", "Desktop", "Wallpaper"), "SKY.BMP");
-  EXPECT_TRUE(app.Terminated());
+  expectInstalledWhenFree();
 }
 
 // The Windows directory held by another program (changing Program
@@ -955,11 +962,7 @@ TEST_F(FolderLockTest, WindowsDirectoryHeldByAnotherProgramStopsBeforeTheDesktop
   EXPECT_FALSE(app.Terminated());
 
   other.release();
-  clickInstall();
-  EXPECT_TRUE(boxesSinceClick().empty());
-  EXPECT_EQ(sorted(items()), installable);
-  EXPECT_EQ(ini("WIN.INI", "Desktop", "Wallpaper"), "SKY.BMP");
-  EXPECT_TRUE(app.Terminated());
+  expectInstalledWhenFree();
 }
 
 // A holder killed with SIGKILL leaves no lock behind: the host drops it

@@ -11,7 +11,6 @@
 // with the next image.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,25 +27,14 @@
 #include "platform/dos/text_file.h"
 #include "platform/progman/program_manager.h"
 #include "platform/win/ini_text.h"
+#include "tools/common/tool_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The exit status of a shell command, or -1 when it did not exit.
-int shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using tools::testing::readHostFile;
+using tools::testing::runShell;
+using tools::testing::shellQuote;
 
 std::string bytesOf(std::size_t size, unsigned seed) {
   std::string s(size, '\0');
@@ -78,7 +66,7 @@ Tree treeOf(const fs::path& folder) {
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
     if (!e.is_regular_file()) continue;
     const bool readOnly = (fs::status(e.path()).permissions() & fs::perms::owner_write) == fs::perms::none;
-    tree[fs::relative(e.path(), folder).string()] = {slurp(e.path()), readOnly};
+    tree[fs::relative(e.path(), folder).string()] = {readHostFile(e.path()), readOnly};
   }
   return tree;
 }
@@ -126,9 +114,11 @@ class InstallKillRoadTest : public ::testing::Test {
     fs::remove(root / "dump.txt");
     // (The leak checker of a sanitizer build cannot run under strace.)
     const std::string leaks = strace.empty() ? "" : "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" ";
-    return shell("cd " + quoted(root.path()) + " && " + leaks + "QT_QPA_PLATFORM=offscreen VELA_MACHINE=machine.ini " +
-                 "VELA_UI_DUMP=dump.txt VELA_UI_CLICK=Button1 VELA_UI_DISKS=DISK02.IMG,DISK03.IMG " + strace + " " +
-                 quoted(INSTALL_EXE) + " > /dev/null 2>&1");
+    return runShell(root.path(), "cd " + shellQuote(root.path()) + " && " + leaks +
+                                     "QT_QPA_PLATFORM=offscreen VELA_MACHINE=machine.ini VELA_UI_DUMP=dump.txt " +
+                                     "VELA_UI_CLICK=Button1 VELA_UI_DISKS=DISK02.IMG,DISK03.IMG " + strace + " " +
+                                     shellQuote(std::string(INSTALL_EXE)))
+        .status;
   }
 
   dos::TempFolder root;
@@ -154,7 +144,7 @@ TEST_F(InstallKillRoadTest, EveryFileIsOldOrNewAfterAKillAndTheNextInstallSuccee
   const Tree after = treeOf(root / "target");
   std::map<std::string, int> count;
   {
-    std::istringstream table(slurp(root / "counts.txt"));
+    std::istringstream table(readHostFile(root / "counts.txt"));
     for (std::string line; std::getline(table, line);) {
       std::istringstream fields(line);
       int n = 0;
@@ -162,7 +152,7 @@ TEST_F(InstallKillRoadTest, EveryFileIsOldOrNewAfterAKillAndTheNextInstallSuccee
       if (fields >> n >> name && name != "total") count[name] += n;
     }
   }
-  ASSERT_GT(count["rename"] + count["renameat"] + count["renameat2"], 10) << slurp(root / "counts.txt");
+  ASSERT_GT(count["rename"] + count["renameat"] + count["renameat2"], 10) << readHostFile(root / "counts.txt");
   std::vector<std::pair<std::string, int>> points;
   for (const char* name : {"rename", "renameat", "renameat2", "unlink", "unlinkat"})
     for (int k = 1; k <= count[name]; ++k) points.push_back({name, k});
@@ -213,8 +203,8 @@ TEST_F(InstallKillRoadTest, EveryFileIsOldOrNewAfterAKillAndTheNextInstallSuccee
     // The next install runs to its end, and the files are the new ones with
     // the attributes of an install that was never killed.
     ASSERT_EQ(install(root / "new"), 0);
-    EXPECT_NE(slurp(root / "dump.txt").find("Gauge1"), std::string::npos);
-    EXPECT_EQ(slurp(root / "dump.txt").find("Cannot create file"), std::string::npos) << slurp(root / "dump.txt");
+    EXPECT_NE(readHostFile(root / "dump.txt").find("Gauge1"), std::string::npos);
+    EXPECT_EQ(readHostFile(root / "dump.txt").find("Cannot create file"), std::string::npos) << readHostFile(root / "dump.txt");
     const Tree next = treeOf(root / "target" / "VELA");
     for (const auto& [file, content] : treeOf(root / "target" / "VELA")) {
       const auto fresh = after.find("VELA/" + file);

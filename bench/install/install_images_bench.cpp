@@ -1,7 +1,8 @@
-// The installer as the user runs it, whole processes in one run: sets of 3,
-// 14, 30 and 99 full disks made by the builder's copy batch (dosbatch onto
-// floppy images, the built installer on disk 1, 38 files beside it and 39 on
-// each later disk, as a set of many small files has) are installed by the
+// The installer as the user runs it, whole processes in one run: sets of
+// full disks (3, 14, 30 and 99 of them) made by the builder's copy batch
+// (dosbatch onto floppy images, the built installer on disk 1, 38 files
+// beside it and 39 on each later disk, as a set of many small files has)
+// are installed by the
 // installer started on its own (offscreen), drive A: a floppy drive of the
 // images, the Install click and the answers to its disk prompts scripted by
 // its hooks (VELA_UI_CLICK, VELA_UI_DISKS, VELA_UI_DUMP); against a bare Qt

@@ -3,33 +3,23 @@
 // whose settings the outer one could not give it.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "platform/dos/testing/temp_folder.h"
+#include "tools/common/tool_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tools::testing::readHostFile;
+using tools::testing::runShell;
+using tools::testing::shellQuote;
 
 void put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
-// A command's exit status, its standard error in `err`.
-int run(const std::string& command, const fs::path& err) {
-  const int status = std::system((command + " 2> '" + err.string() + "' > /dev/null").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class PackedInstallerTest : public ::testing::Test {
  protected:
@@ -37,18 +27,17 @@ class PackedInstallerTest : public ::testing::Test {
 };
 
 TEST_F(PackedInstallerTest, ADamagedInstallerSaysSoAndStartsNothing) {
-  std::string image = slurp(INSTALL_EXE);
+  std::string image = readHostFile(INSTALL_EXE);
   ASSERT_GT(image.size(), 100000u);
   // The middle of the file lies in the packed program: one bit of it flips.
   image[image.size() / 2] = static_cast<char>(image[image.size() / 2] ^ 0x10);
   put(tmp / "install", image);
   fs::permissions(tmp / "install", fs::perms::owner_all);
-  const int status = run("QT_QPA_PLATFORM=offscreen VELA_MACHINE='" + (tmp / "machine.ini").string() + "' '" +
-                             (tmp / "install").string() + "'",
-                         tmp / "err.txt");
-  EXPECT_EQ(status, 127);
-  EXPECT_EQ(slurp(tmp / "err.txt"),
-            "install: cannot start: the installer inside this file is damaged\n");
+  const tools::testing::RunResult r =
+      runShell(tmp.path(), "QT_QPA_PLATFORM=offscreen VELA_MACHINE=" + shellQuote(tmp / "machine.ini") + " " +
+                               shellQuote(tmp / "install"));
+  EXPECT_EQ(r.status, 127);
+  EXPECT_EQ(r.err, "install: cannot start: the installer inside this file is damaged\n");
   EXPECT_FALSE(fs::exists(tmp / "machine.ini"));  // the installer never ran
 }
 
@@ -65,24 +54,23 @@ TEST_F(PackedInstallerTest, OnlyAProgramWithOneSettingsBlockIsPacked) {
       {"empty", "", 1},
       {"one", std::string(300, 'y') + heading + std::string(300, 'z'), 0},
   };
+  const std::string pack = shellQuote(std::string(VELA_PACK)) + " " + shellQuote(tmp / "program") + " ";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     put(tmp / "program", c.program);
     fs::remove(tmp / "out.cpp");
-    EXPECT_EQ(run("'" + std::string(VELA_PACK) + "' '" + (tmp / "program").string() + "' '" +
-                      (tmp / "out.cpp").string() + "'",
-                  tmp / "err.txt"),
-              c.status);
+    const tools::testing::RunResult r = runShell(tmp.path(), pack + shellQuote(tmp / "out.cpp"));
+    EXPECT_EQ(r.status, c.status);
     if (c.status == 0) {
-      EXPECT_NE(slurp(tmp / "out.cpp").find("kProgramBytes = 617;"), std::string::npos);
+      EXPECT_NE(readHostFile(tmp / "out.cpp").find("kProgramBytes = 617;"), std::string::npos);
     } else {
-      EXPECT_NE(slurp(tmp / "err.txt").find("vela_pack: "), std::string::npos);
+      EXPECT_NE(r.err.find("vela_pack: "), std::string::npos);
       EXPECT_FALSE(fs::exists(tmp / "out.cpp"));
     }
   }
-  EXPECT_EQ(run("'" + std::string(VELA_PACK) + "' '" + (tmp / "missing").string() + "' '" +
-                    (tmp / "out.cpp").string() + "'",
-                tmp / "err.txt"),
+  EXPECT_EQ(runShell(tmp.path(), shellQuote(std::string(VELA_PACK)) + " " + shellQuote(tmp / "missing") + " " +
+                                     shellQuote(tmp / "out.cpp"))
+                .status,
             1);
 }
 

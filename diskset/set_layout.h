@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/fat12/fat12_layout.h"
+
 namespace diskset {
 
 // What one disk of a format holds for the set's files.
@@ -29,9 +31,18 @@ struct DiskFormat {
   constexpr std::int64_t clustersOf(std::int64_t bytes) const { return (bytes + clusterBytes - 1) / clusterBytes; }
 };
 
-// The formats a set is written for, the 1.44M floppy the only one so far.
-inline constexpr DiskFormat kFloppy144{"1.44M", 2847, 512, 224};
-inline constexpr std::array<DiskFormat, 1> kDiskFormats{{kFloppy144}};
+// What a disk of a floppy format holds, as its file system lays it out.
+constexpr DiskFormat diskFormatOf(const dos::Fat12Layout& l) {
+  return DiskFormat{l.name, l.clusterCount(), static_cast<std::int32_t>(l.clusterBytes()),
+                    static_cast<std::int32_t>(l.rootEntries)};
+}
+
+// The formats a set is written for, in the order of the builder's format
+// table; 1.44M is the default.
+inline constexpr std::array<DiskFormat, 5> kDiskFormats{
+    {diskFormatOf(dos::kFloppy360), diskFormatOf(dos::kFloppy12), diskFormatOf(dos::kFloppy720),
+     diskFormatOf(dos::kFloppy144), diskFormatOf(dos::kFloppy288)}};
+inline constexpr const DiskFormat& kFloppy144 = kDiskFormats[3];
 
 // The layout of a set of `diskCount` disks over the columns of a project
 // list: each row's disk cell and installable flag (a missing cell counts as

@@ -16,7 +16,8 @@ Measurement measureFile(dos::Machine& machine, const std::string& path) {
     const dos::DirEntry entry = machine.fileEntry(path);
     if (entry.size <= kMaxFileBytes) {
       m.opened = true;
-      m.blocks = diskset::blocksOf(static_cast<std::int32_t>(entry.size));
+      m.bytes = static_cast<std::int64_t>(entry.size);
+      m.blocks = diskset::blocksOf(m.bytes);
       return m;
     }
   } catch (const dos::EInOutError& e) {
@@ -41,7 +42,8 @@ Measurement measureFile(dos::Machine& machine, const std::string& path) {
     if (size > kMaxFileBytes) {
       m.tooLarge = size;
     } else {
-      m.blocks = diskset::blocksOf(static_cast<std::int32_t>(size));
+      m.bytes = static_cast<std::int64_t>(size);
+      m.blocks = diskset::blocksOf(m.bytes);
     }
   } catch (...) {
     m.error = std::current_exception();
@@ -64,28 +66,30 @@ bool diskHolds(std::int64_t usedBlocks, int files, std::int32_t blocks, std::int
   return usedBlocks + blocks <= capacity && files < maxFiles;
 }
 
-std::int32_t allocationStep(Packing p, std::int32_t blocks) {
+std::int32_t allocationStep(Packing p, std::int32_t blocks, std::int32_t diskBlocks) {
   p.totalBlocks = add32(p.totalBlocks, blocks);
   const int k = p.used.Count();
   p.files.resize(static_cast<std::size_t>(k), 0);  // one count per per-disk row
   if (k > 0) {
     const std::int32_t lastUsed = diskset::strToInt(p.used[k - 1]);
-    if (diskHolds(lastUsed, p.files[k - 1], blocks, p.capacity)) {
+    if (diskHolds(lastUsed, p.files[k - 1], diskBlocks, p.capacity, p.maxFiles)) {
       const std::int32_t lastFree = diskset::strToInt(p.free[k - 1]);
-      p.used.setStrings(k - 1, std::to_string(add32(lastUsed, blocks)));
-      p.free.setStrings(k - 1, std::to_string(sub32(lastFree, blocks)));
+      p.used.setStrings(k - 1, std::to_string(add32(lastUsed, diskBlocks)));
+      p.free.setStrings(k - 1, std::to_string(sub32(lastFree, diskBlocks)));
       p.files[k - 1] += 1;
       return k;
     }
   }
-  p.used.Add(std::to_string(blocks));
-  p.free.Add(std::to_string(sub32(p.capacity, blocks)));
+  p.used.Add(std::to_string(diskBlocks));
+  p.free.Add(std::to_string(sub32(p.capacity, diskBlocks)));
   p.files.push_back(1);
   return k + 1;
 }
 
-void allocateRow(ProjectColumns c, std::int32_t capacity, int row, std::int32_t blocks) {
-  std::int32_t disk = allocationStep(Packing{c.totalBlocks, capacity, c.used, c.free, c.diskFiles}, blocks);
+void allocateRow(ProjectColumns c, const diskset::DiskFormat& format, int row, std::int64_t bytes) {
+  const std::int32_t disk =
+      allocationStep(Packing{c.totalBlocks, capacityOf(format), c.used, c.free, c.diskFiles, format.rootFiles()},
+                     diskset::blocksOf(bytes), diskBlocksOf(format, bytes));
   c.diskCountText = std::to_string(disk);
   if (row < c.disks.Count()) {
     c.disks.setStrings(row, c.diskCountText);
@@ -101,7 +105,8 @@ std::vector<Measurement> measureRows(dos::Machine& machine, const ui::TStrings& 
   return rows;
 }
 
-RepackOutcome packMeasured(std::int32_t capacity, ProjectColumns c, const std::vector<Measurement>& measured) {
+RepackOutcome packMeasured(const diskset::DiskFormat& format, ProjectColumns c,
+                           const std::vector<Measurement>& measured) {
   RepackOutcome outcome;
   c.totalBlocks = 0;
   c.used.Clear();
@@ -126,15 +131,15 @@ RepackOutcome packMeasured(std::int32_t capacity, ProjectColumns c, const std::v
     } else {
       c.sizes.Add(text);
     }
-    allocateRow(c, capacity, r, c.lastFileBlocks);
+    allocateRow(c, format, r, m.bytes);
   }
   while (c.disks.Count() > rows) c.disks.Delete(c.disks.Count() - 1);
   while (c.sizes.Count() > rows) c.sizes.Delete(c.sizes.Count() - 1);
   return outcome;
 }
 
-RepackOutcome repack(dos::Machine& machine, std::int32_t capacity, ProjectColumns c) {
-  return packMeasured(capacity, c, measureRows(machine, c.paths));
+RepackOutcome repack(dos::Machine& machine, const diskset::DiskFormat& format, ProjectColumns c) {
+  return packMeasured(format, c, measureRows(machine, c.paths));
 }
 
 }  // namespace diskpack

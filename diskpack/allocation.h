@@ -4,7 +4,10 @@
 // on the per-disk rows (Used and Free, kept as decimal text).
 //
 // The rows are packed in list order: a measured row goes on the last disk
-// when that disk still holds it, and otherwise begins a new disk. So no disk
+// when that disk still holds it, and otherwise begins a new disk. A disk
+// holds what its floppy format holds (floppy_format.h): its data blocks,
+// each row booked with the blocks its file takes there, and its root
+// entries. The size column and the total keep the block rule. So no disk
 // is given more than it holds, except a file larger than a disk, which gets a
 // disk of its own (its Free negative, and MkBatch refuses it); the per-disk
 // rows are the disks 1..n one to one, and each has at least one row. Totals
@@ -26,6 +29,7 @@ namespace diskpack {
 struct Measurement {
   bool opened = false;                // false: the file could not be found (or opened)
   std::optional<std::int32_t> blocks; // size div 512 + 1, when size and close succeeded
+  std::int64_t bytes = 0;             // the size itself, when there are blocks
   std::exception_ptr error;           // the platform's error when there are none (and the file fits)
   std::optional<std::uint64_t> tooLarge;  // the bytes of a file larger than kMaxFileBytes
 };
@@ -48,30 +52,37 @@ std::string tooLargeText(const std::string& path, std::uint64_t bytes);
 inline constexpr const char* kTooLargeCaption = "File Too Large";
 
 // Whether a disk already booked with `usedBlocks` blocks in `files` rows
-// still holds a row of `blocks` blocks: the blocks stay within the capacity
-// and the root directory has an entry left (maxFiles files beside the
-// label). Counted without wrapping.
+// still holds a row of `blocks` blocks (as booked on the disk): the blocks
+// stay within the capacity and the root directory has an entry left
+// (maxFiles files beside the label). Counted without wrapping.
 bool diskHolds(std::int64_t usedBlocks, int files, std::int32_t blocks, std::int32_t capacity,
                int maxFiles = kFloppyRootFiles);
 
 // The per-disk rows and totals one packing works on. files[k] is the number
 // of measured rows booked on disk k + 1, kept beside the per-disk rows (its
-// length is theirs) for the root-directory limit.
+// length is theirs) for the root-directory limit. capacity and maxFiles are
+// a disk's, of the format packed for.
 struct Packing {
   std::int32_t& totalBlocks;
   std::int32_t capacity;
   ui::TStrings& used;
   ui::TStrings& free;
   std::vector<int>& files;
+  int maxFiles = kFloppyRootFiles;
 };
 
-// The allocation step for one measured row of `blocks` blocks: adds them to
-// the total, books them on the last per-disk row when that disk holds them
-// (diskHolds) or else on a new one (Used = blocks, Free = capacity - blocks),
-// and returns the row's disk number, the number of per-disk rows. The last
-// per-disk row's values are read back from their text (EConvertError when
-// that text is not a number).
-std::int32_t allocationStep(Packing packing, std::int32_t blocks);
+// The allocation step for one measured row of `blocks` blocks (its size
+// cell) that takes `diskBlocks` blocks on a disk (diskBlocksOf): adds blocks
+// to the total, books diskBlocks on the last per-disk row when that disk
+// holds them (diskHolds) or else on a new one (Used = diskBlocks, Free =
+// capacity - diskBlocks), and returns the row's disk number, the number of
+// per-disk rows. The last per-disk row's values are read back from their
+// text (EConvertError when that text is not a number). Without diskBlocks,
+// the row is booked with its blocks, as on a disk of one-block clusters.
+std::int32_t allocationStep(Packing packing, std::int32_t blocks, std::int32_t diskBlocks);
+inline std::int32_t allocationStep(Packing packing, std::int32_t blocks) {
+  return allocationStep(packing, blocks, blocks);
+}
 
 // The project list's columns and totals as a re-pack rebuilds them: the
 // window's controls, or a tool's own lists.
@@ -87,10 +98,11 @@ struct ProjectColumns {
   std::vector<int>& diskFiles; // measured rows booked on each disk (Packing::files)
 };
 
-// The allocation step for row `row` of `blocks` blocks: the disk count text
-// (the number of disks) and the row's disk cell (appended when the column
-// has no row `row`).
-void allocateRow(ProjectColumns columns, std::int32_t capacity, int row, std::int32_t blocks);
+// The allocation step for row `row`, a file of `bytes` bytes, on disks of
+// the format: its size cell's blocks are blocksOf(bytes); sets the disk
+// count text (the number of disks) and the row's disk cell (appended when
+// the column has no row `row`).
+void allocateRow(ProjectColumns columns, const diskset::DiskFormat& format, int row, std::int64_t bytes);
 
 // What a re-pack met besides the rows it measured.
 struct RepackOutcome {
@@ -104,14 +116,16 @@ std::string invalidFilesText(const RepackOutcome& outcome);
 
 // The re-pack: measures every row's file again and rebuilds the size and
 // disk columns (as many rows as paths; a row whose file cannot be measured
-// keeps its cells, blank where it has none), the per-disk rows and the
-// total. Never throws for a file; the caller reports the outcome.
-RepackOutcome repack(dos::Machine& machine, std::int32_t capacity, ProjectColumns columns);
+// keeps its cells, blank where it has none), the per-disk rows (for disks
+// of the format) and the total. Never throws for a file; the caller
+// reports the outcome.
+RepackOutcome repack(dos::Machine& machine, const diskset::DiskFormat& format, ProjectColumns columns);
 
 // The re-pack's two halves: every row's file measured once, in list order,
 // and the packing of the columns from those measurements (one per path).
 std::vector<Measurement> measureRows(dos::Machine& machine, const ui::TStrings& paths);
-RepackOutcome packMeasured(std::int32_t capacity, ProjectColumns columns, const std::vector<Measurement>& rows);
+RepackOutcome packMeasured(const diskset::DiskFormat& format, ProjectColumns columns,
+                           const std::vector<Measurement>& rows);
 
 // The builder's warning after a re-pack that could not measure a row.
 inline constexpr const char* kInvalidFilesWarning = "Some files included in the Diskpack are no longer valid.";

@@ -9,13 +9,20 @@
 
 namespace diskpack {
 
-ArrangedList arrangeList(dos::Machine& machine, const ui::TStrings& paths, std::int32_t capacity) {
+ArrangedList arrangeList(dos::Machine& machine, const ui::TStrings& paths, const diskset::DiskFormat& format) {
   ArrangedList a;
   std::vector<Measurement> measured = measureRows(machine, paths);
   std::vector<std::optional<std::int32_t>> blocks;
   blocks.reserve(measured.size());
-  for (const Measurement& m : measured) blocks.push_back(m.blocks);
-  a.order = arrangeForFewestDisks(blocks, diskset::findInstallerRow(paths.items()), capacity, kFloppyRootFiles);
+  for (const Measurement& m : measured) {
+    if (m.blocks) {
+      blocks.push_back(diskBlocksOf(format, m.bytes));
+    } else {
+      blocks.push_back(std::nullopt);
+    }
+  }
+  a.order = arrangeForFewestDisks(blocks, diskset::findInstallerRow(paths.items()), capacityOf(format),
+                                  format.rootFiles());
   a.measured.reserve(measured.size());
   for (std::size_t k = 0; k < a.order.size(); ++k) {
     a.measured.push_back(std::move(measured[static_cast<std::size_t>(a.order[k])]));

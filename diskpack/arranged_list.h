@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "diskpack/allocation.h"
+#include "diskset/set_layout.h"
 #include "platform/dos/machine.h"
 #include "platform/ui/strings.h"
 
@@ -20,9 +21,10 @@ struct ArrangedList {
   bool changed = false;               // the order is not the list's own
 };
 
-// Measures the rows of `paths` and finds their new order; the list itself is
-// not changed.
-ArrangedList arrangeList(dos::Machine& machine, const ui::TStrings& paths, std::int32_t capacity);
+// Measures the rows of `paths` and finds their new order for disks of the
+// format, each row counted with the blocks it is booked with there; the
+// list itself is not changed.
+ArrangedList arrangeList(dos::Machine& machine, const ui::TStrings& paths, const diskset::DiskFormat& format);
 
 // Puts a column's rows in the order found: row k becomes the old row
 // order[k]. A column shorter than the order (a blank cell made by a re-pack

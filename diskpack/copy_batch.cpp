@@ -21,14 +21,27 @@ std::string cell(const std::vector<std::string>& column, std::size_t row) {
   return row < column.size() ? column[row] : std::string();
 }
 
+// The blocks a row is booked with on a disk of the format: from its file's
+// bytes, or while they are not known from its size cell, as many blocks as
+// the largest file of that many blocks takes.
+std::optional<std::int32_t> diskBlocksOfRow(const BatchProject& project, const BatchFiles& files, std::size_t row) {
+  const diskset::DiskFormat& format = *project.format;
+  if (row < files.bytes.size() && files.bytes[row] && static_cast<std::uint64_t>(*files.bytes[row]) <= kMaxFileBytes)
+    return diskBlocksOf(format, *files.bytes[row]);
+  const std::optional<std::int32_t> blocks = diskset::parseInt32(cell(project.sizes, row));
+  if (!blocks || *blocks < 1) return blocks;
+  return diskBlocksOf(format, std::int64_t{*blocks} * diskset::kBlockBytes - 1);
+}
+
 // The refusal of a set of more disks than the label can count, with the
-// fewest disks its measured rows could go on.
-Refusal tooManyDisksRefusal(const BatchProject& project) {
+// fewest disks of its format its measured rows could go on.
+Refusal tooManyDisksRefusal(const BatchProject& project, const BatchFiles& files) {
   std::vector<std::optional<std::int32_t>> blocks;
   for (std::size_t row = 0; row < project.disks.size(); ++row) {
-    if (!cell(project.disks, row).empty()) blocks.push_back(diskset::parseInt32(cell(project.sizes, row)));
+    if (!cell(project.disks, row).empty()) blocks.push_back(diskBlocksOfRow(project, files, row));
   }
-  const std::int32_t fewest = fewestDisksBound(blocks, -1, kDefaultCapacity, diskset::kFloppy144.rootFiles());
+  const diskset::DiskFormat& format = *project.format;
+  const std::int32_t fewest = fewestDisksBound(blocks, -1, capacityOf(format), format.rootFiles());
   std::string text = "The project needs " + project.diskCountText +
                      " disks. The label of disk 1 can tell the installer at most 99 disks, "
                      "so the copy batch is not written.";
@@ -163,6 +176,22 @@ std::optional<Refusal> sameNameRefusal(const BatchProject& project, const BatchP
   return Refusal{text, "Same File"};
 }
 
+// The installer runs from disk 1, so disk 1 must hold the installer row's
+// file; one larger than a whole disk of the format can lie on no disk 1.
+std::optional<Refusal> installerTooLargeRefusal(const BatchProject& project, const BatchPlan& plan,
+                                                const BatchFiles& files) {
+  if (plan.installerRow < 0) return std::nullopt;
+  const auto row = static_cast<std::size_t>(plan.installerRow);
+  const diskset::DiskFormat& format = *project.format;
+  const std::int64_t bytes = row < files.bytes.size() && files.bytes[row] ? *files.bytes[row] : 0;
+  if (format.clustersOf(bytes) <= format.dataClusters) return std::nullopt;
+  return Refusal{"Row " + std::to_string(row + 1) + " (" + cell(project.paths, row) + ") is the installer, " +
+                     std::to_string(bytes) + " bytes, and it runs from disk 1; a " + format.name +
+                     " floppy holds " + std::to_string(format.dataBytes()) +
+                     " bytes, so no disk 1 of the set can hold it. Choose a larger floppy format.",
+                 "Installer Too Large"};
+}
+
 }  // namespace
 
 BatchPlan planBatch(const BatchProject& project) {
@@ -199,7 +228,7 @@ bool isBatchSafePath(const std::string& path) {
 }
 
 diskset::SetLayout setLayout(const BatchProject& project, const BatchPlan& plan) {
-  return diskset::SetLayout(project.disks, project.flags, plan.label, plan.diskCount);
+  return diskset::SetLayout(project.disks, project.flags, plan.label, plan.diskCount, *project.format);
 }
 
 bool readsLongLabels(const std::string& installerImage) {
@@ -232,7 +261,7 @@ BatchFiles examineFiles(dos::Machine& machine, const BatchProject& project, cons
 
 std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& plan, const BatchFiles& files) {
   const std::int32_t n = plan.diskCount;
-  if (n < 1 || n > diskset::kMaxDisks) return tooManyDisksRefusal(project);
+  if (n < 1 || n > diskset::kMaxDisks) return tooManyDisksRefusal(project, files);
   const diskset::SetLayout layout = setLayout(project, plan);
   std::uint32_t sizeCells = 0;  // wraps as the window's total does
   for (std::size_t row = 0; row < project.disks.size(); ++row) {
@@ -252,6 +281,7 @@ std::optional<Refusal> checkBatch(const BatchProject& project, const BatchPlan& 
                        "beside the disk count in its 11 characters, so the copy batch is not written.",
                    "Project Too Large"};
   }
+  if (auto refusal = installerTooLargeRefusal(project, plan, files)) return refusal;
   if (auto refusal = sameNameRefusal(project, plan, layout)) return refusal;
   if (auto refusal = unfitDisksRefusal(project, files, layout)) return refusal;
   if (plan.installerRow >= 0 && plan.byteTotal > diskset::kMaxShortLabelBytes && !files.installerReadsLongLabels) {

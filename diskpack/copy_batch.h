@@ -20,8 +20,9 @@
 
 namespace diskpack {
 
-// The project list as MkBatch reads it: the four columns (equal lengths)
-// and the texts of the disk-count and total-blocks boxes.
+// The project list as MkBatch reads it: the four columns (equal lengths),
+// the texts of the disk-count and total-blocks boxes, and the floppy format
+// the list was packed for.
 struct BatchProject {
   std::vector<std::string> disks;   // DiskNoBox
   std::vector<std::string> paths;   // FileNameBox
@@ -29,6 +30,7 @@ struct BatchProject {
   std::vector<std::string> flags;   // InstYNBox
   std::string diskCountText;        // NoDiskBox
   std::string totalBlocksText;      // TotFileBox
+  const diskset::DiskFormat* format = &diskset::kFloppy144;
 };
 
 // What MkBatch computes before it writes anything. Numbers are read back
@@ -55,8 +57,8 @@ BatchFiles examineFiles(dos::Machine& machine, const BatchProject& project, cons
 bool readsLongLabels(const std::string& installerImage);
 
 // The set the batch writes: the rows of each disk, the labels and the
-// read-only files, on 1.44M floppies. The plan's disk count as it stands
-// (checkBatch refuses one outside 1..99).
+// read-only files, on floppies of the project's format. The plan's disk
+// count as it stands (checkBatch refuses one outside 1..99).
 diskset::SetLayout setLayout(const BatchProject& project, const BatchPlan& plan);
 
 
@@ -69,6 +71,8 @@ diskset::SetLayout setLayout(const BatchProject& project, const BatchPlan& plan)
 //   the command line reads as redirection, a pipe, a separator or a batch
 //   variable, none that no DOS path may hold, and a file name after it;
 // - every Copy line fits in the 127 characters DOS reads of a batch line;
+// - the installer row's file fits a disk of the format, as it must fit
+//   disk 1 to be run from there;
 // - every disk's files, measured as they will lie on the floppy, fit it:
 //   the data clusters and the root entries beside the label of its format;
 // - the first-disk label fits its 11 characters unshortened;

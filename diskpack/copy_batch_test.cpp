@@ -259,5 +259,29 @@ TEST(CopyBatch, TheChoiceEndingNeedsDosSixInTheHighByteOfGetVersion) {
     EXPECT_EQ(choiceEndingFor(c.getVersion), c.choice) << std::hex << c.getVersion;
 }
 
+// The fewest disks a refusal of too many disks offers are counted on disks
+// of the project's format: 80 files of 200 clusters and 80 of 150 go two
+// to a 360K disk (354 clusters), 80 disks, though their blocks would fill
+// only 20 disks of 1.44M.
+TEST(CopyBatch, TheFewestDisksOfARefusalAreCountedForTheFormat) {
+  BatchProject p;
+  BatchFiles files;
+  for (int i = 0; i < 160; ++i) {
+    const std::int64_t blocks = i < 80 ? 400 : 300;
+    p.disks.push_back(std::to_string(i < 80 ? i + 1 : 81 + (i - 80) / 2));
+    p.paths.push_back("C:\\F" + std::to_string(i) + ".DAT");
+    p.sizes.push_back(std::to_string(blocks));
+    p.flags.push_back("N");
+    files.bytes.push_back(blocks * 512 - 1);
+  }
+  p.diskCountText = "120";
+  p.totalBlocksText = "56000";
+  p.format = &diskset::kDiskFormats[0];
+  const std::optional<Refusal> refusal = checkBatch(p, planBatch(p), files);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->caption, "Too Many Disks");
+  EXPECT_NE(refusal->text.find("could go on as few as 80 disks"), std::string::npos) << refusal->text;
+}
+
 }  // namespace
 }  // namespace diskpack

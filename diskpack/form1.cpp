@@ -89,6 +89,16 @@ TForm1::TForm1(ui::TApplication& app, win::WinSystem& system) : ui::TForm(app, "
   ListMenu.Items().Add(&ArrangeItem);
   ArrangeItem.setCaption("Arrange for fewest disks");
   ArrangeItem.OnClick = [this](ui::TComponent* s) { ArrangeItemClick(s); };
+  ListMenu.Items().Add(&N1);
+  N1.setCaption("-");
+  ListMenu.Items().Add(&FormatItem);
+  FormatItem.setCaption("Floppy format");
+  for (ui::TMenuItem* entry : {&Format360Item, &Format12Item, &Format720Item, &Format144Item, &Format288Item}) {
+    entry->setCaption(kFloppyFormats[static_cast<std::size_t>(FormatItem.Count())].text);
+    FormatItem.Add(entry);
+    entry->OnClick = [this](ui::TComponent* s) { FormatEntryClick(s); };
+  }
+  ListMenu.OnPopup = [this](ui::TComponent* s) { ListMenuPopup(s); };
   for (ui::TListBox* list : {&DiskNoBox, &FileNameBox, &FileSizeBox, &InstYNBox}) {
     list->setPopupMenu(&ListMenu);
     list->OnMouseDown = [this](ui::TComponent* s, ui::TMouseButton b, ui::TShiftState sh, int x, int y) {
@@ -127,7 +137,7 @@ void TForm1::FormCreate(ui::TComponent*) {
   batchFileDir_ = ini.ReadString(kSettingsSection, kBatchDirKey, "").substr(0, kMaxDirectory);
 
   FlopFmtComb.setText(kFloppyFormats[kDefaultFormat].text);
-  diskCapacity_ = kDefaultCapacity;
+  formatIndex_ = -1;
 }
 
 void TForm1::ExitBtnClick(ui::TComponent*) {
@@ -178,7 +188,7 @@ void TForm1::FileListBox1Click(ui::TComponent*) {
   fileCount_ = static_cast<std::int16_t>(fileCount_ + 1);
   FileSizeBox.Items().Add(std::to_string(lastFileBlocks_));
   FileSizeBox.setItemIndex(row);
-  allocateRow(row, lastFileBlocks_);
+  allocateRow(row, m.bytes);
   NoFileBox.setText(std::to_string(fileCount_));
   TotFileBox.setText(std::to_string(totalBlocks_));
   DiskNoBox.setItemIndex(row);
@@ -223,9 +233,9 @@ void TForm1::Timer1Timer(ui::TComponent*) {
 
 // --- allocation ---
 
-void TForm1::allocateRow(int row, std::int32_t blocks) {
+void TForm1::allocateRow(int row, std::int64_t bytes) {
   std::string diskCount = NoDiskBox.Text();
-  diskpack::allocateRow(columns(diskCount), diskCapacity_, row, blocks);
+  diskpack::allocateRow(columns(diskCount), floppyFormat(formatIndex_), row, bytes);
   NoDiskBox.setText(diskCount);
 }
 
@@ -244,7 +254,7 @@ ProjectColumns TForm1::columns(std::string& diskCountText) {
 void TForm1::AllocateFileToDisk() { packAndShow(measureRows(machine(), FileNameBox.Items())); }
 
 void TForm1::ArrangeItemClick(ui::TComponent*) {
-  ArrangedList arranged = arrangeList(machine(), FileNameBox.Items(), diskCapacity_);
+  ArrangedList arranged = arrangeList(machine(), FileNameBox.Items(), floppyFormat(formatIndex_));
   if (arranged.changed) {
     const int selected = newIndexOf(arranged.order, FileNameBox.ItemIndex());
     {
@@ -270,7 +280,7 @@ void TForm1::packAndShow(const std::vector<Measurement>& measured) {
     // window shows them once, packed (a re-pack of 10,000 rows would
     // otherwise redraw the lists some 40,000 times).
     ui::UpdateHold hold{&DiskNoBox, &FileSizeBox, &UsedBox, &FreeBox, &NoDiskBox};
-    outcome = packMeasured(diskCapacity_, columns(diskCount), measured);
+    outcome = packMeasured(floppyFormat(formatIndex_), columns(diskCount), measured);
     NoDiskBox.setText(diskCount);
 
     const int selected = FileNameBox.ItemIndex();
@@ -299,7 +309,21 @@ void TForm1::packAndShow(const std::vector<Measurement>& measured) {
 
 void TForm1::FlopFmtCombClick(ui::TComponent*) {
   int entry = FlopFmtComb.ItemIndex();
-  if (entry >= 0 && entry < static_cast<int>(kFloppyFormats.size())) diskCapacity_ = kFloppyFormats[entry].capacity;
+  if (entry >= 0 && entry < static_cast<int>(kFloppyFormats.size())) formatIndex_ = entry;
+}
+
+std::int32_t TForm1::diskCapacity() const { return capacityOf(floppyFormat(formatIndex_)); }
+
+void TForm1::ListMenuPopup(ui::TComponent*) {
+  const int packed = formatIndex_ >= 0 ? formatIndex_ : kDefaultFormat;
+  for (int k = 0; k < FormatItem.Count(); ++k) FormatItem.Items(k)->setChecked(k == packed);
+}
+
+void TForm1::FormatEntryClick(ui::TComponent* Sender) {
+  const int entry = FormatItem.IndexOf(static_cast<ui::TMenuItem*>(Sender));
+  if (entry < 0) return;
+  formatIndex_ = entry;
+  AllocateFileToDisk();
 }
 
 // --- rows with the mouse, and the shared scroll bar ---
@@ -393,7 +417,7 @@ void TForm1::SaveBtnClick(ui::TComponent*) {
   if (!SaveDialog1.Execute()) return;
   projectFileName_ = diskpack::projectFileName(SaveDialog1.Files[0]);
   if (refuseCollidingNames()) return;
-  ProjectHeader header{TitleBox.Text(), FlopFmtComb.Text(), FlopFmtComb.ItemIndex()};
+  ProjectHeader header{TitleBox.Text(), FlopFmtComb.Text(), formatIndex_};
   saveProjectFiles(machine(), projectNames(projectFileName_), projectFileText(header), FileNameBox.Items().Text(),
                    InstYNBox.Items().Text());
 }
@@ -415,6 +439,7 @@ void TForm1::LoadBtnClick(ui::TComponent*) {
   TitleBox.setText(loaded.header.title);
   FlopFmtComb.setText(loaded.header.formatText);
   FlopFmtComb.setItemIndex(loaded.header.formatIndex);
+  formatIndex_ = chosenFormatOf(loaded.header);
   FileNameBox.Items().Assign(loaded.paths);
   InstYNBox.Items().Assign(loaded.flags);
   // Room for files picked after the Load: the first of them then moves none
@@ -429,7 +454,7 @@ void TForm1::LoadBtnClick(ui::TComponent*) {
 
 void TForm1::MakeBtnClick(ui::TComponent*) {
   BatchProject project{DiskNoBox.Items().items(), FileNameBox.Items().items(), FileSizeBox.Items().items(),
-                       InstYNBox.Items().items(), NoDiskBox.Text(), TotFileBox.Text()};
+                       InstYNBox.Items().items(), NoDiskBox.Text(), TotFileBox.Text(), &floppyFormat(formatIndex_)};
   const MkBatchCheck check = checkMkBatch(machine(), projectFileName_, project);
   if (check.refusal) {
     warn(check.refusal->text, check.refusal->caption);

@@ -73,6 +73,14 @@ class TForm1 : public ui::TForm {
   // any of its four columns); it is no control of the window's layout.
   ui::TPopupMenu ListMenu{this, "ListMenu"};
   ui::TMenuItem ArrangeItem{this, "ArrangeItem"};
+  ui::TMenuItem N1{this, "N1"};
+  // "Floppy format", a submenu of the format table's entries in its order.
+  ui::TMenuItem FormatItem{this, "FormatItem"};
+  ui::TMenuItem Format360Item{this, "Format360Item"};
+  ui::TMenuItem Format12Item{this, "Format12Item"};
+  ui::TMenuItem Format720Item{this, "Format720Item"};
+  ui::TMenuItem Format144Item{this, "Format144Item"};
+  ui::TMenuItem Format288Item{this, "Format288Item"};
 
   // --- event handlers ---
   void FormCreate(ui::TComponent* Sender);
@@ -106,6 +114,13 @@ class TForm1 : public ui::TForm {
   // row stays selected where it moved to. A Load of the saved project
   // brings the old order back.
   void ArrangeItemClick(ui::TComponent* Sender);
+  // The project list's menu opens: the entry of the format the packing
+  // uses is checked.
+  void ListMenuPopup(ui::TComponent* Sender);
+  // A format entry of "Floppy format": the list is packed for that format
+  // from now on, and re-packed at once; Save records it. No control of the
+  // window changes (the hidden format box keeps its text and entry).
+  void FormatEntryClick(ui::TComponent* Sender);
 
   // The re-pack: measures every file of the list again and rebuilds the
   // disk and size columns, the per-disk Used and Free rows and the totals.
@@ -118,7 +133,10 @@ class TForm1 : public ui::TForm {
   std::int32_t totalBlocks() const { return totalBlocks_; }
   std::int32_t lastFileBlocks() const { return lastFileBlocks_; }
   const std::string& pickedPath() const { return pickedPath_; }
-  std::int32_t diskCapacity() const { return diskCapacity_; }
+  std::int32_t diskCapacity() const;
+  // The format table entry the list is packed for, -1 while none has been
+  // chosen (in the menu, or by Load from an index of 0..4): then 1.44M.
+  int formatIndex() const { return formatIndex_; }
   const std::string& projectFileName() const { return projectFileName_; }
   const std::string& loadSaveDirectory() const { return loadSaveDir_; }
   const std::string& batchFileDirectory() const { return batchFileDir_; }
@@ -131,9 +149,10 @@ class TForm1 : public ui::TForm {
   static constexpr const char* kBatchDirKey = "Batch File Directory";
 
  private:
-  // The allocation step for row r with b blocks: NoDiskBox, the per-disk
-  // rows, and the row's disk cell (appended when the column has no row r).
-  void allocateRow(int row, std::int32_t blocks);
+  // The allocation step for row r, a file of `bytes` bytes, on disks of the
+  // format packed for: NoDiskBox, the per-disk rows, and the row's disk
+  // cell (appended when the column has no row r).
+  void allocateRow(int row, std::int64_t bytes);
   // The re-pack's steps after measuring: packs the list from one
   // measurement per row, shows the totals and warns as a re-pack does.
   void packAndShow(const std::vector<Measurement>& measured);
@@ -159,7 +178,7 @@ class TForm1 : public ui::TForm {
   std::int32_t totalBlocks_ = 0;
   std::int32_t lastFileBlocks_ = 0;
   std::string pickedPath_;
-  std::int32_t diskCapacity_ = 0;
+  int formatIndex_ = -1;
   std::vector<int> diskFiles_;  // measured rows booked on each disk, beside UsedBox and FreeBox
   std::string projectFileName_;
   std::string loadSaveDir_;

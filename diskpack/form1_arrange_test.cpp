@@ -65,7 +65,9 @@ TEST_F(ArrangeTest, TheListsContextMenuArrangesWithoutARepackBeforeTheChoice) {
     SCOPED_TRACE(list->Name());
     ui::TPopupMenu* menu = ui::testing::rightClick(*list, 5, rowY(*list, 4));
     ASSERT_EQ(menu, &f.ListMenu);
-    EXPECT_EQ(ui::testing::shownMenu(*menu), Strings{"Arrange for fewest disks"});
+    EXPECT_EQ(ui::testing::shownMenu(*menu),
+              (Strings{"Arrange for fewest disks", "-", "Floppy format >", "  5.25\" -  360K", "  5.25\" -  1.2M",
+                       "  3.5\"  -  720K", "  [x] 3.5\"  - 1.44M", "  3.5\"  - 2.88M"}));
     menu->userDismiss();
     EXPECT_EQ(selected(), (std::vector<int>{2, 2, 2, 2}));
     EXPECT_EQ(col(f.FileSizeBox)[2], "800");

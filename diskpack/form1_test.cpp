@@ -531,7 +531,7 @@ TEST_F(Form1Test, SaveWritesTheThreeFilesAndLoadGivesTheSameProject) {
   EXPECT_EQ(readFile("C:\\DIST\\PROJ.DPK"), "Sample Viewer\r\n\r\n-1");
 }
 
-TEST_F(Form1Test, LoadFitsTheFlagsToThePathsAndKeepsTheCapacity) {
+TEST_F(Form1Test, LoadFitsTheFlagsToThePathsAndTakesTheFormatOfAWrittenIndex) {
   writeFile("C:\\DIST\\P.DPK", "Title\r\nignored");  // two lines: index 0
   writeFile("C:\\DIST\\P.BL1", "C:\\DIST\\A.DAT\r\nC:\\DIST\\B.DAT\r\nC:\\DIST\\C.DAT\r\n");
   writeFile("C:\\DIST\\P.BL2", "Y\r\n");
@@ -545,11 +545,11 @@ TEST_F(Form1Test, LoadFitsTheFlagsToThePathsAndKeepsTheCapacity) {
   EXPECT_EQ(f.FlopFmtComb.ItemIndex(), 0);
   EXPECT_EQ(f.FlopFmtComb.Text(), "5.25\" -  360K");
   EXPECT_EQ(f.diskCapacity(), 2847);
-  EXPECT_EQ(col(f.DiskNoBox), (Strings{"1", "1", "2"}));  // 1.44M disks, not the 360K of the index
+  EXPECT_EQ(col(f.DiskNoBox), (Strings{"1", "1", "2"}));  // 1.44M disks: a missing index chose no format
   load("C:\\DIST\\Q.DPK");
   EXPECT_EQ(col(f.InstYNBox), Strings{"Y"});
   EXPECT_EQ(f.FlopFmtComb.ItemIndex(), 4);
-  EXPECT_EQ(f.diskCapacity(), 2847);
+  EXPECT_EQ(f.diskCapacity(), 5726);
   expectEqualColumns();
   EXPECT_EQ(f.NoFileBox.Text(), "1");
   EXPECT_EQ(col(f.UsedBox), Strings{"1000"});

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "diskpack/extension_rule.h"
+#include "diskpack/floppy_format.h"
 #include "diskset/disk_set.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
@@ -59,12 +60,18 @@ ProjectHeader parseProjectFile(const std::string& bytes) {
   auto token = in.readToken(32);
   if (!token) {
     h.formatIndex = 0;
+    h.indexMissing = true;
   } else {
     auto value = diskset::parseInt32(*token);
     if (!value) throw dos::EInOutError(dos::kInvalidNumericInput);
     h.formatIndex = *value;
   }
   return h;
+}
+
+std::int32_t chosenFormatOf(const ProjectHeader& header) {
+  const bool inTable = header.formatIndex >= 0 && header.formatIndex < static_cast<std::int32_t>(kFloppyFormats.size());
+  return inTable && !header.indexMissing ? header.formatIndex : -1;
 }
 
 ProjectNames projectNames(const std::string& projectFileName) {

@@ -21,7 +21,16 @@ struct ProjectHeader {
   std::string title;
   std::string formatText;
   std::int32_t formatIndex = -1;
+  // The file ended (or a Ctrl-Z came) before any index: formatIndex reads
+  // as 0 then, but no format was written. Save never writes such a file.
+  bool indexMissing = false;
 };
+
+// The format table entry a project is packed for: its index when the file
+// holds one of 0..4, else -1, none chosen (packed for 1.44M, the default).
+// A file without an index (two lines) reads as index 0 but chose nothing,
+// so it is packed as it always was.
+std::int32_t chosenFormatOf(const ProjectHeader& header);
 
 // The bytes Save writes for a project file.
 std::string projectFileText(const ProjectHeader& header);

@@ -61,6 +61,26 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+// The format a project is packed for: an index of the table written in the
+// file; a file that ends (or meets a Ctrl-Z) before its index reads as 0
+// and chose none, as does an index outside the table.
+TEST(ProjectFileReading, TheChosenFormatIsAWrittenIndexOfTheTable) {
+  for (auto [bytes, chosen] : std::vector<std::pair<std::string, int>>{{"T\r\nF\r\n0", 0},
+                                                                        {"T\r\nF\r\n4", 4},
+                                                                        {"T\r\nF\r\n \r\n2\r\n", 2},
+                                                                        {"T\r\nF\r\n", -1},
+                                                                        {"T\r\nF", -1},
+                                                                        {"T\r\nF\r\n\x1a" "3", -1},
+                                                                        {"T\r\nF\r\n-1", -1},
+                                                                        {"T\r\nF\r\n5", -1},
+                                                                        {"T\r\nF\r\n-2", -1}}) {
+    const ProjectHeader h = parseProjectFile(bytes);
+    EXPECT_EQ(chosenFormatOf(h), chosen) << bytes;
+    // Whatever was chosen, the index read is what the format box selects.
+    EXPECT_EQ(h.indexMissing, h.formatIndex == 0 && chosen == -1) << bytes;
+  }
+}
+
 TEST(ProjectFileReadingErrors, AnIndexThatIsNoNumberIsInvalidNumericInput) {
   for (std::string bytes : {"T\r\nF\r\nX1", "T\r\nF\r\n1.5", "T\r\nF\r\n99999999999", "T\r\nF\r\n--1"}) {
     try {

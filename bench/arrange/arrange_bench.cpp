@@ -126,7 +126,7 @@ Times timeAt(const ProjectShape& shape, int rows, int rounds) {
     std::string diskCount;
     std::vector<int> diskFiles;
     start = std::chrono::steady_clock::now();
-    const auto outcome = diskpack::repack(machine, kCapacity,
+    const auto outcome = diskpack::repack(machine, diskset::kFloppy144,
                                           diskpack::ProjectColumns{.paths = paths,
                                                                    .sizes = sizes,
                                                                    .disks = disks,

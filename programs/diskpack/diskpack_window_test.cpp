@@ -202,7 +202,9 @@ TEST_F(DiskpackWindowTest, DraggingARowMovesItInAllColumnsAndRepacksOnRelease) {
     menu->close();
   });
   QTest::mouseClick(names, Qt::RightButton, {}, rowPoint(4));
-  EXPECT_EQ(shown, QStringList{"Arrange for fewest disks"});
+  EXPECT_EQ(shown, (QStringList{"Arrange for fewest disks", "-", "Floppy format >", "  5.25\" -  360K",
+                                "  5.25\" -  1.2M", "  3.5\"  -  720K", "  [x] 3.5\"  - 1.44M",
+                                "  3.5\"  - 2.88M"}));
   EXPECT_EQ(form->FileNameBox.ItemIndex(), 0);
   EXPECT_EQ(rows(form->FileNameBox).mid(0, 3), QStringList({"C:\\PROD\\c.dat", "C:\\PROD\\a.dat", "C:\\PROD\\b.dat"}));
 }

@@ -115,7 +115,7 @@ Arranged arrangeProject(dos::Machine& machine, const std::string& project, const
     a.refusal = *refusal;
     return a;
   }
-  const diskpack::ArrangedList arranged = diskpack::arrangeList(machine, loaded.paths, diskpack::kDefaultCapacity);
+  const diskpack::ArrangedList arranged = diskpack::arrangeList(machine, loaded.paths, diskset::kFloppy144);
   diskpack::reorderColumn(loaded.paths, arranged.order);
   diskpack::reorderColumn(loaded.flags, arranged.order);
   diskpack::saveProjectFiles(machine, into, diskpack::projectFileText(loaded.header), loaded.paths.Text(),

@@ -22,7 +22,7 @@ PackedProject loadPackedProject(dos::Machine& machine, const std::string& projec
     dos::throwMachineError({p.projectFileName, ": ", e.what()});
   }
   p.measured = diskpack::measureRows(machine, p.loaded.paths);
-  p.repack = diskpack::packMeasured(diskpack::kDefaultCapacity,
+  p.repack = diskpack::packMeasured(diskset::kFloppy144,
                                     diskpack::ProjectColumns{.paths = p.loaded.paths,
                                                              .sizes = p.sizes,
                                                              .disks = p.disks,

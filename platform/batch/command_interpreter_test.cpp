@@ -512,7 +512,7 @@ TEST_F(BatchTest, DiskThatCannotBeReadAsksAbortRetryFail) {
   console.key('R', [this] { dos::formatFloppyImage(floppy->folder() / "DISK01.IMG"); });
   run({"@Echo Off", "Label A: 2 > Nul", "Copy C:\\DIST\\viewer.hlp A:\\ > Nul", "Echo next"}, false);
   const std::string unreadable = "\nThe disk in drive A: (" + (floppy->folder() / "DISK01.IMG").native() +
-                                 ") cannot be read: its size is 7 bytes, a 1.44M image has 1474560";
+                                 ") cannot be read: its size is 7 bytes, not the size of a floppy image";
   EXPECT_EQ(console.transcript, unreadable + "\nGeneral failure reading drive A\nAbort, Retry, Fail?F\n" + unreadable +
                                     "\nGeneral failure reading drive A\nAbort, Retry, Fail?R\nnext\n");
   EXPECT_EQ(floppy->label(), "");  // LABEL was failed, COPY retried on the repaired disk
@@ -530,7 +530,7 @@ TEST_P(UnreadableDiskTest, NamesTheImageAndAsksAbortRetryFail) {
   putHost(floppy->folder() / "DISK01.IMG", std::string(512, 'x'));
   floppy->insert("DISK01.IMG");
   const std::string asked = "\nThe disk in drive A: (" + (floppy->folder() / "DISK01.IMG").native() +
-                            ") cannot be read: its size is 512 bytes, a 1.44M image has 1474560\n"
+                            ") cannot be read: its size is 512 bytes, not the size of a floppy image\n"
                             "General failure reading drive A\nAbort, Retry, Fail?F\nnext\n";
   console.keys("f");
   run({"@Echo Off", GetParam(), "Echo next"}, false);

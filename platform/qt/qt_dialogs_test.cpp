@@ -176,7 +176,7 @@ TEST_F(QtDialogsTest, DiskImageChooserListsImagesWithTheirLabels) {
     return chooseDiskImage(floppy, 'A', nullptr);
   };
   EXPECT_TRUE(choose(2));
-  EXPECT_EQ(rows, QStringList({"A_NOTES.IMG \u2014 damaged: its size is 5 bytes, a 1.44M image has 1474560",
+  EXPECT_EQ(rows, QStringList({"A_NOTES.IMG \u2014 damaged: its size is 5 bytes, not the size of a floppy image",
                                "DISK01.IMG \u2014 100002", "DISK02.IMG \u2014 2", "DISK03.IMG"}));
   EXPECT_EQ(texts, QStringList({"Disk images:"}));
   EXPECT_EQ(font, fileDialogFont);
@@ -197,7 +197,7 @@ TEST_F(QtDialogsTest, DiskImageChooserShowsTheWholeReasonOfADamagedImage) {
   std::ofstream(folder / "a" / "A_NOTES.IMG") << "notes";
   dos::FloppyDrive floppy(folder / "a");
   floppy.insert("DISK01.IMG");
-  const QString damaged = "A_NOTES.IMG \u2014 damaged: its size is 5 bytes, a 1.44M image has 1474560";
+  const QString damaged = "A_NOTES.IMG \u2014 damaged: its size is 5 bytes, not the size of a floppy image";
   struct Case {
     int row;
     QString line, tip;

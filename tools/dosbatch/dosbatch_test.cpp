@@ -115,7 +115,7 @@ TEST_F(DosbatchTest, ADamagedDiskInANamesItsImage) {
   Result r = run("", "'C:\\DIST\\LIST.BAT'");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "\nThe disk in drive A: (" + (tmp / "floppies" / "DISK01.IMG").string() +
-                       ") cannot be read: its size is 7 bytes, a 1.44M image has 1474560\n"
+                       ") cannot be read: its size is 7 bytes, not the size of a floppy image\n"
                        "General failure reading drive A\nAbort, Retry, Fail?");
   EXPECT_EQ(r.err, "");
 }

@@ -25,26 +25,25 @@ class Checker {
 // The whole file system is checked once, when the image is opened: every
 // later operation then relies on sound chains and names.
 void Checker::run() {
-  const std::uint8_t* b = v_.sector(0);
-  if (b[510] != 0x55 || b[511] != 0xAA) refuse("its boot sector has no 55AAh signature");
-  if (b[0] != 0xEB && b[0] != 0xE9) refuse("its boot sector does not start with a jump");
-  std::uint32_t total = get16(&b[19]) ? get16(&b[19]) : get32(&b[32]);
-  if (get16(&b[11]) != kSector || b[13] != 1 || get16(&b[14]) != 1 || b[16] != 2 ||
-      get16(&b[17]) != kRootEntries || total != kTotalSectors || b[21] != kMedia ||
-      get16(&b[22]) != kFatSectors || get16(&b[24]) != kLayout.sectorsPerTrack || get16(&b[26]) != kLayout.heads)
-    refuse("its boot sector does not describe a 1.44M disk");
-  const std::uint8_t* fat1 = v_.sector(kFatStart);
-  const std::uint8_t* fat2 = v_.sector(kFatStart + kFatSectors);
+  // The boot sector was checked to describe the layout when the image was
+  // read (fat12_geometry.h): every number below is the image's own.
+  const Fat12Layout& layout = v_.layout();
+  const std::uint16_t last = v_.lastCluster();
+  const std::uint8_t* fat1 = v_.sector(layout.fatStart());
+  const std::uint8_t* fat2 = v_.sector(layout.secondFatStart());
   if (std::memcmp(fat1, fat2, 3) != 0) refuse("its two FAT copies differ");
-  if (fat1[0] != kMedia || fat1[1] != 0xFF || (fat1[2] & 0x0F) != 0x0F)
-    refuse("its FAT does not start with the media byte F0h");
-  for (std::uint16_t c = kFirstCluster; c <= kLastCluster; ++c) {
+  if (fat1[0] != layout.media || fat1[1] != 0xFF || (fat1[2] & 0x0F) != 0x0F) {
+    static const char kHex[] = "0123456789ABCDEF";
+    refuse(std::string("its FAT does not start with the media byte ") + kHex[layout.media >> 4] +
+           kHex[layout.media & 15] + "h");
+  }
+  for (std::uint16_t c = kFirstCluster; c <= last; ++c) {
     std::uint16_t v = v_.fat(c);
-    if (v == 1 || (v > kLastCluster && v < kBadCluster) || (v > kBadCluster && v < 0xFF8))
+    if (v == 1 || (v > last && v < kBadCluster) || (v > kBadCluster && v < 0xFF8))
       refuse("FAT entry " + std::to_string(c) + " points outside the disk");
   }
   // owners[c] = 1 + index of the entry whose chain holds cluster c.
-  std::vector<std::uint32_t> owners(kLastCluster + 1, 0);
+  std::vector<std::uint32_t> owners(last + 1, 0);
   checkDir(0, owners, 0);
   repairUnreached(owners);
   // A writer killed between the two sectors of a label (the boot sector's
@@ -59,7 +58,7 @@ void Checker::run() {
 // neither touches a cluster of a file. Such clusters are freed in both
 // FATs here, and stored with the next write. Any other difference is damage.
 void Checker::repairUnreached(const std::vector<std::uint32_t>& owners) {
-  for (std::uint16_t c = kFirstCluster; c <= kLastCluster; ++c) {
+  for (std::uint16_t c = kFirstCluster, last = v_.lastCluster(); c <= last; ++c) {
     std::uint16_t first = v_.fat(c), second = v_.fat(c, 1);
     if (owners[c] != 0) {
       if (first != second) refuse("its two FAT copies differ");
@@ -88,7 +87,7 @@ void Checker::checkChain(std::uint16_t start, std::uint32_t owner, std::vector<s
     owners[c] = owner;
     ++length;
   }
-  if (!isDir && static_cast<std::uint64_t>(length) * kSector < size)
+  if (!isDir && static_cast<std::uint64_t>(length) * v_.clusterBytes() < size)
     refuse("an entry's size lies beyond its cluster chain");
 }
 

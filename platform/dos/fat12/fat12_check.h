@@ -4,7 +4,8 @@
 // leaves.
 //
 // Refused, with dos::EMachineError naming the image and the fault (see
-// damaged()): a boot sector that does not describe the layout, FAT copies
+// damaged()), the boot sector having been found to describe one format
+// (fat12_geometry.h): a FAT without that format's media byte, FAT copies
 // that differ in a cluster an entry reaches, a FAT entry outside the disk,
 // a cluster chain that loops, runs into a free or bad cluster or is shared
 // by two entries, a size beyond its chain, a directory without a cluster,

@@ -30,7 +30,7 @@ struct Leftover {
 };
 
 std::uint16_t fatEntry(const std::string& b, int copy, unsigned c) {
-  const auto* f = reinterpret_cast<const std::uint8_t*>(b.data()) + (kFatStart + copy * kFatSectors) * kSector;
+  const auto* f = reinterpret_cast<const std::uint8_t*>(b.data()) + (kFloppy144.fatStart() + copy * kFloppy144.fatSectors) * kSector;
   const unsigned pair = f[c + c / 2] | (f[c + c / 2 + 1] << 8);
   return static_cast<std::uint16_t>((c & 1) ? pair >> 4 : pair & 0x0FFF);
 }
@@ -71,10 +71,10 @@ TEST(Fat12CheckTest, RepairsWhatAKillLeavesInTheImageAndStoresItWithTheNextWrite
     ASSERT_FALSE(l.repaired(left));
     putHostBytes(img, left);
     Fat12Volume v(HostSectorDevice::open(img));  // checks and repairs
-    const std::string inImage(reinterpret_cast<const char*>(v.sector(0)), kLayout.imageBytes());
+    const std::string inImage(reinterpret_cast<const char*>(v.sector(0)), kFloppy144.imageBytes());
     EXPECT_TRUE(l.repaired(inImage));
     EXPECT_EQ(hostBytes(img), left) << "opening wrote to the image";
-    EXPECT_EQ(v.freeClusters(), kClusterCount - 3u - l.badClusters);  // A.TXT holds 3
+    EXPECT_EQ(v.freeClusters(), kFloppy144.clusterCount() - 3u - l.badClusters);  // A.TXT holds 3
     v.flush();
     EXPECT_TRUE(l.repaired(hostBytes(img)));
     EXPECT_EQ(hostBytes(img), inImage);

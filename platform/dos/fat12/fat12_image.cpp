@@ -14,6 +14,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_time.h"
+#include "platform/dos/fat12/fat12_geometry.h"
 #include "platform/dos/fat12/fat12_volume.h"
 
 namespace dos {
@@ -26,23 +27,24 @@ std::string labelField(const std::string& label) {
   return field;
 }
 
-// The boot sector of a blank disk: jump over the BPB, OEM name, the 1.44M
-// BPB, the extended BPB, and a stub that prints a message, waits for a key
-// and lets the BIOS try the next boot device.
-std::array<std::uint8_t, kSector> blankBootSector(const std::string& label, std::uint32_t serial) {
+// The boot sector of a blank disk: jump over the BPB, OEM name, the BPB of
+// the format, the extended BPB, and a stub that prints a message, waits for
+// a key and lets the BIOS try the next boot device.
+std::array<std::uint8_t, kSector> blankBootSector(const Fat12Layout& layout, const std::string& label,
+                                                   std::uint32_t serial) {
   std::array<std::uint8_t, kSector> b{};
   b[0] = 0xEB; b[1] = 0x3C; b[2] = 0x90;
   std::memcpy(&b[3], "MSDOS5.0", 8);
   put16(&b[11], kSector);
-  b[13] = 1;                     // sectors per cluster
+  b[13] = layout.sectorsPerCluster;
   put16(&b[14], 1);              // reserved sectors
   b[16] = 2;                     // FATs
-  put16(&b[17], kRootEntries);
-  put16(&b[19], kTotalSectors);
-  b[21] = kMedia;
-  put16(&b[22], kFatSectors);
-  put16(&b[24], kLayout.sectorsPerTrack);
-  put16(&b[26], kLayout.heads);
+  put16(&b[17], static_cast<std::uint16_t>(layout.rootEntries));
+  put16(&b[19], static_cast<std::uint16_t>(layout.totalSectors));
+  b[21] = layout.media;
+  put16(&b[22], static_cast<std::uint16_t>(layout.fatSectors));
+  put16(&b[24], layout.sectorsPerTrack);
+  put16(&b[26], layout.heads);
   put32(&b[28], 0);              // hidden sectors
   put32(&b[32], 0);              // large sector count
   b[36] = 0x00;                  // drive number
@@ -114,11 +116,12 @@ class Fat12File : public DriveFile {
     // read in small chunks, and a whole chain per chunk costs the square.
     // The chains of a checked image are sound, and the walk is bounded by
     // the position and the count.
+    const std::uint32_t cluster = v_->clusterBytes();
     std::uint16_t c = start();
-    for (std::uint32_t i = pos_ / kSector; i > 0 && Fat12Volume::isDataCluster(c); --i) c = v_->fat(c);
-    while (done < n && Fat12Volume::isDataCluster(c)) {
-      std::size_t within = (pos_ + done) % kSector;
-      std::size_t step = std::min<std::size_t>(n - done, kSector - within);
+    for (std::uint32_t i = pos_ / cluster; i > 0 && v_->isDataCluster(c); --i) c = v_->fat(c);
+    while (done < n && v_->isDataCluster(c)) {
+      std::size_t within = (pos_ + done) % cluster;
+      std::size_t step = std::min<std::size_t>(n - done, cluster - within);
       std::memcpy(out + done, v_->clusterData(c) + within, step);
       done += step;
       c = v_->fat(c);
@@ -181,6 +184,7 @@ class Fat12File : public DriveFile {
     if (!v_) failIo(kAccessDenied);
     v_->refresh();
     // A file deleted while open (here or by another program) is gone.
+    if (!v_->holdsEntry(entry_)) failIo(kFileNotFound);
     const std::uint8_t* e = v_->entry(entry_);
     if (std::memcmp(e, name_.data(), 11) != 0 || e[11] == kLongNameAttr || (e[11] & (faVolumeID | faDirectory)))
       failIo(kFileNotFound);
@@ -196,33 +200,42 @@ class Fat12File : public DriveFile {
     std::uint64_t end = std::min<std::uint64_t>(static_cast<std::uint64_t>(pos) + count, 0xFFFFFFFFu);
     std::uint32_t size = fileSize();
     auto clusters = v_->chain(start());
-    std::uint64_t needed = (end + kSector - 1) / kSector;
+    const std::uint32_t cluster = v_->clusterBytes();
+    std::uint64_t needed = (end + cluster - 1) / cluster;
     while (clusters.size() < needed) {
       std::uint16_t c = v_->allocate();
       if (c == 0) break;
-      std::memset(v_->clusterData(c), 0, kSector);
+      // A new cluster is stored whole, so that its slack past the file's
+      // end is zeros on the image, not what a deleted file left there.
+      std::memset(v_->clusterData(c), 0, cluster);
+      v_->markClusterDirty(c);
       if (clusters.empty())
         put16(&e()[26], c);
       else
         v_->setFat(clusters.back(), c);
       clusters.push_back(c);
     }
-    std::uint64_t capacity = static_cast<std::uint64_t>(clusters.size()) * kSector;
+    std::uint64_t capacity = static_cast<std::uint64_t>(clusters.size()) * cluster;
     std::size_t n = pos >= capacity ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(end, capacity) - pos);
-    auto at = [&](std::uint64_t byte) { return v_->clusterData(clusters[byte / kSector]) + byte % kSector; };
-    auto dirtyCluster = [&](std::uint64_t byte) {
-      v_->markDataDirty(kDataStart + clusters[byte / kSector] - kFirstCluster);
+    // Bytes are placed and marked by sector: a cluster's other sectors
+    // keep what they hold, and only sectors that changed are written.
+    auto at = [&](std::uint64_t byte) { return v_->clusterData(clusters[byte / cluster]) + byte % cluster; };
+    auto dirtySector = [&](std::uint64_t byte) {
+      v_->markDataDirty(v_->clusterSector(clusters[byte / cluster]) + static_cast<std::uint32_t>(byte % cluster) / kSector);
     };
-    for (std::uint64_t b = size; b < std::min<std::uint64_t>(pos, capacity); ++b) {
-      *at(b) = 0;
-      dirtyCluster(b);
+    const std::uint64_t gapEnd = std::min<std::uint64_t>(pos, capacity);
+    for (std::uint64_t b = size; b < gapEnd;) {
+      std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(gapEnd - b, kSector - b % kSector));
+      std::memset(at(b), 0, step);
+      dirtySector(b);
+      b += step;
     }
     std::size_t done = 0;
     while (done < n) {
       std::uint64_t b = pos + done;
       std::size_t step = std::min<std::size_t>(n - done, kSector - b % kSector);
       std::memcpy(at(b), data + done, step);
-      dirtyCluster(b);
+      dirtySector(b);
       done += step;
     }
     if (n > 0 && pos + n > size) put32(&e()[28], static_cast<std::uint32_t>(pos + n));
@@ -239,7 +252,8 @@ class Fat12File : public DriveFile {
       return;
     }
     auto clusters = v_->chain(start());
-    std::size_t keep = (pos + kSector - 1) / kSector;
+    const std::uint32_t cluster = v_->clusterBytes();
+    std::size_t keep = (pos + cluster - 1) / cluster;
     put32(&e()[28], pos);
     if (keep == 0) put16(&e()[26], 0);
     e()[11] |= faArchive;
@@ -281,8 +295,9 @@ Located locate(Fat12Volume& v, const DrivePath& path) {
 
 }  // namespace
 
-void writeBlankFloppyImage(int fd, const std::filesystem::path& hostFile, const std::string& label,
-                           std::optional<std::uint32_t> serial, std::optional<std::uint32_t> labelTime) {
+void writeBlankFloppyImage(int fd, const std::filesystem::path& hostFile, const Fat12Layout& layout,
+                           const std::string& label, std::optional<std::uint32_t> serial,
+                           std::optional<std::uint32_t> labelTime) {
   std::string cut = label.substr(0, 11);
   for (char& c : cut) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -292,18 +307,18 @@ void writeBlankFloppyImage(int fd, const std::filesystem::path& hostFile, const 
   std::uint32_t now = labelTime.value_or(dosTimeNow());
   // Only the system area is written; the data area is a hole of the
   // host file that reads as zeros, as mkfs.fat leaves it.
-  std::vector<std::uint8_t> area(kDataStart * kSector, 0);
+  std::vector<std::uint8_t> area(layout.dataStart() * kSector, 0);
   auto boot = blankBootSector(
-      cut, serial.value_or(now ^ static_cast<std::uint32_t>(std::hash<std::string>{}(hostFile.string()))));
+      layout, cut, serial.value_or(now ^ static_cast<std::uint32_t>(std::hash<std::string>{}(hostFile.string()))));
   std::memcpy(area.data(), boot.data(), boot.size());
   for (std::uint32_t copy = 0; copy < 2; ++copy) {
-    std::uint8_t* f = &area[(kFatStart + copy * kFatSectors) * kSector];
-    f[0] = kMedia;
+    std::uint8_t* f = &area[(layout.fatStart() + copy * layout.fatSectors) * kSector];
+    f[0] = layout.media;
     f[1] = 0xFF;
     f[2] = 0xFF;
   }
   if (!cut.empty()) {
-    std::uint8_t* e = &area[kRootStart * kSector];
+    std::uint8_t* e = &area[layout.rootStart() * kSector];
     std::string field = cut;
     field.resize(11, ' ');
     std::memcpy(e, field.data(), 11);
@@ -311,7 +326,7 @@ void writeBlankFloppyImage(int fd, const std::filesystem::path& hostFile, const 
     put16(&e[22], static_cast<std::uint16_t>(now));
     put16(&e[24], static_cast<std::uint16_t>(now >> 16));
   }
-  int err = ::ftruncate(fd, static_cast<off_t>(kFloppyImageBytes)) == 0 ? 0 : errno;
+  int err = ::ftruncate(fd, static_cast<off_t>(layout.imageBytes())) == 0 ? 0 : errno;
   for (std::size_t done = 0; err == 0 && done < area.size();) {
     ssize_t n = ::pwrite(fd, area.data() + done, area.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
@@ -325,7 +340,22 @@ void writeBlankFloppyImage(int fd, const std::filesystem::path& hostFile, const 
   if (err != 0) throwMachineError({"Cannot write floppy image ", hostFile.native(), ": ", std::strerror(err)});
 }
 
+void writeBlankFloppyImage(int fd, const std::filesystem::path& hostFile, const std::string& label,
+                           std::optional<std::uint32_t> serial, std::optional<std::uint32_t> labelTime) {
+  writeBlankFloppyImage(fd, hostFile, kFloppy144, label, serial, labelTime);
+}
+
 void formatFloppyImage(const std::filesystem::path& hostFile, const std::string& label,
+                       std::optional<std::uint32_t> serial, std::optional<std::uint32_t> labelTime) {
+  formatFloppyImage(hostFile, kFloppy144, label, serial, labelTime);
+}
+
+const Fat12Layout& floppyLayoutOf(const std::filesystem::path& hostFile) {
+  auto device = HostSectorDevice::open(hostFile);
+  return layoutOfImage(*device, device->stamp());
+}
+
+void formatFloppyImage(const std::filesystem::path& hostFile, const Fat12Layout& layout, const std::string& label,
                        std::optional<std::uint32_t> serial, std::optional<std::uint32_t> labelTime) {
   // Written under a hidden name beside the final one and renamed into
   // place when complete, so that a writer killed meanwhile leaves no cut
@@ -348,7 +378,7 @@ void formatFloppyImage(const std::filesystem::path& hostFile, const std::string&
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
   try {
-    writeBlankFloppyImage(fd, hostFile, label, serial, labelTime);
+    writeBlankFloppyImage(fd, hostFile, layout, label, serial, labelTime);
   } catch (...) {
     ::close(fd);
     ::unlink(temp.c_str());
@@ -372,9 +402,14 @@ Fat12ImageDrive::~Fat12ImageDrive() = default;
 
 const std::filesystem::path& Fat12ImageDrive::hostFile() const { return volume_->hostFile(); }
 
+const Fat12Layout& Fat12ImageDrive::layout() const {
+  volume_->refresh();
+  return volume_->layout();
+}
+
 std::uint32_t Fat12ImageDrive::freeBytes() const {
   volume_->refresh();
-  return volume_->freeClusters() * kSector;
+  return volume_->freeClusters() * volume_->clusterBytes();
 }
 
 std::vector<DirEntry> Fat12ImageDrive::list(const DrivePath& dir) {
@@ -421,8 +456,8 @@ void Fat12ImageDrive::makeDir(const DrivePath& path) {
     failIo(kAccessDenied);
   }
   std::uint8_t* data = v.clusterData(c);
-  std::memset(data, 0, kSector);
-  v.markDataDirty(kDataStart + c - kFirstCluster);
+  std::memset(data, 0, v.clusterBytes());
+  v.markClusterDirty(c);
   v.writeEntry(*slot, l.raw, faDirectory, c, 0);
   // "." and ".." with the stamps of the new entry.
   std::memcpy(data, v.entry(*slot), 32);

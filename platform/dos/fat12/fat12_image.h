@@ -1,16 +1,20 @@
 #pragma once
-// A raw 1.44M floppy image as a drive of the DOS machine.
+// A raw PC floppy image as a drive of the DOS machine.
 //
-// The image is a host file of exactly 1,474,560 bytes holding the standard
-// 1.44M layout: 512-byte sectors, one sector per cluster, one reserved (boot)
-// sector, two FATs of 9 sectors, 224 root entries, 2880 sectors, media F0h,
-// 18 sectors per track, 2 heads. Such an image is what mtools, dosfstools,
-// the Linux kernel and a PC's BIOS take for a 1.44M disk, so every image this
-// drive writes can be inspected with those tools.
+// The image is a host file of exactly the size of one of the PC floppy
+// formats (fat12_layout.h: 360K, 1.2M, 720K, 1.44M, 2.88M) holding that
+// format's layout as DOS's FORMAT writes it: 512-byte sectors, one reserved
+// (boot) sector, two FATs, the format's root entries, sectors per cluster,
+// media byte and geometry; 1.44M, for one, is 2880 sectors, one sector per
+// cluster, FATs of 9 sectors, 224 root entries, media F0h, 18 sectors per
+// track, 2 heads. Such an image is what mtools, dosfstools, the Linux
+// kernel and a PC's BIOS take for a disk of that format, so every image
+// this drive writes can be inspected with those tools. The format is read
+// from the boot sector's BPB each time the image is read (fat12_geometry.h).
 //
 // Opening checks the whole file system first and refuses what it cannot
-// trust with dos::EMachineError naming the image and the fault: another
-// geometry, FAT copies that differ in a cluster an entry reaches, a cluster
+// trust with dos::EMachineError naming the image and the fault: a geometry
+// that is none of the formats' or a size other than the format's, FAT copies that differ in a cluster an entry reaches, a cluster
 // chain that loops, runs past the disk or is shared by two entries, a size
 // beyond its chain, a directory without a cluster, two entries of one name
 // in a directory, a name with bytes no DOS name may hold, a truncated
@@ -56,17 +60,26 @@
 
 namespace dos {
 
-// The size of a 1.44M image in bytes.
+// The size of a 1.44M image in bytes (the default format's; an image's
+// own is floppyLayoutOf(image).imageBytes()).
 constexpr std::uintmax_t kFloppyImageBytes = kFloppy144.imageBytes();
 
-// Writes a blank formatted 1.44M image to hostFile, replacing any file of
-// that name: a boot sector a BIOS accepts (jump, OEM name, BPB, extended BPB
-// with label and "FAT12   ", a stub that asks for a system disk, 55AAh), two
-// empty FATs and an empty root directory, with the label (cut to 11
-// characters, upper case) in the root and the boot sector when not empty.
-// Only those 33 sectors are written: the host file is sparse, as mkfs.fat
-// makes it. The volume serial number and the label's DOS date and time
-// (date << 16 | time) are taken from the clock and the file's name unless
+// The format of the image at hostFile, from its size and its boot sector,
+// as a drive takes it (fat12_geometry.h); the file system itself is not
+// checked. Throws EMachineError naming the image and the fault, as opening
+// it in a drive would, for anything else (or when it cannot be opened).
+const Fat12Layout& floppyLayoutOf(const std::filesystem::path& hostFile);
+
+// Writes a blank formatted image of the layout (1.44M unless given) to
+// hostFile, replacing any file of that name: a boot sector a BIOS accepts
+// (jump, OEM name, the format's BPB, extended BPB with label and
+// "FAT12   ", a stub that asks for a system disk, 55AAh), two empty FATs
+// starting with the format's media byte and an empty root directory, with
+// the label (cut to 11 characters, upper case) in the root and the boot
+// sector when not empty. Only that system area is written (33 sectors for
+// 1.44M): the host file is sparse, as mkfs.fat makes it. The volume
+// serial number and the label's DOS date and time (date << 16 | time) are
+// taken from the clock and the file's name unless
 // given, so that a build can make the same image twice. The image is made
 // under a hidden temporary name in hostFile's folder and renamed to
 // hostFile once complete: under its name there is the old file or the
@@ -74,17 +87,23 @@ constexpr std::uintmax_t kFloppyImageBytes = kFloppy144.imageBytes();
 // the file and leave no temporary file; the temporary of a writer killed
 // meanwhile, whose flock() it held, is removed by the next blank of a
 // floppy drive over the folder (floppy_drive.h).
+void formatFloppyImage(const std::filesystem::path& hostFile, const Fat12Layout& layout,
+                       const std::string& label = "", std::optional<std::uint32_t> serial = std::nullopt,
+                       std::optional<std::uint32_t> labelTime = std::nullopt);
 void formatFloppyImage(const std::filesystem::path& hostFile, const std::string& label = "",
                        std::optional<std::uint32_t> serial = std::nullopt,
                        std::optional<std::uint32_t> labelTime = std::nullopt);
 
 // What formatFloppyImage writes, written into fd: an open host file that
 // takes writes and holds nothing yet, made by a caller that gives it its
-// name itself. The file is sized to the image and its 33 sectors written
+// name itself. The file is sized to the image and its system area written
 // (a failure the host tells only at a close included); fd stays open, with
 // its locks. hostFile is the image this becomes: host failures throw
 // EMachineError "Cannot write floppy image" naming it, and without a serial
 // number its name is mixed into the one taken from the clock.
+void writeBlankFloppyImage(int fd, const std::filesystem::path& hostFile, const Fat12Layout& layout,
+                           const std::string& label = "", std::optional<std::uint32_t> serial = std::nullopt,
+                           std::optional<std::uint32_t> labelTime = std::nullopt);
 void writeBlankFloppyImage(int fd, const std::filesystem::path& hostFile, const std::string& label = "",
                            std::optional<std::uint32_t> serial = std::nullopt,
                            std::optional<std::uint32_t> labelTime = std::nullopt);
@@ -136,7 +155,10 @@ class Fat12ImageDrive : public Drive {
   void setSerialNumber(std::uint32_t serial);
 
   const std::filesystem::path& hostFile() const;
-  // Bytes in free data clusters.
+  // The format of the image, as its boot sector gives it.
+  const Fat12Layout& layout() const;
+  // Bytes in free data clusters: free clusters times the format's cluster
+  // bytes.
   std::uint32_t freeBytes() const;
 
  private:

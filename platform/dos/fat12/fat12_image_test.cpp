@@ -493,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Damage{"truncated", [](std::string& b) { b.resize(1474000); }, "size is 1474000"},
         Damage{"no signature", [](std::string& b) { b[511] = 0; }, "55AAh"},
-        Damage{"other geometry", [](std::string& b) { b[24] = 9; }, "1.44M disk"},
+        Damage{"other geometry", [](std::string& b) { b[24] = 9; }, "describes none of the disks"},
         Damage{"other media byte", [](std::string& b) { b[kFat1] = b[kFat2] = '\xF8'; }, "media byte"},
         // FATs that differ where no entry reaches are what a killed writer
         // leaves, and are repaired; in a file's chain they are damage.

@@ -1,5 +1,5 @@
 #pragma once
-// What the bytes of a 1.44M FAT12 disk mean, for the file system, its check
+// What the bytes of a floppy's FAT12 disk mean, for the file system, its check
 // and the blank-image writer: the layout's numbers (fat12_layout.h), the
 // FAT's markers, the little-endian fields of the boot sector and of
 // directory entries, and DOS's 8.3 names as a directory entry holds them.
@@ -17,20 +17,10 @@ namespace dos::fat12 {
 [[noreturn]] inline void failIo(int code) { throw EInOutError(code); }
 
 
-// The 1.44M layout (fat12_layout.h). Data cluster c (2..2848) is sector
-// kDataStart + c - 2.
-inline constexpr const Fat12Layout& kLayout = kFloppy144;
+// The numbers every floppy format shares; the rest is the image's layout
+// (fat12_layout.h), read from its boot sector (fat12_geometry.h).
 inline constexpr std::uint32_t kSector = Fat12Layout::kSectorBytes;
-inline constexpr std::uint32_t kTotalSectors = kLayout.totalSectors;
-inline constexpr std::uint32_t kFatStart = kLayout.fatStart();
-inline constexpr std::uint32_t kFatSectors = kLayout.fatSectors;
-inline constexpr std::uint32_t kRootStart = kLayout.rootStart();  // 19
-inline constexpr std::uint32_t kRootEntries = kLayout.rootEntries;
-inline constexpr std::uint32_t kDataStart = kLayout.dataStart();  // 33
 inline constexpr std::uint16_t kFirstCluster = Fat12Layout::kFirstCluster;
-inline constexpr std::uint16_t kLastCluster = kLayout.lastCluster();    // 2848
-inline constexpr std::uint16_t kClusterCount = kLayout.clusterCount();  // 2847
-inline constexpr std::uint8_t kMedia = kLayout.media;
 inline constexpr std::uint16_t kEndOfChain = 0xFFF;
 inline constexpr std::uint16_t kBadCluster = 0xFF7;
 inline constexpr std::uint8_t kDeleted = 0xE5;

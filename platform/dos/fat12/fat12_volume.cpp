@@ -5,6 +5,7 @@
 
 #include "platform/dos/dos_time.h"
 #include "platform/dos/fat12/fat12_check.h"
+#include "platform/dos/fat12/fat12_geometry.h"
 
 namespace dos::fat12 {
 
@@ -13,31 +14,45 @@ void damaged(const std::filesystem::path& file, const std::string& what) {
 }
 
 Fat12Volume::Fat12Volume(std::unique_ptr<SectorDevice> device)
-    : cache_(std::move(device), kLayout), host_(cache_.path()) {
+    : cache_(std::move(device), kFloppy144), host_(cache_.path()) {
   load();
+}
+
+void Fat12Volume::takeLayout(const Fat12Layout& l) {
+  format_ = &l;
+  lastCluster_ = l.lastCluster();
+  sectorsPerCluster_ = l.sectorsPerCluster;
+  clusterBytes_ = l.clusterBytes();
+  fatStart_ = l.fatStart();
+  fatSectors_ = l.fatSectors;
+  rootStart_ = l.rootStart();
+  dataStart_ = l.dataStart();
+  imageBytes_ = l.imageBytes();
 }
 
 void Fat12Volume::load() {
   SectorDevice::Stamp st = cache_.beginLoad();
-  if (!st.regular) damaged(host_, "not a regular file");
-  if (static_cast<std::uint64_t>(st.size) != kLayout.imageBytes())
-    damaged(host_, "its size is " + std::to_string(st.size) + " bytes, a 1.44M image has " +
-                       std::to_string(kLayout.imageBytes()));
+  // The format is the boot sector's; a disk of another format put in the
+  // image's place is read as that format.
+  const Fat12Layout& layout = layoutOfImage(cache_.device(), st);
+  if (layout.totalSectors != cache_.layout().totalSectors) cache_.setLayout(layout);
+  takeLayout(layout);
+  const std::uint16_t lastCluster = lastCluster_;
   try {
     // The system area, then the clusters the first FAT gives a file or
     // directory (or marks otherwise than free), in runs: a free cluster
     // holds nothing anyone reads, and stays zeros until it is written.
-    // A blank disk is read as its 33 sectors.
+    // A blank disk is read as its system area alone.
     cache_.readSystemArea();
-    for (std::uint16_t c = kFirstCluster; c <= kLastCluster;) {
+    for (std::uint16_t c = kFirstCluster; c <= lastCluster;) {
       if (fat(c) == 0) {
-        std::memset(clusterData(c), 0, kSector);
+        std::memset(clusterData(c), 0, clusterBytes_);
         ++c;
         continue;
       }
       std::uint16_t end = c;
-      while (end <= kLastCluster && fat(end) != 0) ++end;
-      cache_.readSectors(kDataStart + c - kFirstCluster, end - c);
+      while (end <= lastCluster && fat(end) != 0) ++end;
+      cache_.readSectors(clusterSector(c), (end - c) * sectorsPerCluster_);
       c = end;
     }
   } catch (const EInOutError&) {
@@ -66,7 +81,7 @@ void Fat12Volume::refresh() {
 
 void Fat12Volume::syncBootLabel() {
   const auto* field = reinterpret_cast<const std::uint8_t*>("NO NAME    ");
-  for (std::uint32_t off = kRootStart * kSector; off < kDataStart * kSector && img()[off] != 0; off += 32) {
+  for (std::uint32_t off = rootStart_ * kSector; off < dataStart_ * kSector && img()[off] != 0; off += 32) {
     if (img()[off] != kDeleted && isLabelEntry(&img()[off])) {
       field = &img()[off];
       break;
@@ -111,14 +126,14 @@ std::optional<std::uint32_t> Fat12Volume::freeEntry(std::uint16_t dirCluster) {
   std::uint16_t c = allocate();
   if (c == 0) return std::nullopt;
   setFat(chain(dirCluster).back(), c);
-  std::memset(clusterData(c), 0, kSector);
-  markDataDirty(kDataStart + c - kFirstCluster);
-  return (kDataStart + c - kFirstCluster) * kSector;
+  std::memset(clusterData(c), 0, clusterBytes_);
+  markClusterDirty(c);
+  return clusterSector(c) * kSector;
 }
 
 std::uint8_t* Fat12Volume::clusterData(std::uint16_t c) {
-  if (c < kFirstCluster || c > kLastCluster) failIo(kWriteFault);
-  return sector(kDataStart + c - kFirstCluster);
+  if (c < kFirstCluster || c > lastCluster_) failIo(kWriteFault);
+  return sector(clusterSector(c));
 }
 
 std::uint32_t Fat12Volume::beginPending(std::uint32_t entryOffset, std::uint16_t oldChain) {
@@ -155,7 +170,7 @@ void Fat12Volume::dropPending(std::uint32_t entryOffset, std::uint16_t chainStar
 }
 
 std::uint16_t Fat12Volume::fat(std::uint16_t c, std::uint32_t copy) const {
-  const std::uint8_t* f = &img()[(kFatStart + copy * kFatSectors) * kSector];
+  const std::uint8_t* f = &img()[(fatStart_ + copy * fatSectors_) * kSector];
   std::uint32_t at = c + c / 2;
   std::uint16_t pair = static_cast<std::uint16_t>(f[at] | (f[at + 1] << 8));
   return (c & 1) ? pair >> 4 : pair & 0x0FFF;
@@ -164,7 +179,7 @@ std::uint16_t Fat12Volume::fat(std::uint16_t c, std::uint32_t copy) const {
 void Fat12Volume::setFat(std::uint16_t c, std::uint16_t value) {
   std::uint32_t at = c + c / 2;
   for (std::uint32_t copy = 0; copy < 2; ++copy) {
-    std::uint32_t base = (kFatStart + copy * kFatSectors) * kSector;
+    std::uint32_t base = (fatStart_ + copy * fatSectors_) * kSector;
     std::uint8_t* f = &img()[base];
     if (c & 1) {
       f[at] = static_cast<std::uint8_t>((f[at] & 0x0F) | ((value << 4) & 0xF0));
@@ -182,14 +197,15 @@ std::vector<std::uint16_t> Fat12Volume::chain(std::uint16_t start) const {
   std::vector<std::uint16_t> out;
   for (std::uint16_t c = start; isDataCluster(c); c = fat(c)) {
     out.push_back(c);
-    if (out.size() > kClusterCount) failIo(kWriteFault);
+    if (out.size() > clusterCount()) failIo(kWriteFault);
   }
   return out;
 }
 
 std::uint16_t Fat12Volume::allocate() {
-  for (std::uint32_t i = 0; i < kClusterCount; ++i) {
-    auto c = static_cast<std::uint16_t>(kFirstCluster + (hint_ - kFirstCluster + i) % kClusterCount);
+  const std::uint32_t count = clusterCount();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    auto c = static_cast<std::uint16_t>(kFirstCluster + (hint_ - kFirstCluster + i) % count);
     if (fat(c) == 0) {
       setFat(c, kEndOfChain);
       hint_ = c;
@@ -201,16 +217,17 @@ std::uint16_t Fat12Volume::allocate() {
 
 std::uint32_t Fat12Volume::freeClusters() const {
   std::uint32_t n = 0;
-  for (std::uint16_t c = kFirstCluster; c <= kLastCluster; ++c) n += fat(c) == 0;
+  for (std::uint16_t c = kFirstCluster; c <= lastCluster_; ++c) n += fat(c) == 0;
   return n;
 }
 
 std::vector<std::uint32_t> Fat12Volume::dirSectors(std::uint16_t dirCluster) const {
   std::vector<std::uint32_t> out;
   if (dirCluster == 0) {
-    for (std::uint32_t s = kRootStart; s < kDataStart; ++s) out.push_back(s);
+    for (std::uint32_t s = rootStart_; s < dataStart_; ++s) out.push_back(s);
   } else {
-    for (std::uint16_t c : chain(dirCluster)) out.push_back(kDataStart + c - kFirstCluster);
+    for (std::uint16_t c : chain(dirCluster))
+      for (std::uint32_t s = clusterSector(c), end = s + sectorsPerCluster_; s < end; ++s) out.push_back(s);
   }
   return out;
 }

@@ -39,9 +39,20 @@ class Fat12Volume {
   Fat12Volume& operator=(const Fat12Volume&) = delete;
 
   const std::filesystem::path& hostFile() const { return host_; }
+  // The format of the image, as its boot sector gave it when last read.
+  const Fat12Layout& layout() const { return *format_; }
+  std::uint32_t clusterBytes() const { return clusterBytes_; }
+  std::uint16_t lastCluster() const { return lastCluster_; }
+  std::uint16_t clusterCount() const { return static_cast<std::uint16_t>(lastCluster_ - kFirstCluster + 1); }
+  // The first sector of data cluster c.
+  std::uint32_t clusterSector(std::uint16_t c) const { return dataStart_ + (c - kFirstCluster) * sectorsPerCluster_; }
+  // True when the image holds an entry at that offset (an open file's
+  // entry may lie beyond a smaller disk put in its place).
+  bool holdsEntry(std::uint32_t offset) const { return offset + 32 <= imageBytes_; }
 
   // --- sectors ---
   std::uint8_t* sector(std::uint32_t s) { return cache_.sector(s); }
+  // The bytes of data cluster c (clusterBytes() of them, in a row).
   std::uint8_t* clusterData(std::uint16_t c);
   // A changed sector of the file system's structure (boot sector, FAT,
   // directory), or of data that nothing reaches before the structure is
@@ -50,6 +61,10 @@ class Fat12Volume {
   void markDirty(std::uint32_t s) { cache_.markStructure(s); }
   void markDataDirty(std::uint32_t s) { cache_.markData(s); }
   void markEntryDirty(std::uint32_t entryOffset) { markDirty(entryOffset / kSector); }
+  // Marks every sector of data cluster c as data.
+  void markClusterDirty(std::uint16_t c) {
+    for (std::uint32_t s = clusterSector(c), end = s + sectorsPerCluster_; s < end; ++s) markDataDirty(s);
+  }
   // The packed time of entries written now; 0: the host's clock.
   std::uint32_t fixedTime = 0;
   // Whether entries get creation and access stamps (DOS 7 and later keep
@@ -96,7 +111,7 @@ class Fat12Volume {
   std::uint16_t fat(std::uint16_t c, std::uint32_t copy = 0) const;
   // Sets an entry in both FAT copies.
   void setFat(std::uint16_t c, std::uint16_t value);
-  static bool isDataCluster(std::uint16_t v) { return v >= kFirstCluster && v <= kLastCluster; }
+  bool isDataCluster(std::uint16_t v) const { return v >= kFirstCluster && v <= lastCluster_; }
   // The clusters of a chain in order. The chains of a checked image are
   // sound; the limit only guards against a fault of our own.
   std::vector<std::uint16_t> chain(std::uint16_t start) const;
@@ -149,6 +164,13 @@ class Fat12Volume {
   void endPending(Pending* p);
   std::vector<std::uint16_t> release_;
   std::uint16_t hint_ = kFirstCluster;
+  // The layout's numbers the hot paths use, taken at each load.
+  void takeLayout(const Fat12Layout& layout);
+  const Fat12Layout* format_ = &kFloppy144;  // one of kFloppyLayouts
+  std::uint16_t lastCluster_ = 0;
+  std::uint32_t sectorsPerCluster_ = 1, clusterBytes_ = kSector, rootStart_ = 0, dataStart_ = 0, fatStart_ = 1,
+                fatSectors_ = 0;
+  std::uint64_t imageBytes_ = 0;
 };
 
 

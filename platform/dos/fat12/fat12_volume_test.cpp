@@ -56,7 +56,7 @@ TEST(Fat12VolumeTest, AKillAtAnyWriteLeavesEachFileWholeOrGone) {
          for (int i = 0; i < 4; ++i) {
            std::uint16_t c = v.allocate();
            std::memset(v.clusterData(c), 'x', kSector);
-           v.markDataDirty(kDataStart + c - kFirstCluster);
+           v.markClusterDirty(c);
            if (prev) v.setFat(prev, c); else put16(v.entry(off) + 26, c);
            prev = c;
          }
@@ -93,7 +93,7 @@ TEST(Fat12VolumeTest, AKillAtAnyWriteLeavesEachFileWholeOrGone) {
       EXPECT_TRUE(oldNow == op.oldClusters || oldNow == 0);
       EXPECT_TRUE(newNow == op.newClusters || newNow == 0);
       // Clusters no entry reaches are freed when the image is opened.
-      EXPECT_EQ(after.freeClusters(), kClusterCount - oldNow - newNow);
+      EXPECT_EQ(after.freeClusters(), kFloppy144.clusterCount() - oldNow - newNow);
       if (!crashed) {
         EXPECT_EQ(oldNow, op.oldClusters == 3 && op.newClusters == 0 ? 0u : 3u);
         EXPECT_EQ(newNow, op.newClusters);

@@ -102,6 +102,14 @@ int createTemp(const fs::path& folder, const std::string& imageName, const void*
 // temporary is taken for stale only when it has not changed for this long.
 constexpr std::time_t kStaleTempSeconds = 60;
 
+// The sizes a blank's temporary has: none yet, or a format's image.
+bool isBlankSize(off_t size) {
+  if (size == 0) return true;
+  for (const Fat12Layout* l : kFloppyLayouts)
+    if (static_cast<std::uint64_t>(size) == l->imageBytes()) return true;
+  return false;
+}
+
 // Removes the stale temporaries of blanks in the folder: only names, kinds
 // and sizes makeBlank leaves, each checked to be the file that was locked.
 // What cannot be checked or removed stays, hidden as it is.
@@ -116,8 +124,7 @@ void removeStaleTemps(const fs::path& folder) {
     int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat held {}, named {};
-    bool stale = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-                 (held.st_size == 0 || static_cast<std::uintmax_t>(held.st_size) == kFloppyImageBytes) &&
+    bool stale = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && isBlankSize(held.st_size) &&
                  now - held.st_mtime >= kStaleTempSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
                  ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
                  named.st_ino == held.st_ino;

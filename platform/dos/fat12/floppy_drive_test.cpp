@@ -372,7 +372,7 @@ TEST(FloppyDriveTest, DamagedImageIsADiskThatCannotBeRead) {
   FloppyDrive a(dir.path());
   EXPECT_EQ(a.info("GOOD.IMG").label, "GOOD");
   EXPECT_EQ(a.info("GOOD.IMG").damage, "");
-  EXPECT_EQ(a.info("BROKEN.IMG").damage, "its size is 12 bytes, a 1.44M image has 1474560");
+  EXPECT_EQ(a.info("BROKEN.IMG").damage, "its size is 12 bytes, not the size of a floppy image");
   a.insert("BROKEN.IMG");
   EXPECT_EQ(a.inserted(), "BROKEN.IMG");
   expectUnreadable(a, "its size is 12 bytes");

@@ -27,6 +27,16 @@ SectorCache::SectorCache(std::unique_ptr<SectorDevice> device, const Fat12Layout
   }
 }
 
+void SectorCache::setLayout(const Fat12Layout& layout) {
+  layout_ = layout;
+  img_.assign(layout.imageBytes(), 0);
+  dirty_.assign(layout.totalSectors, 0);
+  onDisk_.assign(layout.dataStart() * kSector, 0);
+  now_.assign(layout.dataStart() * kSector, 0);
+  dirtyList_.clear();
+  pendingCount_ = 0;
+}
+
 std::uint8_t* SectorCache::sector(std::uint32_t s) {
   if (s >= layout_.totalSectors) throw EInOutError(kWriteFault);
   return &img_[s * kSector];

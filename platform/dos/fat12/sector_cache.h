@@ -48,8 +48,14 @@ class SectorCache {
   SectorCache& operator=(const SectorCache&) = delete;
 
   const Fat12Layout& layout() const { return layout_; }
+  // Takes another layout for the image (a disk of another format now
+  // stands under the device's name): the image becomes empty of that size,
+  // nothing marked or held, to be loaded anew.
+  void setLayout(const Fat12Layout& layout);
   const std::filesystem::path& path() const { return device_->path(); }
   bool readOnly() const { return device_->readOnly(); }
+  // The medium, for a look at it before a load (the boot sector's format).
+  SectorDevice& device() { return *device_; }
 
   // The image's bytes (layout().imageBytes() of them).
   std::uint8_t* data() { return img_.data(); }
@@ -118,7 +124,7 @@ class SectorCache {
   void swapPending(std::uint32_t from, std::uint32_t to);
   void noteOwnWrite();
 
-  const Fat12Layout layout_;
+  Fat12Layout layout_;
   std::unique_ptr<SectorDevice> device_;
   std::vector<std::uint8_t> img_;
   // Per sector: clean, kStructure or kData.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "diskpack/floppy_format.h"
 #include "platform/dos/dos_error.h"
 #include "platform/setup/standard_machine.h"
 #include "tools/common/command_line.h"
@@ -26,8 +27,9 @@ const char* kTool = "mkset";
 void usage(std::FILE* to) {
   std::fputs(
       "Usage: mkset [--profile FILE] [--no-installer] [--arrange=DOSPATH] [--compare OLDDIR]\n"
-      "             [--test-install [--keep]] [--quiet] PROJECT OUTDIR\n"
-      "       mkset --verify [--test-install [--keep]] [--profile FILE] [--quiet] PROJECT IMAGE...\n"
+      "             [--format FORMAT] [--test-install [--keep]] [--quiet] PROJECT OUTDIR\n"
+      "       mkset --verify [--test-install [--keep]] [--profile FILE] [--format FORMAT]\n"
+      "             [--quiet] PROJECT IMAGE...\n"
       "Makes one disk set of a saved builder project, as the builder's MkBatch and\n"
       "its copy batch would, or checks disk images against it.\n"
       "\n"
@@ -48,13 +50,18 @@ void usage(std::FILE* to) {
       "times are clamped to it and taken in UTC.\n"
       "\n"
       "  --profile FILE   use this machine profile\n"
+      "  --format FORMAT  make the set for floppies of FORMAT (360K, 1.2M, 720K, 1.44M\n"
+      "                   or 2.88M) in place of the project's own, the one chosen in\n"
+      "                   the builder's \"Floppy format\" menu (1.44M when the project\n"
+      "                   chose none); with --verify, the images must be of it\n"
       "  --no-installer   make the set although no install.exe row lies on disk 1\n"
       "                   (the builder asks \"Install.Exe is not on Disk 1, Continue?\")\n"
       "  --arrange=DOSPATH  first put the rows in the order that packs them onto the\n"
       "                   fewest disks (the builder's \"Arrange for fewest disks\"),\n"
       "                   the installer first, and save that project as DOSPATH\n"
-      "                   (.DPK, .BL1, .BL2; not PROJECT itself); the set and its\n"
-      "                   copy batch are made from it, and --verify DOSPATH checks it\n"
+      "                   (.DPK, .BL1, .BL2; not PROJECT itself), with the --format\n"
+      "                   given; the set and its copy batch are made from it, and\n"
+      "                   --verify DOSPATH checks it\n"
       "  --compare OLDDIR  then compare each disk with the image of its name in OLDDIR,\n"
       "                   an earlier set, one line each: \"DISKnn.IMG  same\", \"differs\",\n"
       "                   \"new\" (OLDDIR has none) or \"gone\" (OLDDIR's disk beyond this\n"
@@ -72,9 +79,10 @@ void usage(std::FILE* to) {
       "  --keep           with --test-install: keep the scratch folder and name it\n"
       "  --quiet, -q      no progress on standard error and no summary line\n"
       "  --verify         check that the IMAGEs, in order, are the project's set: sound\n"
-      "                   1.44M FAT12 disks, each with the label of its place and\n"
-      "                   exactly its files, byte for byte as the sources are, read-\n"
-      "                   only where the row's flag is \"Y\"; one line per fault\n"
+      "                   FAT12 disks of its format, each with the label of its\n"
+      "                   place and exactly its files, byte for byte as the sources\n"
+      "                   are, read-only where the row's flag is \"Y\"; one line per\n"
+      "                   fault\n"
       "  --help, --version\n"
       "\n"
       "Exit status: 0 the set was made (--verify: the images are the set; with\n"
@@ -112,9 +120,10 @@ void printComparison(const mkset::MadeSet& made, const std::string& oldDir) {
 
 // Installs the images on a scratch machine and prints what was found; true
 // when the set installs as it should.
-bool checkInstall(dos::Machine& machine, const std::string& project, const std::vector<std::filesystem::path>& images,
-                  bool keep, bool quiet) {
-  const mkset::TestInstall result = mkset::testInstall(machine, mkset::loadPackedProject(machine, project), images, keep);
+bool checkInstall(dos::Machine& machine, const std::string& project, std::optional<int> format,
+                  const std::vector<std::filesystem::path>& images, bool keep, bool quiet) {
+  const mkset::TestInstall result =
+      mkset::testInstall(machine, mkset::loadPackedProject(machine, project, format), images, keep);
   std::printf("disk  files  result       (test install)\n");
   for (std::size_t k = 0; k < result.disks.size(); ++k) {
     const mkset::InstalledDisk& disk = result.disks[k];
@@ -131,11 +140,12 @@ bool checkInstall(dos::Machine& machine, const std::string& project, const std::
 }
 
 int make(win::MachineSetup& setup, const std::string& project, const std::string& outDir, bool noInstaller,
-         const std::optional<std::string>& arrangeTo, const std::optional<std::string>& compareWith, bool testInstall,
-         bool keep, bool quiet) {
+         const std::optional<std::string>& arrangeTo, std::optional<int> format,
+         const std::optional<std::string>& compareWith, bool testInstall, bool keep, bool quiet) {
   mkset::MakeOptions options;
   options.noInstaller = noInstaller;
   options.arrangeTo = arrangeTo;
+  options.format = format;
   const bool terminal = !quiet && ::isatty(STDERR_FILENO);
   if (terminal) options.progress = showProgress;
   const mkset::MadeSet made = mkset::makeSet(setup, project, outDir, options);
@@ -162,21 +172,21 @@ int make(win::MachineSetup& setup, const std::string& project, const std::string
   if (testInstall) {
     std::vector<std::filesystem::path> images;
     for (const mkset::DiskImage& disk : made.disks) images.push_back(std::filesystem::path(outDir) / disk.image);
-    if (!checkInstall(*setup.machine, made.projectFileName, images, keep, quiet)) return tools::kExitNotDone;
+    if (!checkInstall(*setup.machine, made.projectFileName, format, images, keep, quiet)) return tools::kExitNotDone;
   }
   return tools::kExitDone;
 }
 
 int verify(win::MachineSetup& setup, const std::string& project, const std::vector<std::string>& imageArgs,
-           bool testInstall, bool keep, bool quiet) {
+           std::optional<int> format, bool testInstall, bool keep, bool quiet) {
   const std::vector<std::filesystem::path> images(imageArgs.begin(), imageArgs.end());
-  const std::vector<std::string> faults = mkset::verifySet(*setup.machine, project, images);
+  const std::vector<std::string> faults = mkset::verifySet(*setup.machine, project, images, format);
   for (const std::string& fault : faults) std::printf("%s\n", fault.c_str());
   if (faults.empty() && !quiet)
     std::fprintf(stderr, "%s: the %zu image%s are the set\n", kTool, images.size(), images.size() == 1 ? "" : "s");
   // A set whose images are not right is installed all the same, so that
   // the user sees what a receiver would get of it.
-  const bool installs = !testInstall || checkInstall(*setup.machine, project, images, keep, quiet);
+  const bool installs = !testInstall || checkInstall(*setup.machine, project, format, images, keep, quiet);
   return faults.empty() && installs ? tools::kExitDone : tools::kExitNotDone;
 }
 
@@ -186,6 +196,11 @@ int run(const tools::CommandLine& line) {
   const bool quiet = line.has("--quiet");
   const bool testInstall = line.has("--test-install");
   if (line.has("--keep") && !testInstall) throw tools::UsageError("--keep goes with --test-install");
+  std::optional<int> format;
+  if (const std::optional<std::string> name = line.value("--format")) {
+    format = diskpack::formatIndexNamed(*name);
+    if (*format < 0) throw tools::UsageError("--format " + *name + ": no floppy format; one of 360K, 1.2M, 720K, 1.44M, 2.88M");
+  }
   if (line.has("--verify")) {
     if (line.has("--no-installer")) throw tools::UsageError("--verify takes no --no-installer");
     if (line.has("--arrange")) throw tools::UsageError("--verify takes no --arrange");
@@ -205,9 +220,10 @@ int run(const tools::CommandLine& line) {
   try {
     win::MachineSetup setup = profile ? setup::openMachineProfile(*profile) : setup::openStandardMachine();
     if (line.has("--verify"))
-      return verify(setup, operands[0], {operands.begin() + 1, operands.end()}, testInstall, line.has("--keep"), quiet);
-    return make(setup, operands[0], operands[1], line.has("--no-installer"), line.value("--arrange"), compareWith,
-                testInstall, line.has("--keep"), quiet);
+      return verify(setup, operands[0], {operands.begin() + 1, operands.end()}, format, testInstall,
+                    line.has("--keep"), quiet);
+    return make(setup, operands[0], operands[1], line.has("--no-installer"), line.value("--arrange"), format,
+                compareWith, testInstall, line.has("--keep"), quiet);
   } catch (const dos::Exception& e) {
     return tools::fail(kTool, std::string(e.what()) + ".", tools::kExitCannotRun);
   } catch (const std::filesystem::filesystem_error& e) {
@@ -220,6 +236,7 @@ int run(const tools::CommandLine& line) {
 int main(int argc, char** argv) {
   return tools::runTool(kTool, usage,
                         {{{"--profile"}, true},
+                         {{"--format"}, true},
                          {{"--no-installer"}},
                          {{"--arrange"}, true},
                          {{"--compare"}, true},

@@ -77,12 +77,14 @@ DiskImage finishImage(const std::filesystem::path& outDir, const std::string& na
 }
 
 // The user's project put in the order that packs it onto the fewest disks
+// of its format (or of `format`, which the arranged project then records)
 // and saved under `to`; the arranged project's file name, or the refusal.
 struct Arranged {
   std::string projectFileName;
   std::optional<std::string> refusal;
 };
-Arranged arrangeProject(dos::Machine& machine, const std::string& project, const std::string& to) {
+Arranged arrangeProject(dos::Machine& machine, const std::string& project, const std::string& to,
+                        std::optional<int> format) {
   Arranged a;
   const std::string source = diskpack::projectFileName(machine.expandFileName(project));
   a.projectFileName = diskpack::projectFileName(machine.expandFileName(to));
@@ -115,7 +117,13 @@ Arranged arrangeProject(dos::Machine& machine, const std::string& project, const
     a.refusal = *refusal;
     return a;
   }
-  const diskpack::ArrangedList arranged = diskpack::arrangeList(machine, loaded.paths, diskset::kFloppy144);
+  if (format) {
+    loaded.header.formatIndex = *format;
+    loaded.header.formatText = diskpack::kFloppyFormats[static_cast<std::size_t>(*format)].text;
+    loaded.header.indexMissing = false;
+  }
+  const diskpack::ArrangedList arranged =
+      diskpack::arrangeList(machine, loaded.paths, diskpack::floppyFormat(diskpack::chosenFormatOf(loaded.header)));
   diskpack::reorderColumn(loaded.paths, arranged.order);
   diskpack::reorderColumn(loaded.flags, arranged.order);
   diskpack::saveProjectFiles(machine, into, diskpack::projectFileText(loaded.header), loaded.paths.Text(),
@@ -203,11 +211,11 @@ MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std:
 
   std::string source = project;
   if (options.arrangeTo) {
-    const Arranged arranged = arrangeProject(machine, project, *options.arrangeTo);
+    const Arranged arranged = arrangeProject(machine, project, *options.arrangeTo, options.format);
     if ((made.refusal = arranged.refusal)) return made;
     source = arranged.projectFileName;
   }
-  const PackedProject packed = loadPackedProject(machine, source);
+  const PackedProject packed = loadPackedProject(machine, source, options.format);
   made.projectFileName = packed.projectFileName;
   if (packed.repack.unmeasured) made.warnings.push_back(diskpack::invalidFilesText(packed.repack));
   if (packed.repack.failure) made.warnings.push_back(warningText(packed.repack.failure));

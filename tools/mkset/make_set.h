@@ -47,6 +47,9 @@ struct MakeOptions {
   // saved there (its DPK, BL1 and BL2, by the extension rule), and the set,
   // with its copy batch beside it, is made from that arranged project.
   std::optional<std::string> arrangeTo;
+  // The format table entry (0..4) to make the set for, in place of the
+  // project's own; an arranged project records it.
+  std::optional<int> format;
 };
 
 struct DiskImage {

@@ -580,6 +580,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ThreeOperands", nullptr, "'C:\\DIST\\SAMPLE.DPK' x", 2, {"mkset: one project and one output folder: ", "Usage: mkset"}, false},
         RefusalCase{"UnknownOption", nullptr, "--fast 'C:\\DIST\\SAMPLE.DPK'", 2, {"mkset: unknown option --fast", "Usage: mkset"}, false},
         RefusalCase{"VerifyWithoutImages", nullptr, "--verify", 2, {"mkset: which images?", "Usage: mkset"}, false},
+        RefusalCase{"NoSuchFormat", nullptr, "--format 1.4M 'C:\\DIST\\SAMPLE.DPK' out", 2,
+                    {"mkset: --format 1.4M: no floppy format; one of 360K, 1.2M, 720K, 1.44M, 2.88M", "Usage: mkset"},
+                    false},
         RefusalCase{"VerifyNoInstaller", nullptr, "--verify --no-installer 'C:\\DIST\\SAMPLE.DPK'", 2,
                     {"mkset: --verify takes no --no-installer", "Usage: mkset"}, false},
         RefusalCase{"FileLargerThanAFloppy",
@@ -767,6 +770,38 @@ TEST_F(MksetTest, ArrangeSavesTheArrangedProjectAndMakesItsSet) {
   EXPECT_EQ(verified.status, 0) << verified.out;
   EXPECT_EQ(mkset("--verify 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(image("out", 1)) + " " + shellQuote(image("out", 2))).status,
             1);
+}
+
+// The set is made for the project's own format, or for --format in its
+// place; the sample's viewer.exe (900000 bytes) fits no 720K disk.
+TEST_F(MksetTest, FormatOverridesTheProjectsOwnAndArrangeRecordsIt) {
+  const std::string tooLarge = "mkset: Disk 2 holds Row 2 (C:\\DIST\\viewer.exe) alone: the file is 900000 bytes, "
+                               "more than the 730112 a 720K floppy holds.";
+  Result r = mkset("--format 720K 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "out"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(tooLarge), std::string::npos) << r.err;
+
+  const std::string sample = readHostFile(product.dist() / "SAMPLE.DPK");
+  std::ofstream(product.dist() / "SAMPLE.DPK", std::ios::binary | std::ios::trunc) << "Sample Viewer\r\nx\r\n2";
+  r = mkset("'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "out"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(tooLarge), std::string::npos) << r.err;
+  r = mkset("-q --format 1.44m 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "out"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 30), "DISK01.IMG  label 160102402  s");
+
+  // The arranged project is saved with the format, before the set is refused.
+  r = mkset("--format 720K --arrange='C:\\DIST\\ARR' 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "out2"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readHostFile(product.dist() / "ARR.DPK"), "Sample Viewer\r\n3.5\"  -  720K\r\n2");
+
+  // --verify packs for --format too, and an image of another format is a fault.
+  std::ofstream(product.dist() / "SAMPLE.DPK", std::ios::binary | std::ios::trunc) << sample;
+  Result verified = mkset("--verify --format 2.88M 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(image("out", 1)) + " " +
+                          shellQuote(image("out", 2)));
+  EXPECT_EQ(verified.status, 1);
+  EXPECT_EQ(verified.out, image("out", 1).string() + ": is 1474560 bytes long; a 2.88M disk image has 2949120\n" +
+                              image("out", 2).string() + ": the set has 1 disk, this image is one more\n");
 }
 
 TEST_F(MksetTest, NoInstallerMakesTheSetTheBuilderWouldAskAbout) {

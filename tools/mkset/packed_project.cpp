@@ -7,11 +7,12 @@
 namespace mkset {
 
 diskpack::BatchProject PackedProject::batchProject() const {
-  return diskpack::BatchProject{disks.items(), loaded.paths.items(), sizes.items(),
-                                loaded.flags.items(), diskCountText, std::to_string(totalBlocks)};
+  return diskpack::BatchProject{disks.items(),         loaded.paths.items(), sizes.items(),
+                                loaded.flags.items(),  diskCountText,        std::to_string(totalBlocks),
+                                &format()};
 }
 
-PackedProject loadPackedProject(dos::Machine& machine, const std::string& project) {
+PackedProject loadPackedProject(dos::Machine& machine, const std::string& project, std::optional<int> format) {
   PackedProject p;
   p.projectFileName = diskpack::projectFileName(machine.expandFileName(project));
   try {
@@ -21,8 +22,9 @@ PackedProject loadPackedProject(dos::Machine& machine, const std::string& projec
     // terminal needs the project named.
     dos::throwMachineError({p.projectFileName, ": ", e.what()});
   }
+  p.formatIndex = format ? *format : diskpack::chosenFormatOf(p.loaded.header);
   p.measured = diskpack::measureRows(machine, p.loaded.paths);
-  p.repack = diskpack::packMeasured(diskset::kFloppy144,
+  p.repack = diskpack::packMeasured(p.format(),
                                     diskpack::ProjectColumns{.paths = p.loaded.paths,
                                                              .sizes = p.sizes,
                                                              .disks = p.disks,

@@ -12,6 +12,7 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/fat12/fat12_image.h"
+#include "platform/dos/fat12/fat12_layout.h"
 #include "platform/dos/text_file.h"
 #include "tools/mkset/packed_project.h"
 #include "tools/mkset/row_faults.h"
@@ -33,7 +34,7 @@ std::string readEntry(dos::Fat12ImageDrive& disk, const std::string& name) {
 }
 
 // Opens an image for reading only; the image drive's checks refuse what is
-// no sound 1.44M FAT12 disk.
+// no sound FAT12 disk.
 std::unique_ptr<dos::Fat12ImageDrive> openImage(const std::filesystem::path& image) {
   const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) dos::throwMachineError({"cannot be read: ", std::strerror(errno)});
@@ -46,16 +47,18 @@ void checkDisk(dos::Machine& machine, const diskpack::BatchProject& project, con
   const auto fault = [&](const std::string& text) { faults.push_back(who + ": " + text); };
   std::error_code ec;
   const std::uintmax_t bytes = std::filesystem::file_size(who, ec);
-  if (!ec && bytes != dos::kFloppyImageBytes) {
-    fault("is " + std::to_string(bytes) + " bytes long; a 1.44M disk image has " +
-          std::to_string(dos::kFloppyImageBytes));
+  // The file system's layout of the format the project was packed for.
+  const dos::Fat12Layout& format = *dos::floppyLayoutNamed(project.format->name);
+  if (!ec && bytes != format.imageBytes()) {
+    fault("is " + std::to_string(bytes) + " bytes long; a " + format.name + " disk image has " +
+          std::to_string(format.imageBytes()));
     return;
   }
   std::unique_ptr<dos::Fat12ImageDrive> disk;
   try {
     disk = openImage(who);
   } catch (const dos::Exception& e) {
-    fault(std::string("is not a sound 1.44M FAT12 disk: ") + e.what());
+    fault(std::string("is not a sound ") + format.name + " FAT12 disk: " + e.what());
     return;
   }
   const std::string label = disk->label();
@@ -95,8 +98,8 @@ void checkDisk(dos::Machine& machine, const diskpack::BatchProject& project, con
 }  // namespace
 
 std::vector<std::string> verifySet(dos::Machine& machine, const std::string& project,
-                                   const std::vector<std::filesystem::path>& images) {
-  return verifySet(machine, loadPackedProject(machine, project), images);
+                                   const std::vector<std::filesystem::path>& images, std::optional<int> format) {
+  return verifySet(machine, loadPackedProject(machine, project, format), images);
 }
 
 std::vector<std::string> verifySet(dos::Machine& machine, const PackedProject& packed,

@@ -2,8 +2,9 @@
 // The one call both programs' mains (and the dosbatch tool) make to get
 // their DOS machine: the machine profile (platform/win/machine_profile.h)
 // read with the floppy drive kinds registered, so that "floppy" and "image"
-// drives of a profile are real 1.44M images, whose directory entries are
-// written as the profile's DOS writes them (dosKeepsCreationStamps).
+// drives of a profile are real floppy images (a floppy folder's blanks of
+// its Format=, drive_kinds.h), whose directory entries are written as the
+// profile's DOS writes them (dosKeepsCreationStamps).
 
 #include <filesystem>
 #include <cstdint>

@@ -79,6 +79,54 @@ TEST(StandardMachineTest, ProfileCanNameOneImageFile) {
   EXPECT_THROW(openMachineProfile(tmp / "broken.ini"), dos::EMachineError);
 }
 
+// A floppy folder formats the blanks its profile's Format= names, and the
+// copy batch's pauses get blanks of that format; other values are refused
+// naming the profile, the key and the value.
+TEST(StandardMachineTest, FloppyFolderBlanksAreOfTheProfilesFormat) {
+  const std::pair<const char*, const dos::Fat12Layout*> formats[] = {
+      {"", &dos::kFloppy144},          {"Format=360k\r\n", &dos::kFloppy360}, {"Format=1.2M\r\n", &dos::kFloppy12},
+      {"Format=720K\r\n", &dos::kFloppy720}, {"format = 1.44m\r\n", &dos::kFloppy144},
+      {"Format=2.88M  ; ED\r\n", &dos::kFloppy288}, {"Format=\r\n", &dos::kFloppy144}};
+  for (const auto& [line, layout] : formats) {
+    SCOPED_TRACE(line);
+    dos::TempFolder tmp;
+    std::filesystem::create_directories(tmp / "c" / "WINDOWS");
+    std::filesystem::create_directories(tmp / "floppies");
+    std::ofstream(tmp / "machine.ini") << "[Machine]\r\nWindowsDir=C:\\WINDOWS\r\n"
+                                       << "[Drive C]\r\nKind=folder\r\nPath=c\r\n"
+                                       << "[Drive A]\r\nKind=floppy\r\nPath=floppies\r\n" << line;
+    win::MachineSetup s = openMachineProfile(tmp / "machine.ini");
+    auto* floppy = s.machine->drive('A').asFloppy();
+    ASSERT_NE(floppy, nullptr);
+    EXPECT_EQ(&floppy->blankFormat(), layout);
+    batch::testing::ManualClock clock;
+    batch::testing::ScriptConsole console(clock);
+    console.keys(" ");
+    batch::CommandInterpreter interpreter(*s.machine, console, clock);
+    feedBlankDisks(interpreter, *s.machine);
+    interpreter.runText("@Echo Off\r\nPause > Nul\r\n");
+    ASSERT_EQ(floppy->images(), std::vector<std::string>{"DISK01.IMG"});
+    const auto image = floppy->folder() / "DISK01.IMG";
+    EXPECT_EQ(&dos::floppyLayoutOf(image), layout);
+    EXPECT_EQ(std::filesystem::file_size(image), layout->imageBytes());
+    EXPECT_EQ(floppy->asImage()->freeBytes(), std::uint64_t{layout->clusterCount()} * layout->clusterBytes());
+  }
+  for (const char* bad : {"3M", "1.44", "720KB", "1440"}) {
+    dos::TempFolder tmp;
+    std::filesystem::create_directories(tmp / "c" / "WINDOWS");
+    std::filesystem::create_directories(tmp / "floppies");
+    std::ofstream(tmp / "machine.ini") << "[Machine]\r\nWindowsDir=C:\\WINDOWS\r\n"
+                                       << "[Drive C]\r\nKind=folder\r\nPath=c\r\n"
+                                       << "[Drive A]\r\nKind=floppy\r\nPath=floppies\r\nFormat=" << bad << "\r\n";
+    try {
+      openMachineProfile(tmp / "machine.ini");
+      ADD_FAILURE() << bad;
+    } catch (const dos::EMachineError& e) {
+      EXPECT_EQ(std::string(e.what()), "Drive A: Format=" + std::string(bad) + " in " + (tmp / "machine.ini").string() +
+                                           " is not a floppy format: 360K, 1.2M, 720K, 1.44M or 2.88M");
+    }
+  }
+}
 
 // The floppy drives of a profile write directory entries as its DOS does:
 // creation and access stamps from DOS 7 on, none before. Both kinds of

@@ -238,7 +238,8 @@ void refreshSampleInstaller(MachineSetup& setup, const fs::path& installerHostPa
     try {
       auto factory = kinds.find(k);
       if (factory != kinds.end()) {
-        drive = factory->second(host, label);
+        const dos::DriveSection rest{profile.native(), [&](const char* key) { return get(section, key); }};
+        drive = factory->second(host, label, rest);
       } else if (k == "folder" || k == "floppy") {
         // Without the floppy image kinds a floppy drive is a plain folder.
         drive = std::make_shared<dos::HostDrive>(host, label);

@@ -28,6 +28,8 @@
 //                                ; "~/" means the home folder
 //   Label=VELA                   ; volume label (kinds that keep their own
 //                                ; label, such as floppies, ignore it)
+//   Format=720K                  ; a "floppy" folder's blank disks: 360K,
+//                                ; 1.2M, 720K, 1.44M or 2.88M; default 1.44M
 //
 // Kinds other than "folder" come through the factory map given to the loader
 // (the floppy image kinds register "floppy" and "image"). A "floppy" drive
@@ -45,12 +47,15 @@
 #include <string>
 
 #include "platform/dos/drive.h"
+#include "platform/dos/drive_section.h"
 #include "platform/dos/machine.h"
 
 namespace win {
 
-using DriveFactory =
-    std::function<std::shared_ptr<dos::Drive>(const std::string& hostPath, const std::string& label)>;
+// A kind's drive from its host path, its label and the rest of its section
+// (a floppy folder reads Format=).
+using DriveFactory = std::function<std::shared_ptr<dos::Drive>(const std::string& hostPath, const std::string& label,
+                                                                const dos::DriveSection& section)>;
 using DriveKinds = std::map<std::string, DriveFactory>;
 
 struct MachineSetup {

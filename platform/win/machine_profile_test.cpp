@@ -190,15 +190,18 @@ class ProfileFileTest : public ::testing::Test {
 };
 
 TEST_F(ProfileFileTest, NamedDrivesKindsAndSettings) {
-  std::string seenPath, seenLabel;
+  std::string seenPath, seenLabel, seenProfile;
+  std::optional<std::string> seenFormat, seenOther;
   DriveKinds kinds;
-  kinds["floppy"] = [&](const std::string& path, const std::string& label) -> std::shared_ptr<dos::Drive> {
-    seenPath = path, seenLabel = label;
+  kinds["floppy"] = [&](const std::string& path, const std::string& label,
+                        const dos::DriveSection& section) -> std::shared_ptr<dos::Drive> {
+    seenPath = path, seenLabel = label, seenProfile = section.profile;
+    seenFormat = section.value("format"), seenOther = section.value("Other");
     return std::make_shared<dos::HostDrive>(path, "FLOPPY");
   };
   MachineSetup s = load(
       "[machine]\r\nwindowsdir=c:\\win\\\r\nDosVersion=5.0\r\nProgramManager=no\r\nCurrentDrive=a\r\n"
-      "[Drive C]\r\nKind=Folder\r\nPath=c\r\nLabel=system\r\n[Drive A]\r\nKind=floppy\r\nPath=flop\r\nLabel=x\r\n",
+      "[Drive C]\r\nKind=Folder\r\nPath=c\r\nLabel=system\r\n[Drive A]\r\nKind=floppy\r\nPath=flop\r\nLabel=x\r\nFormat=720k  ; a comment\r\n",
       kinds);
   EXPECT_EQ(s.windowsDir, "C:\\WIN");
   EXPECT_EQ(s.dosVersion, 0x0500);
@@ -207,6 +210,10 @@ TEST_F(ProfileFileTest, NamedDrivesKindsAndSettings) {
   EXPECT_EQ(s.kinds['A'], "floppy");
   EXPECT_EQ(fs::path(seenPath), top / "flop");
   EXPECT_EQ(seenLabel, "x");
+  // The kind reads the rest of its section, and names the profile.
+  EXPECT_EQ(seenFormat, "720k");
+  EXPECT_EQ(seenOther, std::nullopt);
+  EXPECT_EQ(fs::path(seenProfile), top / "m.ini");
   EXPECT_EQ(s.machine->volumeLabel('A'), "FLOPPY");
   EXPECT_EQ(s.machine->volumeLabel('C'), "SYSTEM");
   EXPECT_EQ(s.hostPaths['C'], top / "c");

@@ -10,13 +10,21 @@ namespace dos {
 
 std::map<std::string, DriveFactory> floppyDriveKinds() {
   std::map<std::string, DriveFactory> kinds;
-  kinds["floppy"] = [](const std::string& hostPath, const std::string&) -> std::shared_ptr<Drive> {
-    auto drive = std::make_shared<FloppyDrive>(hostPath);
+  kinds["floppy"] = [](const std::string& hostPath, const std::string&,
+                       const DriveSection& section) -> std::shared_ptr<Drive> {
+    const Fat12Layout* format = &kFloppy144;
+    if (auto named = section.value("Format"); named && !named->empty()) {
+      format = floppyLayoutNamed(*named);
+      if (!format)
+        throwMachineError({"Format=", *named, " in ", section.profile,
+                           " is not a floppy format: 360K, 1.2M, 720K, 1.44M or 2.88M"});
+    }
+    auto drive = std::make_shared<FloppyDrive>(hostPath, *format);
     auto images = drive->images();
     if (!images.empty()) drive->insert(images.front());
     return drive;
   };
-  kinds["image"] = [](const std::string& hostPath, const std::string&) -> std::shared_ptr<Drive> {
+  kinds["image"] = [](const std::string& hostPath, const std::string&, const DriveSection&) -> std::shared_ptr<Drive> {
     struct stat st {};
     bool found = ::stat(hostPath.c_str(), &st) == 0;
     if (!found || !S_ISREG(st.st_mode))

@@ -200,7 +200,8 @@ std::filesystem::path FloppyDrive::hostPathOf(const DrivePath& path) {
   return path.empty() ? file_ : std::filesystem::path();
 }
 
-FloppyDrive::FloppyDrive(std::filesystem::path folder) : folder_(std::move(folder)) {
+FloppyDrive::FloppyDrive(std::filesystem::path folder, const Fat12Layout& blankFormat)
+    : folder_(std::move(folder)), blankFormat_(&blankFormat) {
   struct stat st {};
   bool found = ::stat(folder_.c_str(), &st) == 0;
   if (!found || !S_ISDIR(st.st_mode))
@@ -281,7 +282,7 @@ bool FloppyDrive::makeBlank(const std::string& imageName, bool replace) {
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
   try {
-    writeBlankFloppyImage(fd, path, "", blankSerial_);
+    writeBlankFloppyImage(fd, path, *blankFormat_, "", blankSerial_);
   } catch (...) {
     ::unlink(temp.c_str());
     ::close(fd);

@@ -1,8 +1,10 @@
 #pragma once
-// A floppy drive whose disk can be changed among the 1.44M images of a host
-// folder (or, for a profile's image drive, one image held for good).
+// A floppy drive whose disk can be changed among the floppy images of a host
+// folder (or, for a profile's image drive, one image held for good). It
+// reads disks of every PC floppy format (fat12_image.h) and formats blanks
+// of one, its blank format (1.44M unless told).
 //
-// A disk that cannot be read (an image that is damaged, not a 1.44M DOS
+// A disk that cannot be read (an image that is damaged, not a DOS floppy
 // disk, or not to be opened) is still a disk in the drive, as a damaged
 // floppy is in a real one: the drive is ready, and each access tries the
 // image again (so that Retry at "Abort, Retry, Fail?" sees a repaired
@@ -65,7 +67,8 @@ std::string setImageName(int n);
 class FloppyDrive : public Drive {
  public:
   // The folder must exist (EMachineError otherwise). No disk is inserted.
-  explicit FloppyDrive(std::filesystem::path folder);
+  // Blanks are formatted as blankFormat.
+  explicit FloppyDrive(std::filesystem::path folder, const Fat12Layout& blankFormat = kFloppy144);
   // A drive holding the image at hostFile for good (a profile's image
   // drive): it has no folder of images and is not offered for a change of
   // disk (asFloppy() is nullptr).
@@ -105,6 +108,10 @@ class FloppyDrive : public Drive {
   // Every blank formatted from now on gets this volume serial number
   // (formatFloppyImage); nothing goes back to one made from the clock.
   void setBlankSerial(std::optional<std::uint32_t> serial) { blankSerial_ = serial; }
+  // The format of every blank formatted from now on (insertBlank,
+  // insertNextBlank); disks already made stay as they are.
+  void setBlankFormat(const Fat12Layout& format) { blankFormat_ = &format; }
+  const Fat12Layout& blankFormat() const { return *blankFormat_; }
   // The name of the image in the drive; empty when there is none.
   const std::string& inserted() const { return insertedName_; }
   // Why the disk in the drive cannot be read, once an access has found it.
@@ -153,6 +160,7 @@ class FloppyDrive : public Drive {
   bool creationStamps_ = true;
   std::chrono::milliseconds lockPatience_ = kLockPatience;
   std::optional<std::uint32_t> blankSerial_;
+  const Fat12Layout* blankFormat_ = &kFloppy144;
 };
 
 }  // namespace dos

@@ -391,11 +391,11 @@ TEST(FloppyDriveTest, DamagedImageFirstByNameStaysInTheDriveAtStart) {
   putHostBytes(dir / "A_NOTES.IMG", "12345");
   formatFloppyImage(dir / "DISK01.IMG", "100002");
   auto kinds = floppyDriveKinds();
-  auto floppy = kinds["floppy"](dir.path().string(), "");
+  auto floppy = kinds["floppy"](dir.path().string(), "", {});
   // Not DISK01.IMG: another disk must never pass for the first one.
   EXPECT_EQ(floppy->asFloppy()->inserted(), "A_NOTES.IMG");
   expectUnreadable(*floppy, "its size is 5 bytes");
-  auto image = kinds["image"]((dir / "A_NOTES.IMG").string(), "");
+  auto image = kinds["image"]((dir / "A_NOTES.IMG").string(), "", {});
   expectUnreadable(*image, "its size is 5 bytes");
   EXPECT_EQ(hostBytes(dir / "A_NOTES.IMG"), "12345");
 }
@@ -414,7 +414,7 @@ TEST(FloppyDriveTest, LinksInTheFolderAreNeverFollowed) {
 
   // The link that sorts first is in the drive at start, and nothing is
   // read or written through it.
-  auto floppy = floppyDriveKinds()["floppy"]((dir / "floppies").string(), "");
+  auto floppy = floppyDriveKinds()["floppy"]((dir / "floppies").string(), "", {});
   FloppyDrive& a = *floppy->asFloppy();
   EXPECT_EQ(a.inserted(), "DISK01.IMG");
   expectUnreadable(a, "symbolic link");
@@ -562,13 +562,13 @@ TEST(FloppyDriveTest, ProfileKindsMakeFloppyAndImageDrives) {
   ScratchDir dir;
   auto kinds = floppyDriveKinds();
   ASSERT_TRUE(kinds.count("floppy") && kinds.count("image"));
-  auto empty = kinds["floppy"](dir.path().string(), "IGNORED");
+  auto empty = kinds["floppy"](dir.path().string(), "IGNORED", {});
   EXPECT_FALSE(empty->ready());
   formatFloppyImage(dir / "DISK02.IMG", "2");
   formatFloppyImage(dir / "DISK01.IMG", "100002");
-  auto floppy = kinds["floppy"](dir.path().string(), "");
+  auto floppy = kinds["floppy"](dir.path().string(), "", {});
   EXPECT_EQ(floppy->label(), "100002");  // the first image by name is in the drive
-  auto image = kinds["image"]((dir / "DISK02.IMG").string(), "");
+  auto image = kinds["image"]((dir / "DISK02.IMG").string(), "", {});
   EXPECT_EQ(image->label(), "2");
 }
 
@@ -590,7 +590,7 @@ TEST(FloppyDriveTest, ProfileKindsNameWhatIsWrongWithTheirPath) {
   auto kinds = floppyDriveKinds();
   for (const Case& c : cases) {
     try {
-      kinds[c.kind](c.path, "");
+      kinds[c.kind](c.path, "", {});
       ADD_FAILURE() << c.kind << " " << c.path;
     } catch (const EMachineError& e) {
       EXPECT_EQ(std::string(e.what()), std::string(c.kind[0] == 'i' ? "Floppy image " : "Floppy image folder ") + c.path + c.says);

@@ -46,6 +46,12 @@ constexpr const diskset::DiskFormat& floppyFormat(int index) {
                                                                         : diskset::kFloppy144;
 }
 
+// The file system's layout of table entry `index`; 1.44M outside 0..4.
+constexpr const dos::Fat12Layout& floppyLayout(int index) {
+  return index >= 0 && index < static_cast<int>(dos::kFloppyLayouts.size()) ? *dos::kFloppyLayouts[index]
+                                                                            : dos::kFloppy144;
+}
+
 // The table entry of the format of that name ("360K" ... "2.88M", case
 // ignored), or -1 for a name of none. The table lies in the order of the
 // file system's layouts.

@@ -231,7 +231,7 @@ TEST_P(FormatsRoadTest, SetsOfTheFormatAreSoundAndInstallByteForByte) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FormatsRoadTest, ::testing::Values(3),
+INSTANTIATE_TEST_SUITE_P(Formats, FormatsRoadTest, ::testing::Range(0, static_cast<int>(dos::kFloppyLayouts.size())),
                          [](const ::testing::TestParamInfo<int>& i) {
                            std::string n = std::string("F") + dos::kFloppyLayouts[static_cast<std::size_t>(i.param)]->name;
                            std::replace(n.begin(), n.end(), '.', '_');

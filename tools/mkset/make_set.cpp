@@ -248,7 +248,7 @@ MadeSet makeSet(win::MachineSetup& setup, const std::string& project, const std:
   // The set is made where no other program writes, and moved into outDir
   // whole once it is checked.
   PrivateSetFolder own(outDir);
-  auto floppy = std::make_shared<dos::FloppyDrive>(own.setFolder());
+  auto floppy = std::make_shared<dos::FloppyDrive>(own.setFolder(), packed.layout());
   const diskset::SetLayout layout = diskpack::setLayout(batch, check.plan);
   floppy->setBlankSerial(0);
   floppy->setCreationStamps(setup::dosKeepsCreationStamps(setup.dosVersion));

@@ -802,6 +802,20 @@ TEST_F(MksetTest, FormatOverridesTheProjectsOwnAndArrangeRecordsIt) {
   EXPECT_EQ(verified.status, 1);
   EXPECT_EQ(verified.out, image("out", 1).string() + ": is 1474560 bytes long; a 2.88M disk image has 2949120\n" +
                               image("out", 2).string() + ": the set has 1 disk, this image is one more\n");
+
+  // Made for 2.88M, the set is one image of that format, which --verify
+  // takes for the set at 2.88M only.
+  r = mkset("-q --format 2.88M 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "big"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::filesystem::file_size(image("big", 1)), 2949120u);
+  EXPECT_FALSE(std::filesystem::exists(image("big", 2)));
+  EXPECT_EQ(runShell(product.tmp.path(), "fsck.fat -n " + shellQuote(image("big", 1))).status, 0);
+  EXPECT_EQ(mkset("--verify --format 2.88M 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(image("big", 1))).status, 0);
+  verified = mkset("--verify 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(image("big", 1)));
+  EXPECT_EQ(verified.status, 1);
+  EXPECT_EQ(verified.out.rfind(image("big", 1).string() + ": is 2949120 bytes long; a 1.44M disk image has 1474560\n", 0),
+            0u)
+      << verified.out;
 }
 
 TEST_F(MksetTest, NoInstallerMakesTheSetTheBuilderWouldAskAbout) {

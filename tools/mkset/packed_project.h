@@ -32,6 +32,8 @@ struct PackedProject {
   // The format table entry packed for; -1: none chosen, 1.44M.
   int formatIndex = -1;
   const diskset::DiskFormat& format() const { return diskpack::floppyFormat(formatIndex); }
+  // The file system's layout of that format, which the set's images have.
+  const dos::Fat12Layout& layout() const { return diskpack::floppyLayout(formatIndex); }
 
   // The columns and boxes as MkBatch reads them.
   diskpack::BatchProject batchProject() const;

@@ -117,13 +117,13 @@ Arranged arrangeProject(dos::Machine& machine, const std::string& project, const
     a.refusal = *refusal;
     return a;
   }
-  if (format) {
-    loaded.header.formatIndex = *format;
-    loaded.header.formatText = diskpack::kFloppyFormats[static_cast<std::size_t>(*format)].text;
-    loaded.header.indexMissing = false;
-  }
+  // Saved as the builder saves it: with the index of the format it is
+  // packed for, -1 when none was chosen (a project file without an index
+  // reads as 0 but chose none).
+  loaded.header.formatIndex = format ? *format : diskpack::chosenFormatOf(loaded.header);
+  if (format) loaded.header.formatText = diskpack::kFloppyFormats[static_cast<std::size_t>(*format)].text;
   const diskpack::ArrangedList arranged =
-      diskpack::arrangeList(machine, loaded.paths, diskpack::floppyFormat(diskpack::chosenFormatOf(loaded.header)));
+      diskpack::arrangeList(machine, loaded.paths, diskpack::floppyFormat(loaded.header.formatIndex));
   diskpack::reorderColumn(loaded.paths, arranged.order);
   diskpack::reorderColumn(loaded.flags, arranged.order);
   diskpack::saveProjectFiles(machine, into, diskpack::projectFileText(loaded.header), loaded.paths.Text(),

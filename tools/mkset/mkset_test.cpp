@@ -795,6 +795,13 @@ TEST_F(MksetTest, FormatOverridesTheProjectsOwnAndArrangeRecordsIt) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(readHostFile(product.dist() / "ARR.DPK"), "Sample Viewer\r\n3.5\"  -  720K\r\n2");
 
+  // A project file without an index chose no format: arranged, it is saved
+  // with -1, not the 0 it reads as.
+  std::ofstream(product.dist() / "SAMPLE.DPK", std::ios::binary | std::ios::trunc) << "Sample Viewer\r\nx\r\n";
+  r = mkset("-q --arrange='C:\\DIST\\ARR' 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(product.tmp / "out3"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readHostFile(product.dist() / "ARR.DPK"), "Sample Viewer\r\nx\r\n-1");
+
   // --verify packs for --format too, and an image of another format is a fault.
   std::ofstream(product.dist() / "SAMPLE.DPK", std::ios::binary | std::ios::trunc) << sample;
   Result verified = mkset("--verify --format 2.88M 'C:\\DIST\\SAMPLE.DPK' " + shellQuote(image("out", 1)) + " " +

@@ -31,7 +31,8 @@ class FormatTest : public Form1Test {
   void chooseFormat(int index) {
     ui::TPopupMenu* menu = ui::testing::rightClick(form->FileNameBox, 5, rowY(form->FileNameBox, 0));
     ASSERT_EQ(menu, &form->ListMenu);
-    ASSERT_TRUE(ui::testing::chooseEntry(*menu, {"Floppy format", kFloppyFormats[static_cast<std::size_t>(index)].text}));
+    const char* entry = kFloppyFormats[static_cast<std::size_t>(index)].text;
+    ASSERT_TRUE(ui::testing::chooseEntry(*menu, {"Floppy format", entry}));
   }
   // The entries of the menu's "Floppy format" checked when it opens.
   std::vector<int> checkedFormats() {
@@ -47,7 +48,8 @@ class FormatTest : public Form1Test {
     EXPECT_EQ(form->diskCapacity(), capacity);
     ASSERT_GT(form->UsedBox.Items().Count(), 0);
     for (int k = 0; k < form->UsedBox.Items().Count(); ++k)
-      EXPECT_EQ(std::stoi(form->UsedBox.Items()[k]) + std::stoi(form->FreeBox.Items()[k]), capacity) << "disk " << k + 1;
+      EXPECT_EQ(std::stoi(form->UsedBox.Items()[k]) + std::stoi(form->FreeBox.Items()[k]), capacity)
+          << "disk " << k + 1;
     const int disks = capacity < 1200 ? 3 : capacity < 1800 ? 2 : 1;
     EXPECT_EQ(form->NoDiskBox.Text(), std::to_string(disks));
   }

@@ -199,7 +199,8 @@ int run(const tools::CommandLine& line) {
   std::optional<int> format;
   if (const std::optional<std::string> name = line.value("--format")) {
     format = diskpack::formatIndexNamed(*name);
-    if (*format < 0) throw tools::UsageError("--format " + *name + ": no floppy format; one of 360K, 1.2M, 720K, 1.44M, 2.88M");
+    if (*format < 0)
+      throw tools::UsageError("--format " + *name + ": no floppy format; one of 360K, 1.2M, 720K, 1.44M, 2.88M");
   }
   if (line.has("--verify")) {
     if (line.has("--no-installer")) throw tools::UsageError("--verify takes no --no-installer");

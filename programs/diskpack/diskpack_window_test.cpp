@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPaintEvent>
@@ -207,6 +208,35 @@ TEST_F(DiskpackWindowTest, DraggingARowMovesItInAllColumnsAndRepacksOnRelease) {
                                 "  3.5\"  - 2.88M"}));
   EXPECT_EQ(form->FileNameBox.ItemIndex(), 0);
   EXPECT_EQ(rows(form->FileNameBox).mid(0, 3), QStringList({"C:\\PROD\\c.dat", "C:\\PROD\\a.dat", "C:\\PROD\\b.dat"}));
+}
+
+// The list's menu, as the user works it with the mouse: "Floppy format",
+// then 360K, re-packs the list for 360K disks at once, and the next time
+// the menu opens the check mark is there.
+TEST_F(DiskpackWindowTest, AFloppyFormatChosenInTheMenuRepacksTheList) {
+  addProductFiles();
+  ASSERT_EQ(widget<QLineEdit>(form->NoDiskBox)->text(), "2");
+  QWidget* names = widget<QTableView>(form->FileNameBox)->viewport();
+  whenPopup([&](QMenu* menu) {
+    whenPopup([&](QMenu* formats) { clickMenuEntry(formats, menuAction(formats, "5.25\" -  360K")); }, menu);
+    clickMenuEntry(menu, menuAction(menu, "Floppy format"));
+  });
+  QTest::mouseClick(names, Qt::RightButton, {}, rowPoint(1));
+  EXPECT_EQ(form->diskCapacity(), 708);
+  // a.dat, b.dat and c.dat of 1000 blocks are each larger than a 360K disk
+  // and go alone; the four small files share the fourth.
+  EXPECT_EQ(widget<QLineEdit>(form->NoDiskBox)->text(), "4");
+  EXPECT_EQ(shownRows(widget<QTableView>(form->DiskNoBox)), rows(form->DiskNoBox));
+  EXPECT_EQ(shownRows(widget<QTableView>(form->UsedBox)), rows(form->UsedBox));
+  QStringList shown;
+  whenPopup([&](QMenu* menu) {
+    for (QAction* a : menu->actions())
+      if (a->menu()) shown = shownMenu(a->menu());
+    menu->close();
+  });
+  QTest::mouseClick(names, Qt::RightButton, {}, rowPoint(1));
+  EXPECT_EQ(shown, (QStringList{"[x] 5.25\" -  360K", "5.25\" -  1.2M", "3.5\"  -  720K", "3.5\"  - 1.44M",
+                                "3.5\"  - 2.88M"}));
 }
 
 TEST_F(DiskpackWindowTest, SaveAndLoadGoThroughTheDosFileDialogs) {

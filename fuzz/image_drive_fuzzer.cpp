@@ -49,12 +49,14 @@ void writeAll(Fat12ImageDrive& d, const DrivePath& p, const std::string& bytes) 
   f->close();
 }
 
-// The valid image every input patches: files of 0, 1, 2 and 6 clusters, a
-// read-only one, a subdirectory with a file, a label.
-const std::string& baseImage() {
-  static const std::string bytes = [] {
+// The valid image of a format every input patches: files of 0, 1, 2 and 6
+// sectors, a read-only one, a subdirectory with a file, a label.
+const std::string& baseImage(const dos::Fat12Layout& layout) {
+  static std::map<const dos::Fat12Layout*, std::string> made;
+  std::string& bytes = made[&layout];
+  if (bytes.empty()) {
     auto path = fuzz::scratch() / "base.img";
-    dos::formatFloppyImage(path, "FUZZ");
+    dos::formatFloppyImage(path, layout, "FUZZ");
     {
       Fat12ImageDrive d(path);
       writeAll(d, {"README.TXT"}, std::string(600, 'r'));
@@ -65,8 +67,8 @@ const std::string& baseImage() {
       d.makeDir({"SUB"});
       writeAll(d, {"SUB", "NOTE.TXT"}, std::string(100, 'n'));
     }
-    return slurp(path);
-  }();
+    bytes = slurp(path);
+  }
   return bytes;
 }
 
@@ -192,7 +194,7 @@ class Session {
   std::string content() {
     if (in_.ConsumeIntegralInRange(0, 7) == 0) {
       // Large: fills the disk cheaply.
-      auto n = in_.ConsumeIntegralInRange<std::size_t>(0, dos::kFloppyImageBytes);
+      auto n = in_.ConsumeIntegralInRange<std::size_t>(0, dos::kFloppy288.imageBytes());
       return std::string(n, static_cast<char>(in_.ConsumeIntegral<std::uint8_t>()));
     }
     return in_.ConsumeRandomLengthString(2048);
@@ -431,10 +433,15 @@ class Session {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  std::string image = baseImage();
+  // Half the inputs start from a 1.44M disk, the rest from one of the
+  // other formats, whose clusters are of two sectors or whose FATs and
+  // root are of other sizes.
+  const int pick = in.ConsumeIntegralInRange(0, 7);
+  const dos::Fat12Layout& layout = pick < 4 ? dos::kFloppy144 : *dos::kFloppyLayouts[pick == 7 ? 4 : pick - 4];
+  std::string image = baseImage(layout);
   // Most patches land in the system area (boot sector, FATs, root), the
   // rest anywhere; now and then the size itself changes.
-  constexpr std::size_t kSystemBytes = 33 * 512;
+  const std::size_t kSystemBytes = layout.dataStart() * 512;
   for (int n = in.ConsumeIntegralInRange(0, 12); n > 0; --n) {
     std::size_t at = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::size_t>(0, kSystemBytes + 8 * 512)
                                       : in.ConsumeIntegralInRange<std::size_t>(0, image.size() - 1);

@@ -1,6 +1,6 @@
 #pragma once
 // A drive backend: what stands behind one drive letter of the DOS machine.
-// Backends: a host folder (host_drive.h) and a raw 1.44M floppy image
+// Backends: a host folder (host_drive.h) and a raw PC floppy image
 // (fat12 image drive). The machine (machine.h) parses and checks DOS paths;
 // a backend receives them already split into upper-case 8.3 components, with
 // "." and ".." resolved, so it never has to interpret path syntax itself.

@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_replace.h"
+#include "platform/dos/unnamed_file.h"
 
 namespace install {
 
@@ -14,6 +15,19 @@ bool isDirectory(dos::Machine& machine, const std::string& path) {
     return (machine.fileGetAttr(path) & dos::faDirectory) == dos::faDirectory;
   } catch (const dos::Exception&) {
     return false;  // a path whose attributes cannot be read is not a directory
+  }
+}
+
+// An unnamed file in the host folder of a path's directory; nullptr where
+// the drive writes no new file straight into a host folder (a disk image)
+// or the folder keeps no unnamed files.
+std::unique_ptr<dos::UnnamedFile> unnamedBeside(dos::Machine& machine, const std::string& path) {
+  try {
+    const std::filesystem::path folder =
+        machine.drive(path[0]).hostFolderForNewFiles(dos::componentsOf(dos::extractFilePath(path)));
+    return folder.empty() ? nullptr : dos::UnnamedFile::create(folder);
+  } catch (const dos::Exception&) {
+    return nullptr;
   }
 }
 
@@ -37,16 +51,36 @@ std::string copyFile(dos::Machine& machine, const std::string& source, const std
   // takes the destination's name only when it is whole, so that a program
   // killed midway leaves the old file or the new one there. A read-only
   // file of the name is refused now, as the create would refuse it.
-  bool refused = false;
-  try {
-    refused = machine.fileGetAttr(path) & dos::faReadOnly;
-  } catch (const dos::Exception&) {
-    // no file of the name yet
+  const bool exists = machine.fileExists(path);
+  const bool refused = exists && (machine.fileGetAttr(path) & dos::faReadOnly);
+  if (refused) throw dos::EFCreateError(path);
+  // A new name in a host folder: the copy is written there unnamed and
+  // named when whole (nothing is left by a kill, and the folder changes
+  // once).
+  if (!exists) {
+    if (auto unnamed = unnamedBeside(machine, path)) {
+      const std::uint32_t expected = in->size();
+      std::uint64_t total = 0;
+      while (true) {
+        std::size_t got = in->read(buffer.get(), kCopyChunk);
+        total += got;
+        if (got > 0) unnamed->write(buffer.get(), got);
+        if (got < kCopyChunk) break;
+      }
+      if (total < expected) throw dos::EInOutError(dos::kReadBeyondEof);
+      const std::string name = dos::extractFileName(path);
+      try {
+        unnamed->publish(name, dos::extractFileName(dos::replacementName(path)));
+      } catch (const dos::EInOutError&) {
+        throw dos::EFCreateError(path);
+      }
+      in->close();
+      return path;
+    }
   }
   const std::string temporary = dos::replacementName(path);
   std::unique_ptr<dos::File> out;
   try {
-    if (refused) throw dos::EInOutError(dos::kAccessDenied);
     out = machine.fileCreate(temporary);
   } catch (const dos::Exception&) {
     throw dos::EFCreateError(path);

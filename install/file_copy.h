@@ -21,7 +21,9 @@ constexpr std::size_t kMaxCopyPath = 79;
 // dos::EFOpenError with the source name as given. The copy is written under
 // the destination's replacement name (dos::replacementName) and then takes
 // the destination's place, so that under that name there is at every moment
-// the old file or the new one, whole. A read-only file of the name, or a
+// the old file or the new one, whole; a copy under a new name in a host
+// folder is written unnamed and named when whole (dos::UnnamedFile), which
+// leaves nothing behind when the program is killed midway. A read-only file of the name, or a
 // replacement that cannot be created, fails as dos::EFCreateError with the
 // destination path. A read or write that fails or moves fewer bytes than
 // asked midway (a destination that fills up: "Disk full"; a source that

@@ -130,6 +130,13 @@ class Drive {
   // that is a disk image (empty with no disk in it).
   virtual std::filesystem::path hostPathOf(const DrivePath& /*path*/) { return {}; }
 
+  // The host folder behind a directory into which a new file may be
+  // written straight, as a host file named when whole (unnamed_file.h),
+  // rather than through create(): a drive whose files are the host's files
+  // as written gives it; every other (disk images, drives that change what
+  // is written) gives none, the default.
+  virtual std::filesystem::path hostFolderForNewFiles(const DrivePath& /*dir*/) { return {}; }
+
   // The drive as a slot for disk images (FloppyDrive); nullptr for others.
   virtual FloppyDrive* asFloppy() { return nullptr; }
 

@@ -748,6 +748,10 @@ std::unique_ptr<DriveFile> HostDrive::open(const DrivePath& path, OpenAccess acc
   return impl_->open(path, access);
 }
 std::unique_ptr<DriveFile> HostDrive::create(const DrivePath& path) { return impl_->create(path); }
+std::filesystem::path HostDrive::hostFolderForNewFiles(const DrivePath& dir) {
+  auto e = impl_->find(dir, false);
+  return e && e->isDir ? fs::path(e->target) : fs::path();
+}
 std::string HostDrive::label() { return impl_->label_; }
 void HostDrive::setLabel(const std::string& label) { impl_->setLabel(label); }
 

@@ -69,6 +69,8 @@ class HostDrive : public Drive {
   std::unique_ptr<DriveFile> create(const DrivePath& path) override;
   std::string label() override;
   void setLabel(const std::string& label) override;
+  // The directory's host folder (hostPathOf); empty when it is none.
+  std::filesystem::path hostFolderForNewFiles(const DrivePath& dir) override;
 
   // The canonical host folder behind the drive's root.
   const std::filesystem::path& hostFolder() const;

@@ -51,6 +51,8 @@ class FullDrive : public dos::HostDrive {
     file->inner = HostDrive::create(path);
     return file;
   }
+  // Every new file goes through create(), which fills up.
+  std::filesystem::path hostFolderForNewFiles(const dos::DrivePath&) override { return {}; }
 };
 
 // An empty form that tests put components on.

@@ -234,13 +234,38 @@ bool FormWindow::keyPress(QKeyEvent* event) {
   return false;
 }
 
-Renderer::Renderer(ui::TApplication& app, ViewMaker makeView) : app_(app), makeView_(makeView) { renderAll(); }
+Renderer::Renderer(ui::TApplication& app, ViewMaker makeView) : app_(app), makeView_(makeView) {
+  // A window the start does not show (the About box) is made when its form
+  // is first shown: its widgets, fonts and pictures cost the start nothing.
+  for (const auto& form : app_.Forms()) {
+    ui::TForm* f = form.get();
+    if (f == app_.MainForm() || f->Visible()) {
+      windowOf(*f);
+      continue;
+    }
+    const int id = f->addObserver([this, f](ui::TComponent&, const ui::Change& change) {
+      if (change.aspect != ui::Aspect::Look || !f->Visible()) return;
+      // Made now, it missed this change: it follows it here.
+      windowOf(*f).followVisible();
+    });
+    waiting_.emplace_back(f, id);
+  }
+}
 
-Renderer::~Renderer() { windows_.clear(); }
+Renderer::~Renderer() {
+  for (auto& [form, id] : waiting_) form->removeObserver(id);
+  windows_.clear();
+}
 
 FormWindow& Renderer::windowOf(ui::TForm& form) {
   for (auto& [shown, window] : windows_) {
     if (shown == &form) return *window;
+  }
+  for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+    if (it->first != &form) continue;
+    form.removeObserver(it->second);
+    waiting_.erase(it);
+    break;
   }
   auto window = std::make_unique<FormWindow>(form, makeView_);
   windows_.emplace_back(&form, std::move(window));

@@ -1,7 +1,9 @@
 #pragma once
 // The Qt Widgets rendering of the component layer. One renderer serves both
 // programs: for every form of the application it makes a window, and in it
-// a widget for every control of the form, in creation order, at the
+// a widget for every control of the form (the main form's window at once,
+// another form's when the form is first shown or its window is asked for,
+// so that a program's start builds only the window it shows), in creation order, at the
 // control's exact place and size (controls of a panel inside the panel's
 // widget). Each widget shows its control's state and follows every change
 // notification at once; the widget's input goes to the control's user entry
@@ -56,6 +58,7 @@ class FormWindow : public QObject {
 
  private:
   void build(ViewMaker makeView);
+  friend class Renderer;  // shows a window made for a form just shown
   void showFrame();
   void showLook();
   void followVisible();
@@ -72,10 +75,11 @@ class FormWindow : public QObject {
 
 class Renderer {
  public:
-  // Makes the windows of the forms the application has, and of every form
-  // it makes later when render() is called for it, their controls' views
-  // made by makeView. Keep the renderer alive shorter than the application
-  // (declare it after).
+  // Makes the main form's window, and those of the application's other
+  // forms when each is first shown (or asked for by windowOf); of forms made
+  // later, when renderAll() or windowOf is called for them. Their controls'
+  // views are made by makeView. Keep the renderer alive shorter than the
+  // application (declare it after).
   explicit Renderer(ui::TApplication& app, ViewMaker makeView = makeControlView);
   ~Renderer();
 
@@ -90,6 +94,9 @@ class Renderer {
   ViewMaker makeView_;
   // Each form's window, in the order made (a program has a few forms).
   std::vector<std::pair<ui::TForm*, std::unique_ptr<FormWindow>>> windows_;
+  // The forms whose window waits for their first show, and the observer
+  // that makes it then.
+  std::vector<std::pair<ui::TForm*, int>> waiting_;
 };
 
 }  // namespace vqt

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,7 @@ TEST_P(FormatsRoadTest, SetsOfTheFormatAreSoundAndInstallByteForByte) {
       EXPECT_GE(std::stoi(form.FreeBox.Items()[k]), 0) << "disk " << k + 1;
     pressMkBatch(form, clock, dialogs);
   }
+  std::cout << layout.name << ": " << disks << " disks\n";
   setup::testing::runCopyBatch(machine, "C:\\DIST\\PRODUCT.BAT", disks);
   const std::vector<std::string> names = setup::testing::imageNames(disks);
   ASSERT_EQ(floppy->images(), names);

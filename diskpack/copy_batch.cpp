@@ -42,16 +42,17 @@ Refusal tooManyDisksRefusal(const BatchProject& project, const BatchFiles& files
   }
   const diskset::DiskFormat& format = *project.format;
   const std::int32_t fewest = fewestDisksBound(blocks, -1, capacityOf(format), format.rootFiles());
-  std::string text = "The project needs " + project.diskCountText +
-                     " disks. The label of disk 1 can tell the installer at most 99 disks, "
+  const std::string ofFormat = std::string(" disks of ") + format.name;
+  std::string text = "The project needs " + project.diskCountText + ofFormat +
+                     ". The label of disk 1 can tell the installer at most 99 disks, "
                      "so the copy batch is not written.";
   if (fewest <= diskset::kMaxDisks) {
-    text += " In another order its files could go on as few as " + std::to_string(fewest) +
-            " disks: \"Arrange for fewest disks\" in the project list's menu (mkset --arrange) orders them "
+    text += " In another order its files could go on as few as " + std::to_string(fewest) + ofFormat +
+            ": \"Arrange for fewest disks\" in the project list's menu (mkset --arrange) orders them "
             "for the fewest disks.";
   } else {
-    text += " Its files need " + std::to_string(fewest) +
-            " disks even in the best order: split the product into sets of at most 99 disks.";
+    text += " Its files need " + std::to_string(fewest) + ofFormat +
+            " even in the best order: split the product into sets of at most 99 disks.";
   }
   return Refusal{text, "Too Many Disks"};
 }

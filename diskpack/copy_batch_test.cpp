@@ -280,7 +280,7 @@ TEST(CopyBatch, TheFewestDisksOfARefusalAreCountedForTheFormat) {
   const std::optional<Refusal> refusal = checkBatch(p, planBatch(p), files);
   ASSERT_TRUE(refusal);
   EXPECT_EQ(refusal->caption, "Too Many Disks");
-  EXPECT_NE(refusal->text.find("could go on as few as 80 disks"), std::string::npos) << refusal->text;
+  EXPECT_NE(refusal->text.find("could go on as few as 80 disks of 360K:"), std::string::npos) << refusal->text;
 }
 
 }  // namespace

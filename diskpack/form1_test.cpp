@@ -855,12 +855,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefuseCase{"old_installer_for_a_large_set", std::vector<std::int64_t>(15, 2847), "Installer Too Old",
                    "21474816"},
         RefuseCase{"more_than_99_disks", std::vector<std::int64_t>(100, 2847), "Too Many Disks",
-                   "needs 101 disks. The label of disk 1 can tell the installer at most 99 disks, so the copy batch "
-                   "is not written. Its files need 101 disks even in the best order"},
+                   "needs 101 disks of 1.44M. The label of disk 1 can tell the installer at most 99 disks, so the "
+                   "copy batch is not written. Its files need 101 disks of 1.44M even in the best order"},
         RefuseCase{"more_than_99_disks_in_this_order", std::vector<std::int64_t>(120, 1500), "Too Many Disks",
-                   "needs 120 disks. The label of disk 1 can tell the installer at most 99 disks, so the copy batch "
-                   "is not written. In another order its files could go on as few as 64 disks: \"Arrange for "
-                   "fewest disks\""}),
+                   "needs 120 disks of 1.44M. The label of disk 1 can tell the installer at most 99 disks, so the "
+                   "copy batch is not written. In another order its files could go on as few as 64 disks of 1.44M: "
+                   "\"Arrange for fewest disks\""}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Load measures each file by its entry alone: a file that is there but

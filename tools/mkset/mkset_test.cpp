@@ -610,9 +610,9 @@ INSTANTIATE_TEST_SUITE_P(
                       p.saveProject("SAMPLE", paths, std::vector<std::string>(paths.size(), "N"));
                     },
                     "'C:\\DIST\\SAMPLE.DPK'", 1,
-                    {"mkset: The project needs 120 disks. The label of disk 1 can tell the installer at most 99 "
-                     "disks, so the copy batch is not written. In another order its files could go on as few as 64 "
-                     "disks: \"Arrange for fewest disks\" in the project list's menu (mkset --arrange) orders them "
+                    {"mkset: The project needs 120 disks of 1.44M. The label of disk 1 can tell the installer at "
+                     "most 99 disks, so the copy batch is not written. In another order its files could go on as "
+                     "few as 64 disks of 1.44M: \"Arrange for fewest disks\" in the project list's menu (mkset --arrange) orders them "
                      "for the fewest disks."},
                     false},
         // A path list written by hand: the installer copies both disks into

@@ -7,6 +7,7 @@
 #include "platform/qt/desktop_starter.h"
 #include "platform/qt/focus_caret.h"
 #include "platform/qt/overlapping_lists.h"
+#include "platform/qt/program_arguments.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/renderer.h"
@@ -19,7 +20,11 @@
 #define VELA_INSTALLER_FROM_PROGRAM_DIR "../lib/vela/install"
 #endif
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto answered = vqt::answerArguments(
+          argc, argv, "diskpack", "Diskpack: the window in which a product's files are packed onto floppy disks.",
+          "diskpack(1)"))
+    return *answered;
   // The built installer goes into the default machine's sample product; a
   // batch file started by Run opens in a console window of our own.
   vqt::DesktopProgram program("diskpack", "Diskpack", vqt::installerBesideProgram(VELA_INSTALLER_FROM_PROGRAM_DIR),

@@ -1,6 +1,6 @@
 // install ("Vela Install"): the installer on the desktop. Its windows are
 // TForm1 and TAboutBox; its defaults come from the settings block stored in
-// this executable. The command line is not read.
+// this executable. It takes no arguments beyond --help and --version.
 
 #include <memory>
 
@@ -8,8 +8,13 @@
 #include "install/settings_block.h"
 #include "platform/progman/program_manager.h"
 #include "platform/qt/desktop_program.h"
+#include "platform/qt/program_arguments.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto answered = vqt::answerArguments(
+          argc, argv, "install",
+          "Vela Install: the window that installs the product of the disk set in drive A:.", "diskpack(1)"))
+    return *answered;
   vqt::DesktopProgram program("install", install::kApplicationTitle);
   std::unique_ptr<progman::ProgramManager> programManager;
   std::unique_ptr<install::InstallerContext> context;

@@ -136,9 +136,13 @@ void run(Drive& d, const Command& c) {
 TEST(Fat12CrashTest, AKillAtAnySectorWriteLeavesWholeFilesAndAnImageThatOpens) {
   ASSERT_EQ(std::system("command -v fsck.fat >/dev/null"), 0) << "fsck.fat (dosfstools) is needed";
   const std::vector<Command> commands = {
-      {'C', "A.TXT", pattern(1500, 1)}, {'C', "B.TXT", pattern(70000, 2)}, {'L', "SET1", ""},
+      {'C', "A.TXT", pattern(1500, 1)},
+      {'C', "B.TXT", pattern(70000, 2)},
+      {'L', "SET1", ""},
       {'C', "A.TXT", pattern(2100, 3)},  // over a file of the same name
-      {'C', "C.TXT", pattern(700, 4)},  {'C', "B.TXT", pattern(3000, 5)}, {'A', "C.TXT", ""},
+      {'C', "C.TXT", pattern(700, 4)},
+      {'C', "B.TXT", pattern(3000, 5)},
+      {'A', "C.TXT", ""},
       {'C', "EMPTY", ""},
   };
   // The files after each command.
@@ -147,55 +151,62 @@ TEST(Fat12CrashTest, AKillAtAnySectorWriteLeavesWholeFilesAndAnImageThatOpens) {
     after.push_back(after.back());
     if (c.kind == 'C') after.back()[c.name] = c.data;
   }
-  ScratchDir dir;
-  auto img = dir / "DISK.IMG";
-  formatFloppyImage(img);
-  std::uint64_t total;
-  {
-    auto clean = openFaulty(img);
-    for (const Command& c : commands) run(*clean.drive, c);
-    total = clean.device->sectorWrites();
-    EXPECT_EQ(files(*clean.drive), after.back());
-  }
-  for (std::uint64_t k = 1; k <= total; ++k) {
-    formatFloppyImage(img);
-    std::size_t killedIn = 0;
+  // In every format: where clusters are of two sectors, a file's data
+  // goes out in more writes than its FAT entries.
+  for (const Fat12Layout* layout : kFloppyLayouts) {
+    SCOPED_TRACE(layout->name);
+    ScratchDir dir;
+    auto img = dir / "DISK.IMG";
+    formatFloppyImage(img, *layout);
+    std::uint64_t total;
     {
-      auto faulty = openFaulty(img);
-      faulty.device->injectAt(k, Fault::CrashFromThen);
-      for (std::size_t i = 0; i < commands.size() && !faulty.device->crashed(); ++i) {
-        killedIn = i;
-        try {
-          run(*faulty.drive, commands[i]);
-        } catch (const Exception&) {
-          // A writer that lost its writes may notice: the image is not what it wrote.
-          ASSERT_TRUE(faulty.device->crashed());
+      auto clean = openFaulty(img);
+      for (const Command& c : commands) run(*clean.drive, c);
+      total = clean.device->sectorWrites();
+      EXPECT_EQ(files(*clean.drive), after.back());
+    }
+    for (std::uint64_t k = 1; k <= total; ++k) {
+      formatFloppyImage(img, *layout);
+      std::size_t killedIn = 0;
+      {
+        auto faulty = openFaulty(img);
+        faulty.device->injectAt(k, Fault::CrashFromThen);
+        for (std::size_t i = 0; i < commands.size() && !faulty.device->crashed(); ++i) {
+          killedIn = i;
+          try {
+            run(*faulty.drive, commands[i]);
+          } catch (const Exception&) {
+            // A writer that lost its writes may notice: the image is not what it wrote.
+            ASSERT_TRUE(faulty.device->crashed());
+          }
         }
       }
+      SCOPED_TRACE("killed at sector write " + std::to_string(k) + ", in command " +
+                   std::to_string(killedIn));
+      std::unique_ptr<Fat12ImageDrive> reopened;
+      try {
+        reopened = std::make_unique<Fat12ImageDrive>(img);
+      } catch (const EMachineError& e) {
+        ADD_FAILURE() << e.what();
+        continue;
+      }
+      // Every file is whole, as before the killed command or as after it.
+      const auto& before = after[killedIn];
+      const auto& done = after[killedIn + 1];
+      auto found = files(*reopened);
+      for (const auto& [name, bytes] : found) {
+        bool asBefore = before.count(name) && before.at(name) == bytes;
+        bool asAfter = done.count(name) && done.at(name) == bytes;
+        EXPECT_TRUE(asBefore || asAfter) << name << " holds " << bytes.size() << " bytes";
+      }
+      // Nothing that was on the disk before disappears.
+      for (const auto& entry : before)
+        EXPECT_TRUE(found.count(entry.first)) << entry.first << " is gone";
+      // What a kill leaves is repaired by the next write.
+      reopened->setLabel("AFTER");
+      auto [rc, said] = fsck(img);
+      EXPECT_EQ(rc, 0) << said;
     }
-    SCOPED_TRACE("killed at sector write " + std::to_string(k) + ", in command " + std::to_string(killedIn));
-    std::unique_ptr<Fat12ImageDrive> reopened;
-    try {
-      reopened = std::make_unique<Fat12ImageDrive>(img);
-    } catch (const EMachineError& e) {
-      ADD_FAILURE() << e.what();
-      continue;
-    }
-    // Every file is whole, as before the killed command or as after it.
-    const auto& before = after[killedIn];
-    const auto& done = after[killedIn + 1];
-    auto found = files(*reopened);
-    for (const auto& [name, bytes] : found) {
-      bool asBefore = before.count(name) && before.at(name) == bytes;
-      bool asAfter = done.count(name) && done.at(name) == bytes;
-      EXPECT_TRUE(asBefore || asAfter) << name << " holds " << bytes.size() << " bytes";
-    }
-    // Nothing that was on the disk before disappears.
-    for (const auto& entry : before) EXPECT_TRUE(found.count(entry.first)) << entry.first << " is gone";
-    // What a kill leaves is repaired by the next write.
-    reopened->setLabel("AFTER");
-    auto [rc, said] = fsck(img);
-    EXPECT_EQ(rc, 0) << said;
   }
 }
 

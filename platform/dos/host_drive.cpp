@@ -227,6 +227,7 @@ struct HostDrive::Impl {
     ino_t inode = 0;
     struct timespec changed {};
     std::vector<std::string> names;
+    std::uint64_t used = 0;  // when last looked up (the drive's count of uses)
   };
 
   // The directory's names, read anew unless a kept listing is still valid;
@@ -280,10 +281,12 @@ struct HostDrive::Impl {
   // Attribute bits besides read-only (hidden, system, archive) where they
   // differ from the default: archive for files, nothing for directories.
   std::map<std::string, std::uint8_t> extraAttr_;
-  // Kept listings, replaced in turn; a cache only, so lookups stay const.
+  // Kept listings, the one used longest ago replaced first (a folder every
+  // lookup passes, as a project's folder of folders, stays); a cache only,
+  // so lookups stay const.
   static constexpr unsigned kListings = 8;
   mutable Listing listings_[kListings];
-  mutable unsigned nextListing_ = 0;
+  mutable std::uint64_t uses_ = 0;
   // Where the host tells of changes to watched directories (non-blocking);
   // -1 when it cannot, or before watching began.
   mutable int notifyFd_ = -1;
@@ -417,7 +420,10 @@ std::string joined(const std::string& dir, const char* name) {
 
 HostDrive::Impl::Listing* HostDrive::Impl::keptListing(const std::string& hostDir) const {
   for (Listing& kept : listings_) {
-    if (kept.kept && kept.hostDir == hostDir) return &kept;
+    if (kept.kept && kept.hostDir == hostDir) {
+      kept.used = ++uses_;
+      return &kept;
+    }
   }
   return nullptr;
 }
@@ -500,15 +506,12 @@ const HostDrive::Impl::Listing* HostDrive::Impl::listing(const std::string& host
     startWatching();
   }
   if (!l) {
-    // A slot not kept, else the next in turn.
-    auto unkept = std::find_if(std::begin(listings_), std::end(listings_), [](const Listing& s) { return !s.kept; });
-    if (unkept != std::end(listings_)) {
-      l = &*unkept;
-    } else {
-      l = &listings_[nextListing_];
-      nextListing_ = (nextListing_ + 1) % kListings;
-    }
+    // A slot not kept, else the one used longest ago.
+    l = std::min_element(std::begin(listings_), std::end(listings_), [](const Listing& a, const Listing& b) {
+      return std::make_pair(a.kept, a.used) < std::make_pair(b.kept, b.used);
+    });
   }
+  l->used = ++uses_;
   drop(*l);
   struct timespec readAt {};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &readAt);

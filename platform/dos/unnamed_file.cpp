@@ -17,8 +17,9 @@ int codeOfNaming(int err) { return err == ENOSPC || err == EDQUOT ? kDiskFull : 
 }  // namespace
 
 std::unique_ptr<UnnamedFile> UnnamedFile::create(const std::filesystem::path& folder) {
-  // The name is made by a link to the open file through /proc, which needs
-  // no privilege; a host without it writes under a temporary name.
+  // The name is made by a link to the open file, through /proc where the
+  // host does not let an unprivileged process link the descriptor itself;
+  // a host without /proc writes under a temporary name.
   if (::access("/proc/self/fd", X_OK) != 0) return nullptr;
   const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd < 0) return nullptr;
@@ -49,8 +50,12 @@ void UnnamedFile::write(const void* buffer, std::size_t count) {
 void UnnamedFile::publish(const std::string& name, const std::string& temporary) {
   char self[32];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+  // By the descriptor itself where the host lets this process (one look
+  // less), else through /proc.
   const auto link = [&](const std::string& as) {
-    return ::linkat(AT_FDCWD, self, folderFd_, as.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (::linkat(fd_, "", folderFd_, as.c_str(), AT_EMPTY_PATH) == 0) return true;
+    return (errno == ENOENT || errno == EPERM) &&
+           ::linkat(AT_FDCWD, self, folderFd_, as.c_str(), AT_SYMLINK_FOLLOW) == 0;
   };
   if (!link(name)) {
     if (errno != EEXIST) throw EInOutError(codeOfNaming(errno));

@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTableView>
 
+#include "platform/qt/list_icons.h"
 #include "platform/qt/popup_menus.h"
 #include "platform/qt/qt_look.h"
 #include "platform/qt/widgets.h"
@@ -450,7 +451,7 @@ class ListView : public ControlView {
   // The style's icon, decoded into `icon` the first time a row needs it:
   // once for the list, not once per row.
   const QIcon* styleIcon(QIcon& icon, QStyle::StandardPixmap which) const {
-    if (icon.isNull()) icon = widget()->style()->standardIcon(which);
+    if (icon.isNull()) icon = listIcon(*widget()->style(), which);
     return &icon;
   }
   // Each change touches the row it names: one row put in, replaced, taken

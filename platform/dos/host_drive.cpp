@@ -228,6 +228,9 @@ struct HostDrive::Impl {
     struct timespec changed {};
     std::vector<std::string> names;
     std::uint64_t used = 0;  // when last looked up (the drive's count of uses)
+    // The directory as it was read, open: its names' statuses are taken
+    // through it, the host walking one name rather than the whole path.
+    int fd = -1;
   };
 
   // The directory's names, read anew unless a kept listing is still valid;
@@ -243,6 +246,8 @@ struct HostDrive::Impl {
   void takeChanges() const;
   // Frees a slot, and its watch.
   void drop(Listing& l) const;
+  // Frees the slots of a host folder and of the folders below it.
+  void dropUnder(const std::string& dir) const;
   // Watches the directory open as dirFd for a listing, when its file system
   // tells the host of all changes; -1 otherwise (and before watching began).
   int watch(int dirFd) const;
@@ -268,7 +273,10 @@ struct HostDrive::Impl {
   // The entry a host name stands for, or nothing when DOS does not see it.
   // known DT_REG or DT_DIR: the name is known for a plain file or a folder,
   // whose status is not taken (left zero).
-  std::optional<HostEntry> entry(std::string link, const std::string& dosName, unsigned char known = 0) const;
+  // dirFd and leaf: the open directory of the link and the link's name in
+  // it, to take the status through (the path is walked otherwise).
+  std::optional<HostEntry> entry(std::string link, const std::string& dosName, unsigned char known = 0,
+                                 int dirFd = -1, const char* leaf = nullptr) const;
   // status: as for child, for the last component; folders on the way are
   // found without theirs where a watched listing knows them.
   std::optional<HostEntry> find(const DrivePath& path, bool status = true) const;
@@ -350,6 +358,9 @@ void HostDrive::Impl::endWatching() {
 }
 
 HostDrive::Impl::~Impl() {
+  for (Listing& l : listings_) {
+    if (l.fd >= 0) ::close(l.fd);
+  }
   if (notifyFd_ >= 0) ::close(notifyFd_);
 }
 
@@ -372,7 +383,7 @@ std::string HostDrive::Impl::key(const DrivePath& path) {
 }
 
 std::optional<HostDrive::Impl::HostEntry> HostDrive::Impl::entry(std::string link, const std::string& dosName,
-                                                     unsigned char known) const {
+                                                     unsigned char known, int dirFd, const char* leaf) const {
   HostEntry e;
   e.name = dosName;
   e.link = std::move(link);
@@ -382,7 +393,9 @@ std::optional<HostDrive::Impl::HostEntry> HostDrive::Impl::entry(std::string lin
     e.isDir = true;
     return e;
   }
-  if (!plain && ::lstat(e.link.c_str(), &e.status) != 0) {
+  const bool looked = plain || (dirFd >= 0 ? ::fstatat(dirFd, leaf, &e.status, AT_SYMLINK_NOFOLLOW) == 0
+                                           : ::lstat(e.link.c_str(), &e.status) == 0);
+  if (!looked) {
     // Not "not found": the name cannot be looked up at all.
     if (errno == ENAMETOOLONG) fail(kHostPathTooLong);
     return std::nullopt;
@@ -443,6 +456,16 @@ void HostDrive::Impl::drop(Listing& l) const {
   if (l.watch >= 0) ::inotify_rm_watch(notifyFd_, l.watch);
   l.watch = -1;
   l.kept = false;
+  if (l.fd >= 0) ::close(l.fd);
+  l.fd = -1;
+}
+
+void HostDrive::Impl::dropUnder(const std::string& dir) const {
+  for (Listing& l : listings_) {
+    if (l.kept && l.hostDir.compare(0, dir.size(), dir) == 0 &&
+        (l.hostDir.size() == dir.size() || l.hostDir[dir.size()] == '/'))
+      drop(l);
+  }
 }
 
 void HostDrive::Impl::takeChanges() const {
@@ -462,11 +485,17 @@ void HostDrive::Impl::takeChanges() const {
       at += sizeof(struct inotify_event) + event->len;
       for (Listing& l : listings_) {
         if (l.watch < 0 || (l.watch != event->wd && !(event->mask & IN_Q_OVERFLOW))) continue;
-        // Gone, or the host lost count: read again when next asked.
+        // Gone, or the host lost count: read again when next asked, and so
+        // is every folder below it, whose path may lead elsewhere now.
         if (event->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+          const std::string dir = l.hostDir;
           drop(l);
+          dropUnder(dir);
           continue;
         }
+        // A folder of the name gone or come: the listings below its path
+        // are of another folder, or of none.
+        if (event->mask & IN_ISDIR) dropUnder(joined(l.hostDir, event->name));
         // The name comes padded with NULs.
         if (!isValid83Name(event->name)) continue;
         std::string both = namesKey(event->name);
@@ -528,6 +557,7 @@ const HostDrive::Impl::Listing* HostDrive::Impl::listing(const std::string& host
     l->device = st.st_dev;
     l->inode = st.st_ino;
     l->changed = st.st_ctim;
+    l->fd = ::fcntl(::dirfd(d), F_DUPFD_CLOEXEC, 0);
     l->names.clear();
     while (const dirent* e = ::readdir(d)) {
       if (!isValid83Name(e->d_name)) continue;
@@ -565,7 +595,7 @@ std::optional<HostDrive::Impl::HostEntry> HostDrive::Impl::child(const std::stri
     const unsigned char type = at->back();
     const bool known = !status && (type == DT_REG || (type == DT_DIR && l->watch >= 0));
     if (auto e = entry(joined(hostDir, at->c_str() + prefix.size()), dosName,
-                       known ? type : static_cast<unsigned char>(DT_UNKNOWN))) {
+                       known ? type : static_cast<unsigned char>(DT_UNKNOWN), l->fd, at->c_str() + prefix.size())) {
       return e;
     }
   }
@@ -632,7 +662,7 @@ std::vector<DirEntry> HostDrive::Impl::list(const DrivePath& dir) {
     std::string dosName = both.substr(0, nul);
     // Of the case variants of one name, the first that is a usable entry.
     if (p.back() == dosName) continue;
-    if (auto e = entry(joined(d->target, both.c_str() + nul + 1), dosName)) {
+    if (auto e = entry(joined(d->target, both.c_str() + nul + 1), dosName, 0, names->fd, both.c_str() + nul + 1)) {
       p.back() = dosName;
       out.push_back(describe(*e, p));
     }

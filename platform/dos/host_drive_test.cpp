@@ -213,6 +213,31 @@ TEST_F(HostDriveTest, ADriveThatReadsAFewNamesHoldsNoWatch) {
   EXPECT_EQ(watchesHeld(), before + 1);
 }
 
+// A watched folder whose parent goes elsewhere, and a new one made in its
+// place, is read anew: its names and their sizes are those of the folder
+// the path leads to now, watched or not, however the names are spelt.
+TEST_F(HostDriveTest, AFolderWhoseParentIsPutElsewhereIsReadAnew) {
+  for (const char* leaf : {"f1.txt", "F1.TXT"}) {
+    SCOPED_TRACE(leaf);
+    fs::remove_all(root() / "top");
+    fs::remove_all(root() / "old");
+    fs::create_directories(root() / "top" / "sub");
+    hostWrite(root() / "top" / "sub" / leaf, "old");
+    hostWrite(root() / "top" / "sub" / "gone.txt", "gone");
+    drive->create({"OWN.TXT"})->close();  // watching from here
+    ASSERT_EQ(machine.fileEntry("C:\\TOP\\SUB\\F1.TXT").size, 3u);
+    ASSERT_TRUE(machine.fileExists("C:\\TOP\\SUB\\GONE.TXT"));
+    fs::rename(root() / "top", root() / "old");
+    fs::create_directories(root() / "top" / "sub");
+    hostWrite(root() / "top" / "sub" / leaf, "newer");
+    hostWrite(root() / "top" / "sub" / "came.txt", "came");
+    EXPECT_EQ(machine.fileEntry("C:\\TOP\\SUB\\F1.TXT").size, 5u);
+    EXPECT_EQ(readWholeFile(machine, "C:\\TOP\\SUB\\F1.TXT"), "newer");
+    EXPECT_FALSE(machine.fileExists("C:\\TOP\\SUB\\GONE.TXT"));
+    EXPECT_TRUE(machine.fileExists("C:\\TOP\\SUB\\CAME.TXT"));
+  }
+}
+
 // A drive whose watching ended (a program ending) still shows every
 // change, its own and another's in the same clock tick, and takes no watch
 // again however many lookups follow.

@@ -71,7 +71,9 @@ TEST(Fat12CheckTest, RepairsWhatAKillLeavesInTheImageAndStoresItWithTheNextWrite
     ASSERT_FALSE(l.repaired(left));
     putHostBytes(img, left);
     Fat12Volume v(HostSectorDevice::open(img));  // checks and repairs
-    const std::string inImage(reinterpret_cast<const char*>(v.sector(0)), kFloppy144.imageBytes());
+    std::string inImage;  // every sector, each read as it is reached
+    for (std::uint32_t s = 0; s < kFloppy144.totalSectors; ++s)
+      inImage.append(reinterpret_cast<const char*>(v.sector(s)), kSector);
     EXPECT_TRUE(l.repaired(inImage));
     EXPECT_EQ(hostBytes(img), left) << "opening wrote to the image";
     EXPECT_EQ(v.freeClusters(), kFloppy144.clusterCount() - 3u - l.badClusters);  // A.TXT holds 3

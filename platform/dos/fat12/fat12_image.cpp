@@ -119,6 +119,7 @@ class Fat12File : public DriveFile {
     const std::uint32_t cluster = v_->clusterBytes();
     std::uint16_t c = start();
     for (std::uint32_t i = pos_ / cluster; i > 0 && v_->isDataCluster(c); --i) c = v_->fat(c);
+    reachAhead(c, size, n);
     while (done < n && v_->isDataCluster(c)) {
       std::size_t within = (pos_ + done) % cluster;
       std::size_t step = std::min<std::size_t>(n - done, cluster - within);
@@ -190,6 +191,29 @@ class Fat12File : public DriveFile {
       failIo(kFileNotFound);
   }
   std::uint8_t* e() { return v_->entry(entry_); }
+
+  // Reaches the clusters of a read of n bytes at the position, whose
+  // cluster is c, and of the file's next kReadAhead bytes, in runs of
+  // consecutive clusters: the device is asked once per run, not once per
+  // cluster of a file read in small chunks, and for the file's own
+  // clusters only.
+  static constexpr std::size_t kReadAhead = 32 * 1024;
+  void reachAhead(std::uint16_t c, std::uint32_t size, std::size_t n) {
+    const std::uint32_t cluster = v_->clusterBytes();
+    const std::uint64_t end = std::min<std::uint64_t>(size, std::uint64_t{pos_} + std::max(n, kReadAhead));
+    std::uint32_t count = static_cast<std::uint32_t>((end - 1) / cluster - pos_ / cluster + 1);
+    std::uint16_t run = c;
+    std::uint32_t length = 0;
+    for (std::uint16_t k = c; count > 0 && v_->isDataCluster(k); k = v_->fat(k), --count) {
+      if (length > 0 && k != run + length) {
+        v_->reachClusters(run, length);
+        run = k;
+        length = 0;
+      }
+      ++length;
+    }
+    v_->reachClusters(run, length);
+  }
   std::uint32_t fileSize() { return get32(&e()[28]); }
   std::uint16_t start() { return get16(&e()[26]); }
 

@@ -382,6 +382,58 @@ TEST_F(Fat12Test, ChangesOfAnotherProgramAreSeenAndAnUnchangedImageIsNotReadAgai
   EXPECT_EQ(reads, settled);
 }
 
+// Opening reads the system area; a file's clusters are read from the host
+// when a read first reaches them, and once.
+TEST_F(Fat12Test, AFilesClustersAreReadWhenFirstReached) {
+  const std::string a = pattern(20000, 1), b = pattern(3000, 2);
+  {
+    Fat12ImageDrive w(img);
+    writeFile(w, {"A.TXT"}, a);
+    writeFile(w, {"B.TXT"}, b);
+  }
+  ASSERT_TRUE(waitPastLastChange(img));
+  std::uint64_t reads = 0;
+  Fat12ImageDrive d(std::make_unique<CountingDevice>(HostSectorDevice::open(img), reads));
+  // The boot sector for the format, then the system area.
+  EXPECT_EQ(reads, 1u + kFloppy144.dataStart());
+  const std::uint64_t opened = reads;
+  const auto clustersOf = [](const std::string& s) { return (s.size() + kFloppy144.clusterBytes() - 1) / kFloppy144.clusterBytes(); };
+  EXPECT_EQ(readFile(d, {"B.TXT"}), b);
+  EXPECT_EQ(reads - opened, clustersOf(b));
+  EXPECT_EQ(readFile(d, {"A.TXT"}), a);
+  EXPECT_EQ(readFile(d, {"B.TXT"}), b);
+  EXPECT_EQ(reads - opened, clustersOf(a) + clustersOf(b));
+}
+
+// A file whose data is reached after another program changed the image
+// reads the image as it now stands, as every access does: the image is
+// read again, never its old sectors mixed with the new.
+TEST_F(Fat12Test, DataReachedAfterAnotherProgramsChangeIsTheImagesNewData) {
+  const std::string before = pattern(90000, 1), after = pattern(90000, 2);  // more than a read takes ahead
+  for (std::size_t readFirst : {std::size_t{0}, std::size_t{1000}, before.size()}) {
+    SCOPED_TRACE("read before the change: " + std::to_string(readFirst));
+    formatFloppyImage(img);
+    {
+      Fat12ImageDrive w(img);
+      writeFile(w, {"A.TXT"}, before);
+    }
+    Fat12ImageDrive d(img);
+    auto f = d.open({"A.TXT"}, OpenAccess::Read);
+    std::string got(before.size(), '\0');
+    ASSERT_EQ(f->read(got.data(), readFirst), readFirst);
+    EXPECT_EQ(got.substr(0, readFirst), before.substr(0, readFirst));
+    {
+      Fat12ImageDrive other(img);  // its new file takes other clusters
+      writeFile(other, {"PAD.TXT"}, pattern(700, 3));
+      writeFile(other, {"A.TXT"}, after);
+    }
+    if (readFirst == before.size()) f->seek(0), readFirst = 0;
+    ASSERT_EQ(f->read(got.data() + readFirst, got.size() - readFirst), got.size() - readFirst);
+    EXPECT_EQ(got.substr(readFirst), after.substr(readFirst));
+    EXPECT_EQ(readFile(d, {"PAD.TXT"}), pattern(700, 3));
+  }
+}
+
 // The image drive reaches its image by name without following a link, as
 // a floppy drive over a folder does: an image name that is a link is
 // refused, and a link put in the image's place once it is open leads

@@ -13,8 +13,8 @@ void damaged(const std::filesystem::path& file, const std::string& what) {
   throwMachineError({"Floppy image ", file.native(), " cannot be used: ", what});
 }
 
-Fat12Volume::Fat12Volume(std::unique_ptr<SectorDevice> device)
-    : cache_(std::move(device), kFloppy144), host_(cache_.path()) {
+// The cache takes its size from the image's own format at the first load.
+Fat12Volume::Fat12Volume(std::unique_ptr<SectorDevice> device) : cache_(std::move(device)), host_(cache_.path()) {
   load();
 }
 
@@ -35,24 +35,23 @@ void Fat12Volume::load() {
   // The format is the boot sector's; a disk of another format put in the
   // image's place is read as that format.
   const Fat12Layout& layout = layoutOfImage(cache_.device(), st);
-  if (layout.totalSectors != cache_.layout().totalSectors) cache_.setLayout(layout);
+  if (!cache_.sizedFor(layout) || layout.totalSectors != cache_.layout().totalSectors) cache_.setLayout(layout);
   takeLayout(layout);
   const std::uint16_t lastCluster = lastCluster_;
   try {
-    // The system area, then the clusters the first FAT gives a file or
-    // directory (or marks otherwise than free), in runs: a free cluster
-    // holds nothing anyone reads, and stays zeros until it is written.
-    // A blank disk is read as its system area alone.
+    // The system area now; a cluster the first FAT gives a file or a
+    // directory (or marks otherwise than free) is read when reached, and a
+    // free one holds nothing anyone reads: it is zeros when reached, with
+    // no read. A blank disk is read as its system area alone.
     cache_.readSystemArea();
     for (std::uint16_t c = kFirstCluster; c <= lastCluster;) {
-      if (fat(c) == 0) {
-        std::memset(clusterData(c), 0, clusterBytes_);
+      if (fat(c) != 0) {
         ++c;
         continue;
       }
       std::uint16_t end = c;
-      while (end <= lastCluster && fat(end) != 0) ++end;
-      cache_.readSectors(clusterSector(c), (end - c) * sectorsPerCluster_);
+      while (end <= lastCluster && fat(end) == 0) ++end;
+      cache_.takeBlank(clusterSector(c), (end - c) * sectorsPerCluster_);
       c = end;
     }
   } catch (const EInOutError&) {
@@ -60,7 +59,11 @@ void Fat12Volume::load() {
   }
   cache_.endLoad();
   release_.clear();
-  checkAndRepair(*this);
+  try {
+    checkAndRepair(*this);  // reads the subdirectories' clusters
+  } catch (const EInOutError&) {
+    damaged(host_, "it cannot be read");
+  }
   hint_ = kFirstCluster;
 }
 
@@ -133,7 +136,13 @@ std::optional<std::uint32_t> Fat12Volume::freeEntry(std::uint16_t dirCluster) {
 
 std::uint8_t* Fat12Volume::clusterData(std::uint16_t c) {
   if (c < kFirstCluster || c > lastCluster_) failIo(kWriteFault);
-  return sector(clusterSector(c));
+  return cache_.reach(clusterSector(c), sectorsPerCluster_);
+}
+
+void Fat12Volume::reachClusters(std::uint16_t first, std::uint32_t count) {
+  if (count == 0) return;
+  if (first < kFirstCluster || count > static_cast<std::uint32_t>(lastCluster_ - first + 1)) failIo(kWriteFault);
+  cache_.reach(clusterSector(first), count * sectorsPerCluster_);
 }
 
 std::uint32_t Fat12Volume::beginPending(std::uint32_t entryOffset, std::uint16_t oldChain) {
@@ -156,8 +165,9 @@ bool Fat12Volume::abandon(std::uint32_t entryOffset, std::uint32_t token) {
     commit(entryOffset, token);
     return false;
   }
-  std::uint16_t chain = get16(&img()[entryOffset + 26]);
-  std::memcpy(&img()[entryOffset], p->onDisk.data(), 32);
+  std::uint8_t* e = entry(entryOffset);
+  std::uint16_t chain = get16(&e[26]);
+  std::memcpy(e, p->onDisk.data(), 32);
   cache_.endPending(p);  // the old chain stays its file's
   freeChain(chain);
   flush();
@@ -226,8 +236,10 @@ std::vector<std::uint32_t> Fat12Volume::dirSectors(std::uint16_t dirCluster) con
   if (dirCluster == 0) {
     for (std::uint32_t s = rootStart_; s < dataStart_; ++s) out.push_back(s);
   } else {
-    for (std::uint16_t c : chain(dirCluster))
+    for (std::uint16_t c : chain(dirCluster)) {
+      cache_.reach(clusterSector(c), sectorsPerCluster_);  // whoever asks reads the directory
       for (std::uint32_t s = clusterSector(c), end = s + sectorsPerCluster_; s < end; ++s) out.push_back(s);
+    }
   }
   return out;
 }
@@ -271,7 +283,7 @@ std::uint16_t Fat12Volume::resolveDir(const DrivePath& dir) {
 
 void Fat12Volume::writeEntry(std::uint32_t off, const RawName& raw, std::uint8_t attr, std::uint16_t cluster,
  std::uint32_t size) {
-  std::uint8_t* e = &img()[off];
+  std::uint8_t* e = entry(off);
   std::memset(e, 0, 32);
   std::memcpy(e, raw.data(), 11);
   if (e[0] == kDeleted) e[0] = 0x05;
@@ -283,7 +295,7 @@ void Fat12Volume::writeEntry(std::uint32_t off, const RawName& raw, std::uint8_t
 }
 
 void Fat12Volume::stampEntry(std::uint32_t off) {
-  std::uint8_t* e = &img()[off];
+  std::uint8_t* e = entry(off);
   std::uint32_t now = fixedTime ? clampDosTime(fixedTime) : dosTimeNow();
   put16(&e[22], static_cast<std::uint16_t>(now));
   put16(&e[24], static_cast<std::uint16_t>(now >> 16));
@@ -295,7 +307,7 @@ void Fat12Volume::stampEntry(std::uint32_t off) {
 }
 
 DirEntry Fat12Volume::describe(std::uint32_t off) const {
-  const std::uint8_t* e = &img()[off];
+  const std::uint8_t* e = cache_.sector(off / kSector) + off % kSector;
   DirEntry d;
   if (isLabelEntry(e)) {
     d.name = trimRight(std::string(reinterpret_cast<const char*>(e), 11));

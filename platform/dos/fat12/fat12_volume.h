@@ -51,9 +51,13 @@ class Fat12Volume {
   bool holdsEntry(std::uint32_t offset) const { return offset + 32 <= imageBytes_; }
 
   // --- sectors ---
+  // Sector s, read when first reached (sector_cache.h).
   std::uint8_t* sector(std::uint32_t s) { return cache_.sector(s); }
   // The bytes of data cluster c (clusterBytes() of them, in a row).
   std::uint8_t* clusterData(std::uint16_t c);
+  // Reaches count clusters from first on, in one read where none is held
+  // yet: a file's consecutive clusters come from the device together.
+  void reachClusters(std::uint16_t first, std::uint32_t count);
   // A changed sector of the file system's structure (boot sector, FAT,
   // directory), or of data that nothing reaches before the structure is
   // written: a file's clusters, a directory's new cluster. Data goes to the
@@ -125,7 +129,7 @@ class Fat12Volume {
   // --- directories ---
   // Directories are named by their first cluster; 0 is the root.
   std::vector<std::uint32_t> dirSectors(std::uint16_t dirCluster) const;
-  std::uint8_t* entry(std::uint32_t offset) { return &img()[offset]; }
+  std::uint8_t* entry(std::uint32_t offset) { return cache_.sector(offset / kSector) + offset % kSector; }
   // Offsets of the used entries of a directory up to its end mark, in order.
   std::vector<std::uint32_t> usedEntries(std::uint16_t dirCluster) const;
   static bool isDotEntry(const std::uint8_t* e) { return e[0] == '.'; }

@@ -558,6 +558,33 @@ TEST(FloppyDriveTest, OpenFileStaysWithItsDiskAfterEject) {
   EXPECT_EQ(readFile(a, {"LATE.TXT"}), "late");
 }
 
+// An image's data is read when a file first reaches it: a file opened
+// before an eject reads its own disk's bytes after it, also once the image
+// is gone from the folder.
+TEST(FloppyDriveTest, AnOpenFileReadsItsDisksDataAfterEject) {
+  ScratchDir dir;
+  FloppyDrive a(dir.path());
+  a.insertNextBlank();
+  const std::string data = testing::pattern(100000, 5);  // more than a read takes ahead
+  writeFile(a, {"DATA.BIN"}, data);
+  for (bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "image removed" : "image in the folder");
+    a.insert("DISK01.IMG");
+    auto f = a.open({"DATA.BIN"}, OpenAccess::Read);
+    std::string got(data.size(), '\0');
+    ASSERT_EQ(f->read(got.data(), 100), 100u);  // the first clusters only
+    a.insertNextBlank();
+    writeFile(a, {"DATA.BIN"}, testing::pattern(100000, 6));  // another disk, the name taken there
+    if (removed) {
+      std::filesystem::rename(dir.path() / "DISK01.IMG", dir.path() / "KEPT.BIN");
+    }
+    ASSERT_EQ(f->read(got.data() + 100, got.size() - 100), got.size() - 100);
+    EXPECT_EQ(got, data);
+    f->close();
+    if (removed) std::filesystem::rename(dir.path() / "KEPT.BIN", dir.path() / "DISK01.IMG");
+  }
+}
+
 TEST(FloppyDriveTest, ProfileKindsMakeFloppyAndImageDrives) {
   ScratchDir dir;
   auto kinds = floppyDriveKinds();

@@ -13,13 +13,7 @@ constexpr std::uint32_t kSector = Fat12Layout::kSectorBytes;
 constexpr std::uint8_t kDeletedEntry = 0xE5;
 }  // namespace
 
-SectorCache::SectorCache(std::unique_ptr<SectorDevice> device, const Fat12Layout& layout)
-    : layout_(layout),
-      device_(std::move(device)),
-      img_(layout.imageBytes()),
-      dirty_(layout.totalSectors, 0),
-      onDisk_(layout.dataStart() * kSector),
-      now_(layout.dataStart() * kSector) {
+SectorCache::SectorCache(std::unique_ptr<SectorDevice> device) : layout_(kFloppy144), device_(std::move(device)) {
   const std::filesystem::path& host = device_->path();
   if (!host.empty()) {
     const std::filesystem::path folder = host.parent_path();
@@ -27,19 +21,45 @@ SectorCache::SectorCache(std::unique_ptr<SectorDevice> device, const Fat12Layout
   }
 }
 
+SectorCache::SectorCache(std::unique_ptr<SectorDevice> device, const Fat12Layout& layout)
+    : SectorCache(std::move(device)) {
+  setLayout(layout);
+}
+
 void SectorCache::setLayout(const Fat12Layout& layout) {
   layout_ = layout;
-  img_.assign(layout.imageBytes(), 0);
+  if (!sizedFor(layout)) {
+    img_.reset();  // the old memory goes before the new is taken
+    img_.reset(new std::uint8_t[layout.imageBytes()]);
+    imgBytes_ = layout.imageBytes();
+  }
+  held_.assign(layout.totalSectors, kBlank);
   dirty_.assign(layout.totalSectors, 0);
   onDisk_.assign(layout.dataStart() * kSector, 0);
-  now_.assign(layout.dataStart() * kSector, 0);
+  now_.clear();
   dirtyList_.clear();
   pendingCount_ = 0;
 }
 
-std::uint8_t* SectorCache::sector(std::uint32_t s) {
-  if (s >= layout_.totalSectors) throw EInOutError(kWriteFault);
-  return &img_[s * kSector];
+const std::uint8_t* SectorCache::reach(std::uint32_t first, std::uint32_t count) const {
+  const std::uint32_t end = first + count;
+  if (first >= layout_.totalSectors || count > layout_.totalSectors - first) throw EInOutError(kWriteFault);
+  for (std::uint32_t s = first; s < end;) {
+    if (held_[s] == kHeld) {
+      ++s;
+    } else if (held_[s] == kBlank) {
+      std::memset(&img_[s * kSector], 0, kSector);
+      held_[s++] = kHeld;
+    } else {
+      // A run of unread sectors in one read.
+      std::uint32_t to = s + 1;
+      while (to < end && held_[to] == kUnread) ++to;
+      device_->read(s, to - s, &img_[s * kSector]);
+      std::fill(&held_[s], &held_[0] + to, kHeld);
+      s = to;
+    }
+  }
+  return &img_[first * kSector];
 }
 
 SectorDevice::Stamp SectorCache::beginLoad() {
@@ -50,15 +70,17 @@ SectorDevice::Stamp SectorCache::beginLoad() {
 
 void SectorCache::readSystemArea() {
   ::clock_gettime(CLOCK_REALTIME_COARSE, &lookedAt_);
-  readSectors(0, layout_.dataStart());
+  std::fill(held_.begin(), held_.end(), kUnread);
+  reach(0, layout_.dataStart());
 }
 
-void SectorCache::readSectors(std::uint32_t first, std::uint32_t count) {
-  device_->read(first, count, sector(first));
+void SectorCache::takeBlank(std::uint32_t first, std::uint32_t count) {
+  for (std::uint32_t s = first, end = std::min(first + count, layout_.totalSectors); s < end; ++s)
+    if (held_[s] == kUnread) held_[s] = kBlank;
 }
 
 void SectorCache::endLoad() {
-  std::memcpy(onDisk_.data(), img_.data(), onDisk_.size());
+  std::memcpy(onDisk_.data(), img_.get(), onDisk_.size());
   std::fill(dirty_.begin(), dirty_.end(), 0);
   dirtyList_.clear();
   ownWriteUnchecked_ = false;
@@ -84,6 +106,7 @@ bool SectorCache::changedElsewhere() {
   ::clock_gettime(CLOCK_REALTIME_COARSE, &at);
   const std::uint32_t rootStart = layout_.rootStart(), dataStart = layout_.dataStart();
   const std::uint32_t skipFrom = exactTimes_ ? layout_.secondFatStart() : rootStart;
+  now_.resize(onDisk_.size());
   try {
     device_->read(0, skipFrom, now_.data());
     device_->read(rootStart, dataStart - rootStart, &now_[rootStart * kSector]);
@@ -100,13 +123,18 @@ bool SectorCache::changedElsewhere() {
   return changed;
 }
 
+// A sector is marked only once reached (its bytes are the image's); the
+// check is a byte, and keeps a sector never reached from being stored.
 void SectorCache::markStructure(std::uint32_t s) {
   if (dirty_[s]) return;
+  reach(s, 1);
   dirty_[s] = kStructure;
   dirtyList_.push_back(s);
 }
 
 void SectorCache::markData(std::uint32_t s) {
+  if (dirty_[s] == kData) return;
+  reach(s, 1);
   if (!dirty_[s]) dirtyList_.push_back(s);
   dirty_[s] = kData;
 }

@@ -22,12 +22,23 @@
 // The cache also tells when another program changed the image since it was
 // last read or written here (changedElsewhere), cheaply: by the host file's
 // stamp, and where change times are coarse by the system area's bytes.
+//
+// Opening an image costs its system area: a load reads the boot sector,
+// FATs and root directory, and every other sector is read from the device
+// when first reached (reach()), or, when the load took it as blank (a free
+// cluster's), given zeros then without a read. Nothing else of the image is
+// touched, so an image is as cheap to open as its system area is to read
+// whatever its size. The file system above reaches a sector only within an
+// operation that began by finding the device as last read
+// (changedElsewhere() false, or a load anew), so what is read late is what
+// a read at the load would have found.
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <time.h>
@@ -42,35 +53,55 @@ enum class FlushPhase : std::uint8_t { Data, FirstFat, SecondFat, Directories, F
 
 class SectorCache {
  public:
-  // An empty image of the layout's size over device; nothing is read yet.
+  // An empty image of the layout's size over device (every sector blank);
+  // nothing is read yet.
   SectorCache(std::unique_ptr<SectorDevice> device, const Fat12Layout& layout);
+  // A cache over device with no image yet: setLayout() gives it its size,
+  // before the first load.
+  explicit SectorCache(std::unique_ptr<SectorDevice> device);
   SectorCache(const SectorCache&) = delete;
   SectorCache& operator=(const SectorCache&) = delete;
 
   const Fat12Layout& layout() const { return layout_; }
   // Takes another layout for the image (a disk of another format now
-  // stands under the device's name): the image becomes empty of that size,
-  // nothing marked or held, to be loaded anew.
+  // stands under the device's name): the image becomes empty of that size
+  // (its memory taken anew only when the size differs), nothing marked or
+  // held, to be loaded anew.
   void setLayout(const Fat12Layout& layout);
+  // Whether the image has memory of the layout's size.
+  bool sizedFor(const Fat12Layout& layout) const { return img_ && imgBytes_ == layout.imageBytes(); }
   const std::filesystem::path& path() const { return device_->path(); }
   bool readOnly() const { return device_->readOnly(); }
   // The medium, for a look at it before a load (the boot sector's format).
   SectorDevice& device() { return *device_; }
 
-  // The image's bytes (layout().imageBytes() of them).
-  std::uint8_t* data() { return img_.data(); }
-  const std::uint8_t* data() const { return img_.data(); }
-  // Sector s; EInOutError(kWriteFault) when the image has none of that number.
-  std::uint8_t* sector(std::uint32_t s);
+  // The image's bytes (layout().imageBytes() of them); a sector past the
+  // system area holds its bytes only once reached.
+  std::uint8_t* data() { return img_.get(); }
+  const std::uint8_t* data() const { return img_.get(); }
+  // Sectors [first, first + count) of the image, read from the device in
+  // runs where not yet read (zeros for a blank one), so that their bytes
+  // are the image's; EInOutError(kWriteFault) when the image has none of
+  // those numbers, the device's EInOutError when it cannot read them (they
+  // stay unread). Reaching changes nothing the image holds, hence const.
+  const std::uint8_t* reach(std::uint32_t first, std::uint32_t count) const;
+  std::uint8_t* reach(std::uint32_t first, std::uint32_t count) {
+    return const_cast<std::uint8_t*>(std::as_const(*this).reach(first, count));
+  }
+  // Sector s, reached.
+  std::uint8_t* sector(std::uint32_t s) { return reach(s, 1); }
+  const std::uint8_t* sector(std::uint32_t s) const { return reach(s, 1); }
 
-  // Loading, in three steps: beginLoad() takes the device's stamp (and,
-  // when it is a regular file, keeps it as the one seen last); readSectors()
-  // reads from the device into the image (the system area first, as
-  // readSystemArea() does); endLoad() takes the image as what the device
-  // holds: nothing marked, no slot held. EInOutError of the device passes.
+  // Loading, in steps: beginLoad() takes the device's stamp (and, when it
+  // is a regular file, keeps it as the one seen last); readSystemArea()
+  // forgets every sector read and reads the boot sector, FATs and root;
+  // takeBlank() names sectors that are to read as zeros without a read
+  // (the free clusters the FAT just read gives); endLoad() takes the image
+  // as what the device holds: nothing marked, no slot held. Every other
+  // sector is read when reached. EInOutError of the device passes.
   SectorDevice::Stamp beginLoad();
   void readSystemArea();
-  void readSectors(std::uint32_t first, std::uint32_t count);
+  void takeBlank(std::uint32_t first, std::uint32_t count);
   void endLoad();
 
   // True when the device no longer holds what this cache last read or
@@ -126,7 +157,15 @@ class SectorCache {
 
   Fat12Layout layout_;
   std::unique_ptr<SectorDevice> device_;
-  std::vector<std::uint8_t> img_;
+  // Left uninitialised: a sector's bytes are written when it is reached,
+  // and the pages of sectors never reached are never touched.
+  std::unique_ptr<std::uint8_t[]> img_;
+  std::uint64_t imgBytes_ = 0;
+  // Per sector: kUnread (read from the device when reached), kBlank (zeros
+  // when reached) or kHeld (the image holds its bytes). Reaching fills it
+  // in, hence mutable.
+  mutable std::vector<std::uint8_t> held_;
+  static constexpr std::uint8_t kUnread = 0, kBlank = 1, kHeld = 2;
   // Per sector: clean, kStructure or kData.
   std::vector<std::uint8_t> dirty_;
   static constexpr std::uint8_t kStructure = 1, kData = 2;

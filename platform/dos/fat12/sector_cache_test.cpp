@@ -123,7 +123,8 @@ TEST(SectorCacheTest, AFailedWriteKeepsWhatIsNotStoredForTheNextFlush) {
       if (s == kFat1 + 2 || s == kFat2 + 2) continue;  // freed on the first try alone
       EXPECT_TRUE(r.stored(s, static_cast<std::uint8_t>(s + 1))) << "sector " << s;
     }
-    EXPECT_EQ(std::memcmp(r.medium.data(), r.cache->data(), r.medium.size()), 0);
+    for (std::uint32_t s = 0; s < kLayout.totalSectors; ++s)
+      ASSERT_EQ(std::memcmp(&r.medium[s * kSector], r.cache->sector(s), kSector), 0) << "sector " << s;
   }
 }
 

@@ -104,22 +104,30 @@ class Fat12File : public DriveFile {
   }
 
 
+  // A read of bytes the image already holds takes them as they stand: the
+  // image was looked at when they were read from it or, for bytes a file
+  // found there, when it was opened. A read that needs the device looks
+  // first (refresh()): another program's change is read anew, never mixed
+  // with what was read before it (sector_cache.h). So a file read in small
+  // chunks costs one look per run read from the host, not one per chunk.
   std::size_t read(void* buffer, std::size_t count) override {
-    requireOpen();
+    requireOpen(false);
     if (!canRead_) failIo(kAccessDenied);
     std::uint32_t size = fileSize();
     if (pos_ >= size || count == 0) return 0;
     std::size_t n = std::min<std::size_t>(count, size - pos_);
+    std::uint16_t c = clusterAtPosition();
+    if (!held(c, n)) {
+      requireOpen(true);
+      size = fileSize();
+      if (pos_ >= size) return 0;
+      n = std::min<std::size_t>(count, size - pos_);
+      c = clusterAtPosition();
+      reachAhead(c, size, n);
+    }
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::size_t done = 0;
-    // Only the links up to the last cluster read are followed: a file is
-    // read in small chunks, and a whole chain per chunk costs the square.
-    // The chains of a checked image are sound, and the walk is bounded by
-    // the position and the count.
     const std::uint32_t cluster = v_->clusterBytes();
-    std::uint16_t c = start();
-    for (std::uint32_t i = pos_ / cluster; i > 0 && v_->isDataCluster(c); --i) c = v_->fat(c);
-    reachAhead(c, size, n);
     while (done < n && v_->isDataCluster(c)) {
       std::size_t within = (pos_ + done) % cluster;
       std::size_t step = std::min<std::size_t>(n - done, cluster - within);
@@ -181,9 +189,15 @@ class Fat12File : public DriveFile {
   }
 
  private:
-  void requireOpen() {
+  // The file is open and its entry still names it; with look, the image
+  // is first looked at for another program's change (refresh()), without
+  // it an image found unusable at the last look stays refused.
+  void requireOpen(bool look = true) {
     if (!v_) failIo(kAccessDenied);
-    v_->refresh();
+    if (look)
+      v_->refresh();
+    else
+      v_->requireSound();
     // A file deleted while open (here or by another program) is gone.
     if (!v_->holdsEntry(entry_)) failIo(kFileNotFound);
     const std::uint8_t* e = v_->entry(entry_);
@@ -192,19 +206,41 @@ class Fat12File : public DriveFile {
   }
   std::uint8_t* e() { return v_->entry(entry_); }
 
+  // The cluster of the position. Only the links up to it are followed: a
+  // file is read in small chunks, and a whole chain per chunk costs the
+  // square. The chains of a checked image are sound, and the walk is
+  // bounded by the position.
+  std::uint16_t clusterAtPosition() {
+    std::uint16_t c = start();
+    for (std::uint32_t i = pos_ / v_->clusterBytes(); i > 0 && v_->isDataCluster(c); --i) c = v_->fat(c);
+    return c;
+  }
+  // Whether the image holds the n bytes from the position, whose cluster
+  // is c.
+  bool held(std::uint16_t c, std::size_t n) {
+    const std::uint32_t cluster = v_->clusterBytes();
+    std::uint32_t count = static_cast<std::uint32_t>((pos_ % cluster + n - 1) / cluster + 1);
+    for (; count > 0 && v_->isDataCluster(c); c = v_->fat(c), --count)
+      if (!v_->clusterHeld(c)) return false;
+    return true;
+  }
+
   // Reaches the clusters of a read of n bytes at the position, whose
-  // cluster is c, and of the file's next kReadAhead bytes, in runs of
+  // cluster is c, and of the file's next kReadAhead bytes not yet held, in runs of
   // consecutive clusters: the device is asked once per run, not once per
   // cluster of a file read in small chunks, and for the file's own
   // clusters only.
-  static constexpr std::size_t kReadAhead = 32 * 1024;
+  static constexpr std::size_t kReadAhead = 64 * 1024;
   void reachAhead(std::uint16_t c, std::uint32_t size, std::size_t n) {
     const std::uint32_t cluster = v_->clusterBytes();
     const std::uint64_t end = std::min<std::uint64_t>(size, std::uint64_t{pos_} + std::max(n, kReadAhead));
     std::uint32_t count = static_cast<std::uint32_t>((end - 1) / cluster - pos_ / cluster + 1);
     std::uint16_t run = c;
     std::uint32_t length = 0;
-    for (std::uint16_t k = c; count > 0 && v_->isDataCluster(k); k = v_->fat(k), --count) {
+    const std::uint32_t needed = static_cast<std::uint32_t>((pos_ % cluster + n - 1) / cluster + 1);
+    for (std::uint16_t k = c, i = 0; count > 0 && v_->isDataCluster(k); k = v_->fat(k), --count, ++i) {
+      // Past the read's own clusters a held one ends the look ahead.
+      if (i >= needed && v_->clusterHeld(k)) break;
       if (length > 0 && k != run + length) {
         v_->reachClusters(run, length);
         run = k;

@@ -405,13 +405,18 @@ TEST_F(Fat12Test, AFilesClustersAreReadWhenFirstReached) {
   EXPECT_EQ(reads - opened, clustersOf(a) + clustersOf(b));
 }
 
-// A file whose data is reached after another program changed the image
-// reads the image as it now stands, as every access does: the image is
-// read again, never its old sectors mixed with the new.
+// A read that needs the host looks at the image first: after another
+// program's change it reads the image anew, never its old sectors mixed
+// with the new. A read of bytes the image already holds takes them as they
+// were read.
 TEST_F(Fat12Test, DataReachedAfterAnotherProgramsChangeIsTheImagesNewData) {
   const std::string before = pattern(90000, 1), after = pattern(90000, 2);  // more than a read takes ahead
-  for (std::size_t readFirst : {std::size_t{0}, std::size_t{1000}, before.size()}) {
-    SCOPED_TRACE("read before the change: " + std::to_string(readFirst));
+  const struct Case {
+    std::size_t readFirst;  // before the change
+    bool again;             // then from the start again: what the image holds
+  } cases[] = {{0, false}, {1000, false}, {before.size(), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("read before the change: " + std::to_string(c.readFirst));
     formatFloppyImage(img);
     {
       Fat12ImageDrive w(img);
@@ -420,17 +425,19 @@ TEST_F(Fat12Test, DataReachedAfterAnotherProgramsChangeIsTheImagesNewData) {
     Fat12ImageDrive d(img);
     auto f = d.open({"A.TXT"}, OpenAccess::Read);
     std::string got(before.size(), '\0');
-    ASSERT_EQ(f->read(got.data(), readFirst), readFirst);
-    EXPECT_EQ(got.substr(0, readFirst), before.substr(0, readFirst));
+    ASSERT_EQ(f->read(got.data(), c.readFirst), c.readFirst);
+    EXPECT_EQ(got.substr(0, c.readFirst), before.substr(0, c.readFirst));
     {
       Fat12ImageDrive other(img);  // its new file takes other clusters
       writeFile(other, {"PAD.TXT"}, pattern(700, 3));
       writeFile(other, {"A.TXT"}, after);
     }
-    if (readFirst == before.size()) f->seek(0), readFirst = 0;
-    ASSERT_EQ(f->read(got.data() + readFirst, got.size() - readFirst), got.size() - readFirst);
-    EXPECT_EQ(got.substr(readFirst), after.substr(readFirst));
-    EXPECT_EQ(readFile(d, {"PAD.TXT"}), pattern(700, 3));
+    const std::size_t from = c.again ? 0 : c.readFirst;
+    f->seek(static_cast<std::uint32_t>(from));
+    ASSERT_EQ(f->read(got.data() + from, got.size() - from), got.size() - from);
+    EXPECT_EQ(got.substr(from), (c.again ? before : after).substr(from));
+    EXPECT_EQ(readFile(d, {"PAD.TXT"}), pattern(700, 3));  // an open looks
+    EXPECT_EQ(readFile(d, {"A.TXT"}), after);
   }
 }
 

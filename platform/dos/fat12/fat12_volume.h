@@ -6,7 +6,9 @@
 //
 // Contract: every operation of the drive starts with refresh(), which
 // reads the image again when another program changed it and throws
-// EMachineError while it cannot be used; opening checks the whole file
+// EMachineError while it cannot be used (a read of an open file whose
+// bytes the image already holds takes them as looked at last, and looks
+// before it reads the host); opening checks the whole file
 // system and repairs what a killed writer leaves (fat12_check.h), so every
 // later call may rely on sound chains and plain 8.3 names. Changes are
 // made in the image and marked; flush() stores them in the cache's order,
@@ -58,6 +60,8 @@ class Fat12Volume {
   // Reaches count clusters from first on, in one read where none is held
   // yet: a file's consecutive clusters come from the device together.
   void reachClusters(std::uint16_t first, std::uint32_t count);
+  // Whether the image holds the bytes of data cluster c (no read needed).
+  bool clusterHeld(std::uint16_t c) const { return cache_.held(clusterSector(c)); }
   // A changed sector of the file system's structure (boot sector, FAT,
   // directory), or of data that nothing reaches before the structure is
   // written: a file's clusters, a directory's new cluster. Data goes to the
@@ -107,6 +111,11 @@ class Fat12Volume {
   // since we last read or wrote it; throws EMachineError while the file as
   // it now stands cannot be used. Every operation starts with it.
   void refresh();
+  // Throws the EMachineError of the last refresh() while the image as the
+  // host held it then cannot be used; looks at nothing.
+  void requireSound() const {
+    if (!broken_.empty()) throw EMachineError(broken_);
+  }
   void requireWritable() const {
     if (cache_.readOnly()) failIo(kAccessDenied);
   }

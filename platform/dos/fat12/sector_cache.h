@@ -88,6 +88,9 @@ class SectorCache {
   std::uint8_t* reach(std::uint32_t first, std::uint32_t count) {
     return const_cast<std::uint8_t*>(std::as_const(*this).reach(first, count));
   }
+  // Whether sector s holds the image's bytes without a read (reached, or
+  // blank).
+  bool held(std::uint32_t s) const { return s < held_.size() && held_[s] != kUnread; }
   // Sector s, reached.
   std::uint8_t* sector(std::uint32_t s) { return reach(s, 1); }
   const std::uint8_t* sector(std::uint32_t s) const { return reach(s, 1); }

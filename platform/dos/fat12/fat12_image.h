@@ -25,7 +25,9 @@
 // the root's label, which DOS reads. After that every access stays inside
 // the image, and every name reported is a plain 8.3 name.
 //
-// The image is held in memory while the drive is open and reached only
+// The image is held in memory while the drive is open, each sector read
+// from the host when first reached (the system area when the image is
+// read, a file's clusters when a read reaches them), and reached only
 // through a SectorDevice (sector_device.h), by a sector cache that keeps
 // the write order (sector_cache.h) under the file system (fat12_volume.h)
 // and its check (fat12_check.h). Writes are ordered so that a

@@ -244,16 +244,41 @@ std::vector<std::uint32_t> Fat12Volume::dirSectors(std::uint16_t dirCluster) con
   return out;
 }
 
+template <class Visit>
+std::optional<std::uint32_t> Fat12Volume::scanEntries(std::uint16_t dirCluster, Visit visit) const {
+  // The offsets of one run of sectors; true at the directory's end mark.
+  std::optional<std::uint32_t> found;
+  const auto run = [&](std::uint32_t from, std::uint32_t to) {
+    const std::uint8_t* bytes = cache_.reach(from, to - from);
+    for (std::uint32_t off = from * kSector, end = to * kSector; off < end; off += 32, bytes += 32) {
+      if (bytes[0] == 0x00) return true;
+      if (bytes[0] != kDeleted && visit(off)) {
+        found = off;
+        return true;
+      }
+    }
+    return false;
+  };
+  if (dirCluster == 0) {
+    run(rootStart_, dataStart_);
+    return found;
+  }
+  // The chains of a checked image are sound; the count only guards
+  // against a fault of our own.
+  std::uint32_t clusters = 0;
+  for (std::uint16_t c = dirCluster; isDataCluster(c); c = fat(c)) {
+    if (++clusters > clusterCount()) failIo(kWriteFault);
+    if (run(clusterSector(c), clusterSector(c) + sectorsPerCluster_)) break;
+  }
+  return found;
+}
+
 std::vector<std::uint32_t> Fat12Volume::usedEntries(std::uint16_t dirCluster) const {
   std::vector<std::uint32_t> out;
-  for (std::uint32_t s : dirSectors(dirCluster)) {
-    for (std::uint32_t i = 0; i < kSector / 32; ++i) {
-      std::uint32_t off = s * kSector + i * 32;
-      std::uint8_t first = img()[off];
-      if (first == 0x00) return out;
-      if (first != kDeleted) out.push_back(off);
-    }
-  }
+  scanEntries(dirCluster, [&out](std::uint32_t off) {
+    out.push_back(off);
+    return false;
+  });
   return out;
 }
 
@@ -264,11 +289,12 @@ bool Fat12Volume::isFileOrDir(const std::uint8_t* e) {
 std::optional<std::uint32_t> Fat12Volume::find(std::uint16_t dirCluster, const RawName& raw) {
   RawName stored = raw;
   if (static_cast<std::uint8_t>(stored[0]) == kDeleted) stored[0] = 0x05;
-  for (std::uint32_t off : usedEntries(dirCluster)) {
+  // Scanned in place, without a list of the entries: every open and stat
+  // looks a name up.
+  return scanEntries(dirCluster, [&](std::uint32_t off) {
     const std::uint8_t* e = &img()[off];
-    if (isFileOrDir(e) && std::memcmp(e, stored.data(), 11) == 0) return off;
-  }
-  return std::nullopt;
+    return isFileOrDir(e) && std::memcmp(e, stored.data(), 11) == 0;
+  });
 }
 
 std::uint16_t Fat12Volume::resolveDir(const DrivePath& dir) {

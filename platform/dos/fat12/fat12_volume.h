@@ -167,6 +167,10 @@ class Fat12Volume {
 
  private:
   void load();
+  // Calls visit(offset) for the used entries of a directory up to its end
+  // mark, in order, until it returns true; that entry's offset, or none.
+  template <class Visit>
+  std::optional<std::uint32_t> scanEntries(std::uint16_t dirCluster, Visit visit) const;
   std::uint8_t* img() { return cache_.data(); }
   const std::uint8_t* img() const { return cache_.data(); }
 

@@ -210,9 +210,22 @@ class Fat12File : public DriveFile {
   // file is read in small chunks, and a whole chain per chunk costs the
   // square. The chains of a checked image are sound, and the walk is
   // bounded by the position.
+  // The place of the last read is kept while no chain changed, so that a
+  // file read in order follows each link once.
   std::uint16_t clusterAtPosition() {
+    const std::uint32_t target = pos_ / v_->clusterBytes();
+    std::uint32_t i = 0;
     std::uint16_t c = start();
-    for (std::uint32_t i = pos_ / v_->clusterBytes(); i > 0 && v_->isDataCluster(c); --i) c = v_->fat(c);
+    if (placeKept_ && placeGeneration_ == v_->generation() && placeStart_ == c && placeIndex_ <= target) {
+      i = placeIndex_;
+      c = placeCluster_;
+    }
+    for (; i < target && v_->isDataCluster(c); ++i) c = v_->fat(c);
+    placeKept_ = true;
+    placeGeneration_ = v_->generation();
+    placeStart_ = start();
+    placeIndex_ = i;
+    placeCluster_ = c;
     return c;
   }
   // Whether the image holds the n bytes from the position, whose cluster
@@ -336,6 +349,13 @@ class Fat12File : public DriveFile {
   std::uint32_t token_;
   std::uint32_t pos_ = 0;
   bool timeKept_ = false;  // setTime: writes no longer stamp the entry
+  // The last place found in the chain: cluster placeCluster_ is the
+  // placeIndex_-th of the chain from placeStart_ as it stood at
+  // placeGeneration_.
+  bool placeKept_ = false;
+  std::uint64_t placeGeneration_ = 0;
+  std::uint16_t placeStart_ = 0, placeCluster_ = 0;
+  std::uint32_t placeIndex_ = 0;
 };
 
 // The parent directory's cluster and the entry of a path, if it exists.

@@ -315,6 +315,28 @@ TEST_F(Fat12Test, OpenFileSeesTheWritesOfAnother) {
   EXPECT_EQ(ioCode([&] { reader->read(buf, 1); }), kFileNotFound);
 }
 
+// A file read in order keeps its place in the chain between reads; a chain
+// changed meanwhile (here cut and grown again into other clusters) is
+// followed anew.
+TEST_F(Fat12Test, AReadAfterTheChainChangedFollowsTheNewChain) {
+  Fat12ImageDrive d(img);
+  writeFile(d, {"A.TXT"}, pattern(4 * 512, 1));
+  writeFile(d, {"B.TXT"}, pattern(512, 2));
+  auto reader = d.open({"A.TXT"}, OpenAccess::Read);
+  std::string got(4 * 512, '\0');
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(reader->read(got.data() + k * 512, 512), 512u);  // in its second cluster
+  {
+    auto writer = d.open({"A.TXT"}, OpenAccess::Write);
+    writer->seek(512);
+    writer->write("", 0);  // the file ends after its first cluster
+    const std::string grown = pattern(3 * 512, 3);
+    ASSERT_EQ(writer->write(grown.data(), grown.size()), grown.size());
+  }
+  ASSERT_EQ(reader->read(got.data() + 2 * 512, 2 * 512), 2u * 512);
+  EXPECT_EQ(got.substr(2 * 512), pattern(3 * 512, 3).substr(512));
+  EXPECT_EQ(readFile(d, {"B.TXT"}), pattern(512, 2));
+}
+
 // A device that counts the sectors read through it.
 class CountingDevice : public SectorDevice {
  public:

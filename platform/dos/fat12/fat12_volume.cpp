@@ -58,6 +58,7 @@ void Fat12Volume::load() {
     damaged(host_, "it cannot be read");
   }
   cache_.endLoad();
+  ++generation_;
   release_.clear();
   try {
     checkAndRepair(*this);  // reads the subdirectories' clusters
@@ -179,14 +180,8 @@ void Fat12Volume::dropPending(std::uint32_t entryOffset, std::uint16_t chainStar
   freeChain(chainStart);
 }
 
-std::uint16_t Fat12Volume::fat(std::uint16_t c, std::uint32_t copy) const {
-  const std::uint8_t* f = &img()[(fatStart_ + copy * fatSectors_) * kSector];
-  std::uint32_t at = c + c / 2;
-  std::uint16_t pair = static_cast<std::uint16_t>(f[at] | (f[at + 1] << 8));
-  return (c & 1) ? pair >> 4 : pair & 0x0FFF;
-}
-
 void Fat12Volume::setFat(std::uint16_t c, std::uint16_t value) {
+  ++generation_;
   std::uint32_t at = c + c / 2;
   for (std::uint32_t copy = 0; copy < 2; ++copy) {
     std::uint32_t base = (fatStart_ + copy * fatSectors_) * kSector;

@@ -121,7 +121,16 @@ class Fat12Volume {
   }
 
   // --- FAT ---
-  std::uint16_t fat(std::uint16_t c, std::uint32_t copy = 0) const;
+  // Inline: a file read follows its chain link by link.
+  std::uint16_t fat(std::uint16_t c, std::uint32_t copy = 0) const {
+    const std::uint8_t* f = img() + (fatStart_ + copy * fatSectors_) * kSector;
+    const std::uint32_t at = c + c / 2;
+    const auto pair = static_cast<std::uint16_t>(f[at] | (f[at + 1] << 8));
+    return (c & 1) ? pair >> 4 : pair & 0x0FFF;
+  }
+  // Changes whenever a chain may have changed (a FAT entry set, the image
+  // read anew): a place found in a chain before stays valid while it holds.
+  std::uint64_t generation() const { return generation_; }
   // Sets an entry in both FAT copies.
   void setFat(std::uint16_t c, std::uint16_t value);
   bool isDataCluster(std::uint16_t v) const { return v >= kFirstCluster && v <= lastCluster_; }
@@ -188,6 +197,7 @@ class Fat12Volume {
   std::uint32_t sectorsPerCluster_ = 1, clusterBytes_ = kSector, rootStart_ = 0, dataStart_ = 0, fatStart_ = 1,
                 fatSectors_ = 0;
   std::uint64_t imageBytes_ = 0;
+  std::uint64_t generation_ = 0;
 };
 
 

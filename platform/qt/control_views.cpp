@@ -469,6 +469,10 @@ class ListView : public ControlView {
     // A reset, and (never expected) rows out of step, build all rows.
     if (change.kind == ui::StringsChange::Reset || rows.count() != count) {
       rows.reset(count, [this](int i) { return rowText(i); }, [this](int i) { return rowIcon(i); });
+      // Laid out now, not at the view's next turn of the event loop: the
+      // paint that ends the handler shows the new rows with their scroll
+      // bar, and no later step pays for this one.
+      rows_.list()->doItemsLayout();
     }
   }
   void showContent(const ui::Change& change) override {

@@ -275,6 +275,29 @@ TEST_F(RendererTest, ManyChangedRowsCostTheViewAsManyRowOperations) {
   EXPECT_EQ(list->verticalScrollBar()->value(), items.Count() - form.Right.VisibleRows());
 }
 
+// Rows that come all at once (a Load) are laid out by the time the change
+// returns, before any event is processed: the paint that ends the handler
+// shows them with their scroll range and the list's whole interior, and
+// the user's next step does not pay for their layout.
+TEST_F(RendererTest, RowsLoadedAtOnceAreLaidOutBeforeTheHandlerEnds) {
+  auto& form = app.CreateForm<SampleForm>();
+  Renderer renderer(app);
+  form.setVisible(true);
+  auto* list = static_cast<QTableView*>(renderer.windowOf(form).widgetOf(form.Right));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&renderer.windowOf(form).widget()));
+  ui::TStrings loaded;
+  for (int i = 0; i < 500; ++i) loaded.Add("F" + std::to_string(i));
+  form.Right.Items().Assign(loaded);
+  const int range = list->verticalScrollBar()->maximum();
+  const QRect interior = list->viewport()->geometry();
+  EXPECT_GE(range, loaded.Count() - form.Right.VisibleRows());
+  EXPECT_EQ(interior.top(), list->frameWidth());
+  // A layout now finds nothing left to do.
+  list->doItemsLayout();
+  EXPECT_EQ(list->verticalScrollBar()->maximum(), range);
+  EXPECT_EQ(list->viewport()->geometry(), interior);
+}
+
 // A handler that holds a list (the builder's re-pack) leaves its widget
 // alone until the hold ends; then the widget shows the rows, the selected
 // row and the top row as the component holds them, built once.

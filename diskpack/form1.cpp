@@ -31,12 +31,14 @@ std::size_t namePartStart(const std::string& path) {
 
 // Whether a path's name part is name (itself a name part, without "\" or
 // ":"): the path ends with it, at its start or after a "\" or ":". Asked
-// of every row when a file is picked, so it looks at the path's end only.
+// of every row when a file is picked, so it looks at the path's end only,
+// and at the one character before it first: most rows' name parts differ
+// in length, which that tells without comparing the names.
 bool sameNamePart(const std::string& path, const std::string& name) {
   if (path.size() < name.size()) return false;
   const std::size_t start = path.size() - name.size();
-  if (path.compare(start, name.size(), name) != 0) return false;
-  return start == 0 || path[start - 1] == '\\' || path[start - 1] == ':';
+  if (start != 0 && path[start - 1] != '\\' && path[start - 1] != ':') return false;
+  return path.compare(start, name.size(), name) == 0;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -332,6 +333,26 @@ class CheckBoxView : public ControlView {
   ui::TCheckBox& box_;
 };
 
+// A font change of a QComboBox makes its popup list, to give it the font:
+// a frame, a list view and scrollers per combo while the window is built,
+// though most are never opened. While a combo has no popup yet this takes
+// the change from it and does the rest of what Qt does for it, a repaint
+// (its geometry is the control's own); the popup, made when it is first
+// needed, takes the combo's font as a popup of Qt's combo does.
+class PopupLessFontChange : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::FontChange) return false;
+    auto* combo = static_cast<QWidget*>(watched);
+    combo->update();
+    combo->updateGeometry();
+    return true;
+  }
+};
+
+// The popup frame of a combo once Qt has made it (its one child frame).
+QFrame* popupOf(const QComboBox& combo) { return combo.findChild<QFrame*>(QString(), Qt::FindDirectChildrenOnly); }
+
 class ComboView : public ControlView {
  public:
   ComboView(ui::TComboBox& combo, QWidget* parent) : ControlView(combo, new QComboBox(parent)), combo_(combo) {
@@ -361,6 +382,17 @@ class ComboView : public ControlView {
   void showLook() override {
     ControlView::showLook();
     applyStyle();
+  }
+  void showFont(const QFont& font) override {
+    auto* w = static_cast<QComboBox*>(widget());
+    if (popupOf(*w)) {
+      w->setFont(font);
+      return;
+    }
+    PopupLessFontChange filter;
+    w->installEventFilter(&filter);
+    w->setFont(font);
+    w->removeEventFilter(&filter);
   }
   void showContent(const ui::Change& change) override {
     auto* w = static_cast<QComboBox*>(widget());
@@ -684,7 +716,7 @@ void ControlView::showLook() {
   widget_->setPalette(palette);
   widget_->setBackgroundRole(backgroundRole());
   widget_->setAutoFillBackground(backgroundRole() == QPalette::Window);
-  widget_->setFont(qtFont(font));
+  showFont(qtFont(font));
 }
 
 QFont qtFont(const ui::TFont& font) {

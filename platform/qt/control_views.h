@@ -44,6 +44,8 @@ class ControlView {
  protected:
   virtual void showBounds();
   virtual void showLook();
+  // Gives the widget the control's font (showLook's last step).
+  virtual void showFont(const QFont& font) { widget_->setFont(font); }
   // Text, items, selection, scroll and value: just what the change names.
   virtual void showContent(const ui::Change& /*change*/) {}
   // The background colour role the control's Color paints.

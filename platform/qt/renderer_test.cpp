@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFrame>
 #include <QIcon>
 #include <QLabel>
 #include <QPersistentModelIndex>
@@ -19,6 +22,7 @@
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_look.h"
 #include "platform/qt/qt_test_support.h"
 
 namespace vqt {
@@ -435,6 +439,39 @@ TEST_F(RendererTest, EnterEscapeAndClosingTheWindowGoToTheForm) {
   EXPECT_FALSE(form.Visible());
   EXPECT_FALSE(window.widget().isVisible());
   EXPECT_TRUE(app.Terminated());
+}
+
+// A combo's popup list is made when the user first reaches the combo, not
+// while the window is built, and shows in the combo's font, also in one
+// the control took before and after that.
+TEST_F(RendererTest, AComboMakesItsPopupWhenFirstUsedInItsFont) {
+  auto& form = app.CreateForm<SampleForm>();
+  ui::TComboBox pick{&form, "Pick"};
+  pick.setBounds(200, 100, 120, 22);
+  pick.setStyle(ui::csDropDownList);
+  pick.Items().Add("first");
+  pick.Items().Add("second");
+  ui::TFont fixed;
+  fixed.Name = "Courier";
+  fixed.Height = 12;
+  pick.setFont(fixed);
+  Renderer renderer(app);
+  form.setVisible(true);
+  auto* combo = static_cast<QComboBox*>(renderer.windowOf(form).widgetOf(pick));
+  EXPECT_EQ(combo->findChild<QFrame*>(QString(), Qt::FindDirectChildrenOnly), nullptr);
+  EXPECT_EQ(combo->font().family(), kFixedFamily);
+  QTest::keyClick(combo, Qt::Key_F4);
+  ASSERT_TRUE(combo->view()->isVisible());
+  EXPECT_EQ(combo->view()->font(), combo->font());
+  EXPECT_EQ(combo->view()->window()->font(), combo->font());
+  combo->hidePopup();
+  ui::TFont sans;
+  sans.Name = "MS Sans Serif";
+  sans.Height = 11;
+  pick.setFont(sans);
+  EXPECT_EQ(combo->font().family(), kSansSerifFamily);
+  EXPECT_EQ(combo->font().pixelSize(), 10);
+  EXPECT_EQ(combo->view()->font(), combo->font());
 }
 
 }  // namespace

@@ -75,12 +75,17 @@ std::size_t sectionEnd(const std::vector<std::string>& lines, std::size_t start)
 
 std::optional<std::string> iniLookup(const std::string& text, const std::string& section,
                                      const std::string& key) {
-  auto lines = splitLines(text);
-  long start = findSection(lines, section);
+  return IniText(text).lookup(section, key);
+}
+
+IniText::IniText(const std::string& text) : lines_(splitLines(text)) {}
+
+std::optional<std::string> IniText::lookup(const std::string& section, const std::string& key) const {
+  long start = findSection(lines_, section);
   if (start < 0) return std::nullopt;
-  std::size_t end = sectionEnd(lines, static_cast<std::size_t>(start));
+  std::size_t end = sectionEnd(lines_, static_cast<std::size_t>(start));
   for (std::size_t i = static_cast<std::size_t>(start) + 1; i < end; ++i) {
-    auto e = entryOf(lines[i]);
+    auto e = entryOf(lines_[i]);
     if (e && sameText(e->key, trim(key))) return e->value;
   }
   return std::nullopt;

@@ -18,6 +18,18 @@ namespace win {
 std::optional<std::string> iniLookup(const std::string& text, const std::string& section,
                                      const std::string& key);
 
+// A profile's text split into its lines once, for many lookups in it (a
+// machine profile is read for dozens of keys at each start).
+class IniText {
+ public:
+  explicit IniText(const std::string& text);
+  // As iniLookup in the text.
+  std::optional<std::string> lookup(const std::string& section, const std::string& key) const;
+
+ private:
+  std::vector<std::string> lines_;
+};
+
 // The text with one entry set: the key's line is replaced; a missing key is
 // added at the end of its section (before the blank lines that close it); a
 // missing section is added at the end of the text. Every other line keeps its

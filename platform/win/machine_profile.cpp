@@ -52,8 +52,8 @@ std::string envOrEmpty(const char* name) {
 // A value of the profile without its comment: a ";" at its start or after a
 // blank or tab starts one; a ";" inside a value (a path may hold one) does
 // not. (The Windows INI files keep such text: this is the profile's rule.)
-std::optional<std::string> profileValue(const std::string& text, const std::string& section, const char* key) {
-  std::optional<std::string> value = iniLookup(text, section, key);
+std::optional<std::string> profileValue(const IniText& profile, const std::string& section, const char* key) {
+  std::optional<std::string> value = profile.lookup(section, key);
   if (value) {
     const std::string& v = *value;
     std::size_t end = 0;  // one past the value's last character that is not blank
@@ -211,7 +211,7 @@ void refreshSampleInstaller(MachineSetup& setup, const fs::path& installerHostPa
 // Kept out of line: inlined into its one caller in the installer, its
 // clean-ups and the caller's together take more room.
 [[gnu::noinline]] MachineSetup loadMachineProfile(const fs::path& profile, const DriveKinds& kinds) {
-  std::string text = readHostFile(profile.native());
+  const IniText text(readHostFile(profile.native()));
   const std::string profileDir = absoluteFolderOf(profile.native());
   auto get = [&](const std::string& section, const char* key) { return profileValue(text, section, key); };
   auto machineKey = [&](const char* key) { return profileValue(text, "Machine", key); };

@@ -101,6 +101,9 @@ void allocateRow(ProjectColumns c, const diskset::DiskFormat& format, int row, s
 std::vector<Measurement> measureRows(dos::Machine& machine, const ui::TStrings& paths) {
   std::vector<Measurement> rows;
   rows.reserve(static_cast<std::size_t>(paths.Count()));
+  // The rows are measured as one look at the files: the drives take what
+  // the host told them of changes once for all of them.
+  const dos::Machine::LookupHold hold(machine);
   for (int r = 0; r < paths.Count(); ++r) rows.push_back(measureFile(machine, paths[r]));
   return rows;
 }

@@ -158,6 +158,14 @@ class Drive {
   // meanwhile rather than making the drive's end wait for it.
   virtual void endWatching() {}
 
+  // Between holdLookups(true) and holdLookups(false) the drive's lookups of
+  // entries (stat) are one operation of its user (a Load measuring
+  // thousands of files): a drive that is told of the host's changes takes
+  // what it was told at the first of them rather than at each, and at the
+  // first lookup after the hold. Every other call inside the hold takes the
+  // changes as always, and the lookup after it too. Holds nest.
+  virtual void holdLookups(bool /*held*/) {}
+
   // The disk image behind the drive (the image drive itself, or the disk in
   // a floppy drive); nullptr for others. Setting a file's time goes through
   // it or through hostPathOf (platform/dos/fat12/file_time.h).

@@ -279,7 +279,10 @@ struct HostDrive::Impl {
                                  int dirFd = -1, const char* leaf = nullptr) const;
   // status: as for child, for the last component; folders on the way are
   // found without theirs where a watched listing knows them.
-  std::optional<HostEntry> find(const DrivePath& path, bool status = true) const;
+  // lookup: a lookup of an entry alone, which inside a hold of lookups
+  // takes the host's changes only when nothing took them since the hold
+  // began or since the last call that was not a lookup.
+  std::optional<HostEntry> find(const DrivePath& path, bool status = true, bool lookup = false) const;
   bool inside(const std::filesystem::path& p) const;
   DirEntry describe(const HostEntry& e, const DrivePath& path) const;
   static std::string key(const DrivePath& path);
@@ -301,6 +304,10 @@ struct HostDrive::Impl {
   mutable bool watching_ = false;
   bool watchingEnded_ = false;
   mutable unsigned checksByTime_ = 0;
+  // Open holds of lookups (holdLookups), and whether a lookup inside them
+  // took the host's changes with nothing but lookups since.
+  unsigned lookupHolds_ = 0;
+  mutable bool changesTakenInHold_ = false;
   // Whether the root's file system tells the host of all changes, so that
   // its listing is read once and watched (once watching began).
   mutable bool rootWatched_ = false;
@@ -604,12 +611,18 @@ std::optional<HostDrive::Impl::HostEntry> HostDrive::Impl::child(const std::stri
   return std::nullopt;
 }
 
-std::optional<HostDrive::Impl::HostEntry> HostDrive::Impl::find(const DrivePath& path, bool status) const {
+std::optional<HostDrive::Impl::HostEntry> HostDrive::Impl::find(const DrivePath& path, bool status,
+                                                                bool lookup) const {
   // A directory's status, taken when it was found a moment ago, checks its
   // kept listing (the root's is taken by the listing).
   std::optional<HostEntry> current;
-  // Once per lookup: what the host told of since the last.
-  takeChanges();
+  // Once per operation: what the host told of since the last. Inside a hold
+  // of lookups, once for them all; whatever else comes inside it (a change
+  // of the drive's own, told of by the host) is taken by the next lookup.
+  if (!(lookup && changesTakenInHold_)) {
+    takeChanges();
+    changesTakenInHold_ = lookup && lookupHolds_ > 0;
+  }
   for (const auto& component : path) {
     if ((current && !current->isDir) || !isValid83Name(component)) return std::nullopt;
     // A folder found without its status (as a watched listing tells it)
@@ -676,7 +689,7 @@ std::optional<DirEntry> HostDrive::Impl::stat(const DrivePath& path) {
     root.attr = faDirectory;
     return root;
   }
-  auto e = find(path);
+  auto e = find(path, true, true);
   if (!e) return std::nullopt;
   return describe(*e, path);
 }
@@ -775,6 +788,13 @@ std::optional<DirEntry> HostDrive::stat(const DrivePath& path) { return impl_->s
 fs::path HostDrive::hostPathOf(const DrivePath& path) { return impl_->hostPathOf(path); }
 void HostDrive::makeDir(const DrivePath& path) { impl_->makeDir(path); }
 void HostDrive::endWatching() { impl_->endWatching(); }
+void HostDrive::holdLookups(bool held) {
+  if (held) {
+    ++impl_->lookupHolds_;
+  } else if (impl_->lookupHolds_ > 0 && --impl_->lookupHolds_ == 0) {
+    impl_->changesTakenInHold_ = false;
+  }
+}
 void HostDrive::removeFile(const DrivePath& path) { impl_->removeFile(path); }
 void HostDrive::setAttr(const DrivePath& path, std::uint8_t attr) { impl_->setAttr(path, attr); }
 std::unique_ptr<DriveFile> HostDrive::open(const DrivePath& path, OpenAccess access) {

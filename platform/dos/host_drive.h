@@ -63,6 +63,7 @@ class HostDrive : public Drive {
   std::optional<DirEntry> stat(const DrivePath& path) override;
   void makeDir(const DrivePath& path) override;
   void endWatching() override;
+  void holdLookups(bool held) override;
   void removeFile(const DrivePath& path) override;
   void setAttr(const DrivePath& path, std::uint8_t attr) override;
   std::unique_ptr<DriveFile> open(const DrivePath& path, OpenAccess access) override;

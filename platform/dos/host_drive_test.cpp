@@ -155,6 +155,33 @@ TEST_F(HostDriveTest, ChangesBehindTheDrivesBackAreSeenAtTheNextLookup) {
   EXPECT_EQ(readWholeFile(machine, "C:\\SUB\\F9.TXT"), "other");
 }
 
+// Lookups held as one operation (a Load measuring its files) see the
+// changes of another program made during them at the first lookup after
+// the hold, nested holds at the end of the outer one; what the drive does
+// besides lookups inside a hold is told to its listings as always.
+TEST_F(HostDriveTest, HeldLookupsSeeAnothersChangesAtTheFirstLookupAfter) {
+  fs::create_directories(root() / "sub");
+  for (int i = 0; i < 40; ++i) hostWrite(root() / "sub" / ("f" + std::to_string(i) + ".txt"), std::to_string(i));
+  drive->create({"OWN.TXT"})->close();  // watching from here
+  {
+    const Machine::LookupHold hold(machine);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(machine.fileEntry("C:\\SUB\\F" + std::to_string(i) + ".TXT").size, std::to_string(i).size());
+    hostWrite(root() / "sub" / "came.txt", "came");
+    fs::remove(root() / "sub" / "f3.txt");
+    {
+      const Machine::LookupHold inner(machine);
+      EXPECT_TRUE(machine.fileExists("C:\\SUB\\F4.TXT"));
+    }
+    EXPECT_FALSE(machine.fileExists("C:\\SUB\\F3.TXT"));  // its status is taken, held or not
+    // A call besides lookups takes the changes: the lookups after it see them.
+    EXPECT_EQ(drive->list({"SUB"}).size(), 40u);
+    EXPECT_TRUE(machine.fileExists("C:\\SUB\\CAME.TXT"));
+    hostWrite(root() / "sub" / "later.txt", "later");
+  }
+  EXPECT_EQ(machine.fileEntry("C:\\SUB\\LATER.TXT").size, 5u);
+  EXPECT_EQ(readWholeFile(machine, "C:\\SUB\\LATER.TXT"), "later");
+}
+
 // The host's watches this process holds.
 int watchesHeld() {
   int n = 0;

@@ -290,6 +290,17 @@ Drive& Machine::drive(char letter) {
   return *it->second;
 }
 
+Machine::LookupHold::LookupHold(Machine& machine) {
+  for (const auto& [letter, drive] : machine.impl_->drives) {
+    drive->holdLookups(true);
+    drives_.push_back(drive);
+  }
+}
+
+Machine::LookupHold::~LookupHold() {
+  for (const auto& drive : drives_) drive->holdLookups(false);
+}
+
 bool Machine::hasDrive(char letter) const {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   return impl_->drives.count(letter) > 0;

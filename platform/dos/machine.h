@@ -174,6 +174,22 @@ class Machine {
   // without opening it: the errors of fileOpen for a missing file, and
   // kAccessDenied for a directory, the root or a device.
   DirEntry fileEntry(const std::string& name);
+  // While a hold lives, the machine's lookups of entries (fileEntry, and
+  // the queries that look an entry up) are one operation on every drive
+  // mounted when it began (Drive::holdLookups): a change by another program
+  // is seen by the first lookup after the hold, not necessarily by the
+  // lookups inside it. For many lookups in a row (a list of files
+  // measured), not for a hold kept across the user's steps.
+  class LookupHold {
+   public:
+    explicit LookupHold(Machine& machine);
+    ~LookupHold();
+    LookupHold(const LookupHold&) = delete;
+    LookupHold& operator=(const LookupHold&) = delete;
+
+   private:
+    std::vector<std::shared_ptr<Drive>> drives_;
+  };
   void deleteFile(const std::string& name);
   // Opens an existing file with an OpenMode (fmOpenRead | fmShareDenyWrite is
   // the 20h of the installer's copy). Sharing is enforced among the files the

@@ -10,7 +10,12 @@
 //             Target at 10,000 rows: <= 3x (moonshot 1.5x).
 //   add       picking one file in the file list (click to the end of the next
 //             paint) with 10,000 rows in the project, against the same with
-//             10 rows. Target <= 1.5x. Printed beside it, without a target:
+//             10 rows, medians of 15 alternating runs (the step takes well
+//             under a millisecond, so that a few runs move the ratio by a
+//             tenth). Target <= 1.5x (1.2x wanted: what is left is Qt's
+//             table re-placing every row of each list after the insert,
+//             the name check against every row, and the scroll's repaint).
+//             Printed beside it, without a target:
 //             bare_lists adding a row to its four lists at both sizes.
 //   scroll    one line down on MyScroll (to the next paint) at 1,000, 10,000
 //             and 100,000 rows, against bare_lists scrolling its four lists
@@ -218,7 +223,7 @@ struct Plan {
   int addSmall = 10, addLarge = 10000;
   std::vector<int> scrollRows{1000, 10000, 100000};
   int repackRows = 10000;
-  int runs = 5, stepRuns = 3, scrollSteps = 20;
+  int runs = 5, addRuns = 15, stepRuns = 3, scrollSteps = 20;
   bool judge = true;
 };
 
@@ -252,7 +257,7 @@ int runRoutes(const Plan& plan, const char* self, const std::string& folder) {
   }
   {
     std::vector<double> large, small;
-    for (int r = 0; r < plan.runs; ++r) {
+    for (int r = 0; r < plan.addRuns; ++r) {
       m.diskpack(plan.addLarge, "FileListBox1=0", plan.addLarge + 1);
       large.push_back(stepTimes(m.times(), "FileListBox1")[0]);
       m.diskpack(plan.addSmall, "FileListBox1=0", plan.addSmall + 1);
@@ -315,7 +320,7 @@ int main(int argc, char** argv) {
     plan.addLarge = 40;
     plan.scrollRows = {40};
     plan.repackRows = 40;
-    plan.runs = plan.stepRuns = 1;
+    plan.runs = plan.addRuns = plan.stepRuns = 1;
     plan.scrollSteps = 3;
     plan.judge = false;
   } else if (argc == 3 && std::string(argv[1]) == "--rows-max") {

@@ -14,7 +14,12 @@ int main(int argc, char** argv) {
   QWidget window;
   window.resize(width, height);
   window.show();
-  // Quit once the first show has been processed, as the programs' hooks do.
-  QTimer::singleShot(0, &app, &QApplication::quit);
+  // Quit once the first show has been processed and the window painted,
+  // as the programs' hooks do (they process the pending events, the
+  // window's first paint among them, before they quit).
+  QTimer::singleShot(0, &app, [] {
+    QCoreApplication::processEvents();
+    QCoreApplication::quit();
+  });
   return app.exec();
 }

@@ -86,7 +86,12 @@ int main(int argc, char** argv) {
     if (c.back() == "visible=0") w->hide();
   }
   window.show();
-  // Quit once the first show has been processed, as the programs' hooks do.
-  QTimer::singleShot(0, &app, &QApplication::quit);
+  // Quit once the first show has been processed and the window painted,
+  // as the programs' hooks do (they process the pending events, the
+  // window's first paint among them, before they quit).
+  QTimer::singleShot(0, &app, [] {
+    QCoreApplication::processEvents();
+    QCoreApplication::quit();
+  });
   return widgets > 0 && app.exec() == 0 ? 0 : 1;
 }

@@ -39,6 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using setup::testing::builtInstaller;
+using setup::testing::imageList;
+using setup::testing::imagesIn;
 using setup::testing::installFromImages;
 using setup::testing::InstallRun;
 using setup::testing::makeSparseFile;
@@ -50,21 +52,6 @@ using setup::testing::shellQuote;
 
 // mformat's -f figure for a format: its kilobytes.
 int mformatSize(const dos::Fat12Layout& l) { return static_cast<int>(l.imageBytes() / 1024); }
-
-std::vector<fs::path> imagesIn(const fs::path& folder) {
-  std::vector<fs::path> images;
-  if (!fs::is_directory(folder)) return images;
-  for (const auto& e : fs::directory_iterator(folder))
-    if (e.path().extension() == ".IMG") images.push_back(e.path());
-  std::sort(images.begin(), images.end());
-  return images;
-}
-
-std::string imageList(const std::vector<fs::path>& images) {
-  std::string text;
-  for (const fs::path& image : images) text += " " + shellQuote(image);
-  return text;
-}
 
 // Each image of the format's size, sound to fsck.fat and a FAT12 boot
 // sector to file(1).
@@ -136,15 +123,10 @@ TEST_P(FormatsRoadTest, SetsOfTheFormatAreSoundAndInstallByteForByte) {
     paths.push_back("C:\\PRODUCT\\" + lower(f.name));
     flags.push_back(f.installable ? "Y" : "N");
   }
-  auto text = [](const std::vector<std::string>& rows) {
-    std::string t;
-    for (const std::string& r : rows) t += r + "\r\n";
-    return t;
-  };
-  diskpack::ProjectHeader header{std::string("Product on ") + layout.name,
-                                 diskpack::kFloppyFormats[static_cast<std::size_t>(index)].text, index};
-  diskpack::saveProjectFiles(machine, diskpack::projectNames("C:\\DIST\\PRODUCT.DPK"),
-                             diskpack::projectFileText(header), text(paths), text(flags));
+  setup::testing::saveRoadProject(machine, "C:\\DIST\\PRODUCT.DPK",
+                                  {std::string("Product on ") + layout.name,
+                                   diskpack::kFloppyFormats[static_cast<std::size_t>(index)].text, index},
+                                  paths, flags);
 
   auto mkset = [&](const std::string& args) {
     return runCommand(std::string(MKSET_EXE) + " -q --profile " + shellQuote(tmp / "machine.ini") + " " + args);

@@ -3,6 +3,7 @@
 // files, the installer's user who changes disks at its prompts, sparse product files, a byte-for-byte compare of
 // host files, and the installer that travels on disk 1. Test code only.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "diskpack/form1.h"
+#include "diskpack/project_files.h"
 #include "install/install_form.h"
 #include "install/installer_start.h"
 #include "install/settings_block.h"
@@ -209,6 +211,36 @@ inline void runCopyBatch(dos::Machine& machine, const std::string& batchFile, in
   EXPECT_EQ(interpreter.runBatch(batchFile), 2);
   EXPECT_EQ(console.transcript.find("disk space"), std::string::npos) << console.transcript.substr(0, 4000);
   EXPECT_EQ(console.transcript.find("not found"), std::string::npos) << console.transcript.substr(0, 4000);
+}
+
+// The images a folder holds, DISK01.IMG ..., in order; none when it is not
+// there.
+inline std::vector<std::filesystem::path> imagesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> images;
+  if (!std::filesystem::is_directory(folder)) return images;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().extension() == ".IMG") images.push_back(e.path());
+  std::sort(images.begin(), images.end());
+  return images;
+}
+
+// The images as arguments of a shell command, each quoted, each after a space.
+inline std::string imageList(const std::vector<std::filesystem::path>& images) {
+  std::string text;
+  for (const std::filesystem::path& image : images) text += " " + shellQuote(image);
+  return text;
+}
+
+// Saves a project as the builder's Save writes it, its rows CR LF lines.
+inline void saveRoadProject(dos::Machine& machine, const std::string& dosPath, const diskpack::ProjectHeader& header,
+                            const std::vector<std::string>& paths, const std::vector<std::string>& flags) {
+  auto text = [](const std::vector<std::string>& rows) {
+    std::string t;
+    for (const std::string& r : rows) t += r + "\r\n";
+    return t;
+  };
+  diskpack::saveProjectFiles(machine, diskpack::projectNames(dosPath), diskpack::projectFileText(header), text(paths),
+                             text(flags));
 }
 
 // The names a floppy folder gives the images of a set of n disks.

@@ -58,6 +58,8 @@ using setup::testing::makeSparseFile;
 using setup::testing::openRoadMachine;
 using setup::testing::pressMkBatch;
 using setup::testing::sameBytes;
+using setup::testing::imageList;
+using setup::testing::imagesIn;
 
 namespace fs = std::filesystem;
 using vela::bench::ProjectShape;
@@ -97,21 +99,6 @@ std::vector<int> packedDisks(const std::vector<std::int64_t>& bytes) {
     disks.push_back(disk);
   }
   return disks;
-}
-
-// The images a folder holds, DISK01.IMG ..., in order.
-std::vector<fs::path> imagesIn(const fs::path& folder) {
-  std::vector<fs::path> images;
-  for (const auto& e : fs::directory_iterator(folder))
-    if (e.path().extension() == ".IMG") images.push_back(e.path());
-  std::sort(images.begin(), images.end());
-  return images;
-}
-
-std::string imageList(const std::vector<fs::path>& images) {
-  std::string text;
-  for (const fs::path& image : images) text += " " + shellQuote(image);
-  return text;
 }
 
 // Every image sound to fsck.fat, without repairs.
@@ -188,15 +175,9 @@ TEST_P(ShapesRoadTest, SetsOfTheShapeAreSoundVerifiedAndInstallByteForByte) {
     ui::TestClock clock;
     ui::TApplication app{machine, dialogs, clock};
     auto& form = app.CreateForm<diskpack::TForm1>(win);
-    auto text = [](const std::vector<std::string>& rows) {
-      std::string t;
-      for (const std::string& r : rows) t += r + "\r\n";
-      return t;
-    };
     diskpack::ProjectHeader header{std::string(shape.name) + ", seed " + std::to_string(seed),
                                    form.FlopFmtComb.Text(), form.FlopFmtComb.ItemIndex()};
-    diskpack::saveProjectFiles(machine, diskpack::projectNames("C:\\DIST\\PRODUCT.DPK"),
-                               diskpack::projectFileText(header), text(paths), text(flags));
+    setup::testing::saveRoadProject(machine, "C:\\DIST\\PRODUCT.DPK", header, paths, flags);
   }
 
   auto mkset = [&](const std::string& args) {

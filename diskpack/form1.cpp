@@ -10,6 +10,7 @@
 #include "diskpack/extension_rule.h"
 #include "diskpack/floppy_format.h"
 #include "diskpack/form1_layout.h"
+#include "diskpack/name_part_index.h"
 #include "diskpack/project_files.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/text_file.h"
@@ -22,24 +23,6 @@ namespace {
 constexpr std::size_t kMaxDirectory = 79;
 constexpr const char* kProjectFilter = "Diskpack Files (*.Dpk)|*.Dpk";
 constexpr const char* kBatchFilter = "Batch Files (*.Bat)|*.Bat";
-
-// Where the name part of a path starts: after the last "\" or ":".
-std::size_t namePartStart(const std::string& path) {
-  std::size_t cut = path.find_last_of("\\:");
-  return cut == std::string::npos ? 0 : cut + 1;
-}
-
-// Whether a path's name part is name (itself a name part, without "\" or
-// ":"): the path ends with it, at its start or after a "\" or ":". Asked
-// of every row when a file is picked, so it looks at the path's end only,
-// and at the one character before it first: most rows' name parts differ
-// in length, which that tells without comparing the names.
-bool sameNamePart(const std::string& path, const std::string& name) {
-  if (path.size() < name.size()) return false;
-  const std::size_t start = path.size() - name.size();
-  if (start != 0 && path[start - 1] != '\\' && path[start - 1] != ':') return false;
-  return path.compare(start, name.size(), name) == 0;
-}
 
 }  // namespace
 
@@ -164,12 +147,9 @@ void TForm1::FileListBox1Click(ui::TComponent*) {
   if (dir.empty() || dir.back() != '\\') dir += '\\';
   pickedPath_ = (dir + FileListBox1.Items()[picked]).substr(0, kMaxProjectName);
 
-  const std::string name = pickedPath_.substr(namePartStart(pickedPath_));
-  for (const std::string& row : FileNameBox.Items().items()) {
-    if (sameNamePart(row, name)) {
-      warn("A file with that name is already selected", "Same File");
-      return;
-    }
+  if (nameParts_.contains(FileNameBox.Items(), namePart(pickedPath_))) {
+    warn("A file with that name is already selected", "Same File");
+    return;
   }
 
   // Measured before the row is made, so that a file that cannot be measured
@@ -182,6 +162,7 @@ void TForm1::FileListBox1Click(ui::TComponent*) {
   if (!m.blocks) std::rethrow_exception(m.error);
 
   int row = FileNameBox.Items().Add(pickedPath_);
+  nameParts_.appended(FileNameBox.Items(), row);
   FileNameBox.setItemIndex(row);
   InstYNBox.Items().Add("N");
   InstYNBox.setItemIndex(row);
@@ -274,6 +255,10 @@ void TForm1::ArrangeItemClick(ui::TComponent*) {
 }
 
 void TForm1::packAndShow(const std::vector<Measurement>& measured) {
+  // Every change of the paths other than one picked file (Load, delete,
+  // drag, arrange) ends in a re-pack, just after a pass over the rows: the
+  // name index is built while they are at hand, not at the next file picked.
+  nameParts_.rebuild(FileNameBox.Items());
   std::string diskCount = NoDiskBox.Text();
   ui::TStrings& disks = DiskNoBox.Items();
   RepackOutcome outcome;

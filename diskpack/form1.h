@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "diskpack/allocation.h"
+#include "diskpack/name_part_index.h"
 #include "platform/ui/ui.h"
 #include "platform/win/win_system.h"
 
@@ -185,6 +186,7 @@ class TForm1 : public ui::TForm {
   std::string batchFileDir_;
   bool dragging_ = false;
   std::int16_t dragRow_ = 0;
+  NamePartIndex nameParts_;  // the name parts of FileNameBox's rows, for the same-name check
 };
 
 }  // namespace diskpack

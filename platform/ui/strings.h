@@ -8,6 +8,7 @@
 // selection down; deleting or replacing the selected row leaves no row
 // selected, as the list controls do) and its renderer is told.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -91,11 +92,17 @@ class TStrings {
   // EFOpenError ("Cannot open file %s"), raised before the items change.
   void LoadFromFile(dos::Machine& machine, const std::string& fileName);
 
+  // Moves on at every change of the items (each call above that changes
+  // them, and only those), so that what is derived from the rows can tell
+  // whether it is still in step with them.
+  std::uint64_t Revision() const { return revision_; }
+
   // The owner's hook; called after every change.
   void setChangeHook(std::function<void(const StringsChange&)> hook) { hook_ = std::move(hook); }
 
  private:
   void notify(StringsChange change) {
+    ++revision_;
     if (hook_) hook_(change);
   }
   int sortedPlace(const std::string& text) const;
@@ -103,6 +110,7 @@ class TStrings {
 
   std::vector<std::string> items_;
   bool sorted_ = false;
+  std::uint64_t revision_ = 0;
   std::function<void(const StringsChange&)> hook_;
 };
 

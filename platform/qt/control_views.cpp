@@ -88,7 +88,9 @@ class LabelView : public ControlView {
     widget()->setAutoFillBackground(!label_.Transparent());
     auto* w = static_cast<QLabel*>(widget());
     w->setText(q(label_.Caption()));
-    w->setWordWrap(label_.WordWrap());
+    // (QLabel forgets its measured size on every setWordWrap, even to the
+    // same value: an auto-size label shown again would measure anew.)
+    if (w->wordWrap() != label_.WordWrap()) w->setWordWrap(label_.WordWrap());
     Qt::Alignment align = Qt::AlignTop;
     align |= label_.Alignment() == ui::taCenter ? Qt::AlignHCenter
              : label_.Alignment() == ui::taRightJustify ? Qt::AlignRight

@@ -33,16 +33,18 @@ MouseInput inputOf(QMouseEvent* event) {
 }  // namespace
 
 ComponentList::ComponentList(QTableView* list) : list_(list), rows_(list) {
+  // The headers are hidden before the rows come: the list then lays out
+  // its new column without measuring a header it never shows.
+  list_->horizontalHeader()->hide();
+  QHeaderView* rowsHeader = list_->verticalHeader();
+  rowsHeader->hide();
   list_->setModel(rows_.model());
   // One column as wide as the list, rows of rowHeight_ pixels, no headers,
   // no grid, lines not wrapped: a list widget's look. A row's text is
   // clipped, not shortened.
   list_->setShowGrid(false);
   list_->setWordWrap(false);
-  list_->horizontalHeader()->hide();
   list_->horizontalHeader()->setStretchLastSection(true);
-  QHeaderView* rowsHeader = list_->verticalHeader();
-  rowsHeader->hide();
   rowsHeader->setMinimumSectionSize(1);
   rowsHeader->setDefaultSectionSize(rowHeight_);
   list_->setTextElideMode(Qt::ElideNone);

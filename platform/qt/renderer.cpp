@@ -42,7 +42,14 @@ FormWindow::FormWindow(ui::TForm& form, ViewMaker makeView) : form_(form), windo
       case ui::Aspect::Text: window_->setWindowTitle(QString::fromLatin1(form_.Caption().c_str())); break;
       case ui::Aspect::Look:
         showLook();
-        for (auto& view : views_) view->refresh({ui::Aspect::Look});
+        // The form shown or hidden, enabled or disabled changes no
+        // control's look: the views show theirs again only when what they
+        // take from the form changed (showing the window would otherwise
+        // set up every control a second time).
+        if (const ControlsLook look = controlsLook(); look != shownControlsLook_) {
+          shownControlsLook_ = look;
+          for (auto& view : views_) view->refresh({ui::Aspect::Look});
+        }
         followVisible();
         break;
       default: break;
@@ -112,6 +119,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     views_[i]->setRightEdgeCovered(covered);
   }
+  shownControlsLook_ = controlsLook();
   for (auto& view : views_) {
     view->refreshAll();
     view->watchWith(this);
@@ -178,6 +186,10 @@ void FormWindow::showFrame() {
     w.setFixedSize(size);
   }
   if (wasVisible && !w.isVisible()) w.show();
+}
+
+FormWindow::ControlsLook FormWindow::controlsLook() const {
+  return {form_.Font(), form_.Color(), form_.ShowHint()};
 }
 
 void FormWindow::showLook() {

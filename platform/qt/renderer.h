@@ -66,11 +66,23 @@ class FormWindow : public QObject {
   // The window's own events; true when taken.
   bool keyPress(QKeyEvent* event);
 
+  // What of the form the controls' looks take: its font and colour (which
+  // controls may share) and whether hints show.
+  struct ControlsLook {
+    ui::TFont font;
+    ui::TColor color;
+    bool showHint;
+    bool operator==(const ControlsLook&) const = default;
+  };
+  ControlsLook controlsLook() const;
+
   ui::TForm& form_;
   std::unique_ptr<QWidget> window_;
   std::vector<std::unique_ptr<ControlView>> views_;
   int observer_ = 0;
   bool placed_ = false;
+  // The form's look as the controls' views last showed it.
+  ControlsLook shownControlsLook_{};
 };
 
 class Renderer {

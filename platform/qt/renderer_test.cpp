@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -439,6 +440,39 @@ TEST_F(RendererTest, EnterEscapeAndClosingTheWindowGoToTheForm) {
   EXPECT_FALSE(form.Visible());
   EXPECT_FALSE(window.widget().isVisible());
   EXPECT_TRUE(app.Terminated());
+}
+
+// What a control takes from its form reaches its widget once the window is
+// shown, whatever else of the form changed with it; hiding and showing the
+// window again leaves the controls as they were.
+TEST_F(RendererTest, TheFormsHintsAndFontReachItsControlsAfterTheWindowShows) {
+  auto& form = app.CreateForm<SampleForm>();
+  form.Go.setHint("Starts it");
+  Renderer renderer(app);
+  form.setVisible(true);
+  QWidget* go = renderer.windowOf(form).widgetOf(form.Go);
+  ui::TFont fixed;
+  fixed.Name = "Courier";
+  fixed.Height = 12;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* toolTip;
+    const char* family;
+  };
+  const Case cases[] = {
+      {"hints on", [&] { form.setShowHint(true); }, "Starts it", kSansSerifFamily},
+      {"hidden and shown", [&] { form.setVisible(false); form.setVisible(true); }, "Starts it", kSansSerifFamily},
+      {"fixed font", [&] { form.setFont(fixed); }, "Starts it", kFixedFamily},
+      {"disabled and enabled", [&] { form.setEnabled(false); form.setEnabled(true); }, "Starts it", kFixedFamily},
+      {"hints off", [&] { form.setShowHint(false); }, "", kFixedFamily},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    EXPECT_EQ(go->toolTip(), QString::fromLatin1(c.toolTip)) << c.what;
+    EXPECT_EQ(go->font().family(), QString::fromLatin1(c.family)) << c.what;
+    EXPECT_TRUE(go->isVisible()) << c.what;
+  }
 }
 
 // A combo's popup list is made when the user first reaches the combo, not

@@ -12,9 +12,9 @@
 //             paint) with 10,000 rows in the project, against the same with
 //             10 rows, medians of 15 alternating runs (the step takes well
 //             under a millisecond, so that a few runs move the ratio by a
-//             tenth). Target <= 1.5x (1.2x wanted: what is left is Qt's
-//             table re-placing every row of each list after the insert,
-//             the name check against every row, and the scroll's repaint).
+//             tenth). Target <= 1.2x (what is left is Qt's table
+//             re-placing every row of each list after the insert and the
+//             scroll's repaint; the name check asks a per-row hash array).
 //             Printed beside it, without a target:
 //             bare_lists adding a row to its four lists at both sizes.
 //   scroll    one line down on MyScroll (to the next paint) at 1,000, 10,000
@@ -264,7 +264,7 @@ int runRoutes(const Plan& plan, const char* self, const std::string& folder) {
       small.push_back(stepTimes(m.times(), "FileListBox1")[0]);
     }
     verdict.report("add a file at " + std::to_string(plan.addLarge) + " vs " + std::to_string(plan.addSmall) + " rows",
-                   median(large), median(small), target(1.5), "ms");
+                   median(large), median(small), target(1.2), "ms");
     // For comparison only: four bare QListWidgets doing the same, where Qt
     // lays every row of a list out again after an insert.
     std::vector<double> qtLarge, qtSmall;

@@ -47,10 +47,7 @@ constexpr const diskset::DiskFormat& floppyFormat(int index) {
 }
 
 // The file system's layout of table entry `index`; 1.44M outside 0..4.
-constexpr const dos::Fat12Layout& floppyLayout(int index) {
-  return index >= 0 && index < static_cast<int>(dos::kFloppyLayouts.size()) ? *dos::kFloppyLayouts[index]
-                                                                            : dos::kFloppy144;
-}
+constexpr const dos::Fat12Layout& floppyLayout(int index) { return *floppyFormat(index).layout; }
 
 // The table entry of the format of that name ("360K" ... "2.88M", case
 // ignored), or -1 for a name of none. The table lies in the order of the

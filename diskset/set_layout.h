@@ -21,6 +21,7 @@ struct DiskFormat {
   std::int32_t dataClusters;  // clusters for file data
   std::int32_t clusterBytes;
   std::int32_t rootEntries;   // root-directory entries, the volume label's among them
+  const dos::Fat12Layout* layout;  // the file system's layout, which the disk's image has
 
   // Files the root holds beside the volume label.
   constexpr std::int32_t rootFiles() const { return rootEntries - 1; }
@@ -34,7 +35,7 @@ struct DiskFormat {
 // What a disk of a floppy format holds, as its file system lays it out.
 constexpr DiskFormat diskFormatOf(const dos::Fat12Layout& l) {
   return DiskFormat{l.name, l.clusterCount(), static_cast<std::int32_t>(l.clusterBytes()),
-                    static_cast<std::int32_t>(l.rootEntries)};
+                    static_cast<std::int32_t>(l.rootEntries), &l};
 }
 
 // The formats a set is written for, in the order of the builder's format

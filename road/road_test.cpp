@@ -37,13 +37,9 @@ using setup::testing::makeSparseFile;
 using setup::testing::runCommand;
 using setup::testing::openRoadMachine;
 using setup::testing::pressMkBatch;
+using setup::testing::readHostFile;
 using setup::testing::pickFiles;
 using setup::testing::sameBytes;
-
-std::string hostBytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(RoadTest, SampleProductGoesFromBuilderThroughFloppyImagesIntoTheInstalledFolder) {
   dos::TempFolder tmp;
@@ -121,9 +117,9 @@ TEST(RoadTest, SampleProductGoesFromBuilderThroughFloppyImagesIntoTheInstalledFo
     return p;
   };
   for (const char* name : {"VIEWER.EXE", "README.TXT", "DATA1.DAT", "DATA2.DAT"})
-    EXPECT_EQ(hostBytes(hostOf(dest + "\\" + name)), hostBytes(sample / name)) << name;
+    EXPECT_EQ(readHostFile(hostOf(dest + "\\" + name)), readHostFile(sample / name)) << name;
   for (const char* name : {"LOGO.BMP", "STARS.SCR"})
-    EXPECT_EQ(hostBytes(hostOf(setup.windowsDir + "\\" + name)), hostBytes(sample / name)) << name;
+    EXPECT_EQ(readHostFile(hostOf(setup.windowsDir + "\\" + name)), readHostFile(sample / name)) << name;
   EXPECT_FALSE(machine.fileExists(dest + "\\INSTALL.EXE"));
 
   // The program group with an item for the installable file, the wallpaper

@@ -7,7 +7,7 @@
 #include "platform/qt/desktop_starter.h"
 #include "platform/qt/focus_caret.h"
 #include "platform/qt/overlapping_lists.h"
-#include "platform/qt/program_arguments.h"
+#include "programs/program_arguments.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/renderer.h"
@@ -21,7 +21,7 @@
 #endif
 
 int main(int argc, char** argv) {
-  if (const auto answered = vqt::answerArguments(
+  if (const auto answered = programs::answerArguments(
           argc, argv, "diskpack", "Diskpack: the window in which a product's files are packed onto floppy disks.",
           "diskpack(1)"))
     return *answered;

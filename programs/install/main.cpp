@@ -8,10 +8,10 @@
 #include "install/settings_block.h"
 #include "platform/progman/program_manager.h"
 #include "platform/qt/desktop_program.h"
-#include "platform/qt/program_arguments.h"
+#include "programs/program_arguments.h"
 
 int main(int argc, char** argv) {
-  if (const auto answered = vqt::answerArguments(
+  if (const auto answered = programs::answerArguments(
           argc, argv, "install",
           "Vela Install: the window that installs the product of the disk set in drive A:.", "diskpack(1)"))
     return *answered;

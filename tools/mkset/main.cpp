@@ -11,6 +11,7 @@
 
 #include "diskpack/floppy_format.h"
 #include "platform/dos/dos_error.h"
+#include "platform/dos/fat12/fat12_layout.h"
 #include "platform/setup/standard_machine.h"
 #include "tools/common/command_line.h"
 #include "tools/common/tool_support.h"
@@ -200,7 +201,7 @@ int run(const tools::CommandLine& line) {
   if (const std::optional<std::string> name = line.value("--format")) {
     format = diskpack::formatIndexNamed(*name);
     if (*format < 0)
-      throw tools::UsageError("--format " + *name + ": no floppy format; one of 360K, 1.2M, 720K, 1.44M, 2.88M");
+      throw tools::UsageError("--format " + *name + ": no floppy format; one of " + dos::floppyLayoutNames());
   }
   if (line.has("--verify")) {
     if (line.has("--no-installer")) throw tools::UsageError("--verify takes no --no-installer");

@@ -48,7 +48,7 @@ void checkDisk(dos::Machine& machine, const diskpack::BatchProject& project, con
   std::error_code ec;
   const std::uintmax_t bytes = std::filesystem::file_size(who, ec);
   // The file system's layout of the format the project was packed for.
-  const dos::Fat12Layout& format = *dos::floppyLayoutNamed(project.format->name);
+  const dos::Fat12Layout& format = *project.format->layout;
   if (!ec && bytes != format.imageBytes()) {
     fault("is " + std::to_string(bytes) + " bytes long; a " + format.name + " disk image has " +
           std::to_string(format.imageBytes()));

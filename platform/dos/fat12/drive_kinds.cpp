@@ -17,7 +17,7 @@ std::map<std::string, DriveFactory> floppyDriveKinds() {
       format = floppyLayoutNamed(*named);
       if (!format)
         throwMachineError({"Format=", *named, " in ", section.profile,
-                           " is not a floppy format: 360K, 1.2M, 720K, 1.44M or 2.88M"});
+                           " is not a floppy format: " + floppyLayoutNames(" or ")});
     }
     auto drive = std::make_shared<FloppyDrive>(hostPath, *format);
     auto images = drive->images();

@@ -34,7 +34,7 @@ const Fat12Layout& layoutOfImage(SectorDevice& device, const SectorDevice::Stamp
   if (b[510] != 0x55 || b[511] != 0xAA) damaged(host, "its boot sector has no 55AAh signature");
   if (b[0] != 0xEB && b[0] != 0xE9) damaged(host, "its boot sector does not start with a jump");
   const Fat12Layout* layout = layoutOfBpb(b);
-  if (!layout) damaged(host, "its boot sector describes none of the disks 360K, 1.2M, 720K, 1.44M, 2.88M");
+  if (!layout) damaged(host, "its boot sector describes none of the disks " + floppyLayoutNames());
   if (size != layout->imageBytes())
     damaged(host, "its size is " + std::to_string(st.size) + " bytes, a " + layout->name + " image has " +
                       std::to_string(layout->imageBytes()));

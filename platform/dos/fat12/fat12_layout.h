@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace dos {
@@ -77,6 +78,17 @@ constexpr const Fat12Layout* floppyLayoutNamed(std::string_view name) {
     if (same) return l;
   }
   return nullptr;
+}
+
+// The formats' names in table order, for messages that list them: joined
+// by ", ", the last one by lastJoin ("360K, 1.2M, 720K, 1.44M or 2.88M").
+inline std::string floppyLayoutNames(const char* lastJoin = ", ") {
+  std::string names;
+  for (std::size_t i = 0; i < kFloppyLayouts.size(); ++i) {
+    if (i > 0) names += i + 1 == kFloppyLayouts.size() ? lastJoin : ", ";
+    names += kFloppyLayouts[i]->name;
+  }
+  return names;
 }
 
 static_assert(kFloppy360.clusterCount() == 354 && kFloppy720.clusterCount() == 713 &&

@@ -3,17 +3,16 @@
 // them. Asked --help or --version from a terminal, a program answers on
 // standard output and exits 0 without opening a window; any other argument
 // is refused with exit status 2 rather than silently ignored, so that a
-// script that passes one learns of it.
+// script that passes one learns of it. The version line and the statuses
+// are the command-line tools' own.
 
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
-#ifndef VELA_VERSION
-#error "VELA_VERSION names the release"
-#endif
+#include "tools/common/tool_support.h"
 
-namespace vqt {
+namespace programs {
 
 // nullopt: no arguments, open the window. Otherwise the exit status, the
 // answer or the refusal printed. summary: one line saying what the window
@@ -27,14 +26,11 @@ inline std::optional<int> answerArguments(int argc, char** argv, const char* pro
                 "$VELA_MACHINE, else $XDG_DATA_HOME/vela/machine.ini (~/.local/share/vela/...).\n"
                 "See %s.\n\n  --help, --version\n",
                 program, summary, manual);
-    return 0;
+    return tools::kExitDone;
   }
-  if (argc == 2 && std::strcmp(arg, "--version") == 0) {
-    std::printf("%s (Vela Diskpack) %s\n", program, VELA_VERSION);
-    return 0;
-  }
+  if (argc == 2 && std::strcmp(arg, "--version") == 0) return tools::printVersion(program);
   std::fprintf(stderr, "%s: takes no arguments, not '%s' (see %s --help)\n", program, arg, program);
-  return 2;
+  return tools::kExitUsage;
 }
 
-}  // namespace vqt
+}  // namespace programs

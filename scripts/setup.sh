@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev libzstd-dev fonts-dejavu-core libssl-dev
-  xvfb xauth mtools dosfstools desktop-file-utils strace
+  xvfb xauth mtools dosfstools file desktop-file-utils strace
   mandoc appstream lintian
   clang libclang-rt-14-dev
 )

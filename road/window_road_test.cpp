@@ -11,7 +11,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTableView>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -53,7 +52,7 @@ ShownBuilder showBuilderPicking(TestDesktop& desk, win::WinSystem& win, int coun
   FormWindow& window = desk.renderer->windowOf(builder);
   builder.setVisible(true);
   builder.DirectoryListBox1.setDirectory("C:\\PROD");
-  auto* files = static_cast<QTableView*>(window.widgetOf(builder.FileListBox1));
+  auto* files = vqt::RowsList::of(window.widgetOf(builder.FileListBox1));
   QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, rowPoint(0));
   for (int i = 1; i < count; ++i) QTest::keyClick(files, Qt::Key_Down);
   return {builder, window};

@@ -1,6 +1,5 @@
 #include "platform/qt/control_views.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -12,7 +11,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QTableView>
 
 #include "platform/qt/list_icons.h"
 #include "platform/qt/popup_menus.h"
@@ -422,10 +420,9 @@ class ComboView : public ControlView {
 class ListView : public ControlView {
  public:
   ListView(ui::TListBox& list, QWidget* parent)
-      : ControlView(list, new QTableView(parent)), list_(list), rows_(static_cast<QTableView*>(widget())) {
-    QTableView* w = rows_.list();
+      : ControlView(list, new RowsList(parent)), list_(list), rows_(static_cast<RowsList*>(widget())) {
+    RowsList* w = rows_.list();
     w->setObjectName(q(list.Name()));
-    w->setIconSize(QSize(14, 14));
     // The list widget changes nothing by itself; after each input it shows
     // where the component's selection and top row went.
     rows_.onPress = [this](const MouseInput& in) {
@@ -503,10 +500,6 @@ class ListView : public ControlView {
     // A reset, and (never expected) rows out of step, build all rows.
     if (change.kind == ui::StringsChange::Reset || rows.count() != count) {
       rows.reset(count, [this](int i) { return rowText(i); }, [this](int i) { return rowIcon(i); });
-      // Laid out now, not at the view's next turn of the event loop: the
-      // paint that ends the handler shows the new rows with their scroll
-      // bar, and no later step pays for this one.
-      rows_.list()->doItemsLayout();
     }
   }
   void showContent(const ui::Change& change) override {

@@ -4,7 +4,8 @@
 #include <QEvent>
 #include <QFrame>
 #include <QListWidget>
-#include <QTableView>
+
+#include "platform/qt/widgets.h"
 
 namespace vqt {
 
@@ -19,12 +20,12 @@ bool FocusCaret::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::Paint) return false;
   // The list itself (focus) or its viewport (painted after every change):
-  // the components' lists (tables of one column) and the dialogs' lists.
-  auto listOf = [](QObject* o) -> QAbstractItemView* {
-    if (auto* table = qobject_cast<QTableView*>(o)) return table;
+  // the components' lists and the dialogs' lists.
+  auto listOf = [](QObject* o) -> QAbstractScrollArea* {
+    if (RowsList* rows = RowsList::of(o)) return rows;
     return qobject_cast<QListWidget*>(o);
   };
-  QAbstractItemView* list = listOf(watched);
+  QAbstractScrollArea* list = listOf(watched);
   if (!list && watched->parent()) list = listOf(watched->parent());
   if (!list || (watched != list && watched != list->viewport())) return false;
   if (list->hasFocus()) {
@@ -35,7 +36,7 @@ bool FocusCaret::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-void FocusCaret::place(QAbstractItemView& list) {
+void FocusCaret::place(QAbstractScrollArea& list) {
   QWidget* viewport = list.viewport();
   if (!frame_ || frame_->parent() != viewport) {
     delete frame_;
@@ -44,15 +45,18 @@ void FocusCaret::place(QAbstractItemView& list) {
     frame_->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   // The selected row, else the first; an empty list shows the first row's
-  // place (its rows are 16 pixels tall).
-  const int row = std::max(0, list.currentIndex().row());
-  QRect rect = row < list.model()->rowCount() ? list.visualRect(list.model()->index(row, 0)) : QRect(0, 0, 0, 16);
-  rect.setLeft(0);
-  // As wide as the rows, which may run on beyond the viewport (under the
-  // neighbour of a column that hides its scroll bar there).
-  int width = viewport->width();
-  if (auto* table = qobject_cast<QTableView*>(&list)) width = std::max(width, table->columnWidth(0));
-  rect.setWidth(width);
+  // place. As wide as the rows, which may run on beyond the viewport (under
+  // the neighbour of a column that hides its scroll bar there).
+  QRect rect;
+  if (RowsList* rows = RowsList::of(&list)) {
+    rect = rows->rowRect(std::max(0, rows->currentRow()));
+  } else {
+    auto& dialogList = static_cast<QListWidget&>(list);
+    const int row = std::max(0, dialogList.currentRow());
+    rect = row < dialogList.count() ? dialogList.visualItemRect(dialogList.item(row)) : QRect(0, 0, 0, 16);
+    rect.setLeft(0);
+    rect.setWidth(viewport->width());
+  }
   frame_->setGeometry(rect);
   frame_->show();
 }

@@ -10,7 +10,7 @@
 #include <QPointer>
 
 class QFrame;
-class QAbstractItemView;
+class QAbstractScrollArea;
 
 namespace vqt {
 
@@ -24,7 +24,7 @@ class FocusCaret : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void place(QAbstractItemView& list);
+  void place(QAbstractScrollArea& list);
   QPointer<QFrame> frame_;
 };
 

@@ -6,29 +6,36 @@
 // the widget; only a reset says "all".
 // A row out of range changes nothing, so that the view can tell rows out of
 // step by their count and build them again.
-// The rows are held as plain values, not as an item object per row: a Load
-// of 10,000 rows into four lists would otherwise allocate and free tens of
-// thousands of items. The model is a small item model of our own with no
-// signals or slots of its own (no meta-object to carry), shared by both
-// programs.
+// The rows are held as plain values, not as an item object per row, and
+// not behind an item model: a Load of 10,000 rows into four lists would
+// otherwise allocate and free tens of thousands of items, and each list
+// would carry a model, a selection model and their signals from the start.
 
 #include <QIcon>
 #include <QList>
 #include <QString>
-#include <memory>
-
-class QAbstractItemModel;
-class QObject;
+#include <functional>
 
 namespace vqt {
 
 class ListRows {
  public:
-  // The model is owned by parent.
-  explicit ListRows(QObject* parent);
-  QAbstractItemModel* model() const;
+  // One row as the list holds it. A row without an icon holds none, not a
+  // null one: a null icon held would still make room for one before the
+  // text.
+  struct Row {
+    QString text;
+    QIcon icon;
+    bool hasIcon = false;
+  };
 
-  int count() const;
+  // Told after each change: its kind and its row (a move: from `row` to
+  // `to`; otherwise `to` is `row`, and a reset names row 0).
+  enum class Change { Inserted, Replaced, Removed, Moved, Reset };
+  std::function<void(Change kind, int row, int to)> changed;
+
+  int count() const { return static_cast<int>(rows_.size()); }
+  const Row& at(int row) const { return rows_[row]; }
   // A row is a text and an icon (nullptr: none); a list has icons on all
   // its rows or on none. row may be count() (a new last row).
   void insert(int row, const QString& text, const QIcon* icon);
@@ -46,25 +53,18 @@ class ListRows {
     // them then moves none of the rows already there.
     rows.reserve(count + count / 2);
     for (int i = 0; i < count; ++i) rows.append(rowOf(text(i), icon(i)));
-    resetTo(std::move(rows));
+    rows_ = std::move(rows);
+    tell(Change::Reset, 0, 0);
   }
 
-  // One row as the model holds it. A row without an icon holds none, not a
-  // null one: a null icon held would still make room for one before the
-  // text.
-  struct Row {
-    QString text;
-    QIcon icon;
-    bool hasIcon = false;
-  };
-
  private:
-  class Model;
   static Row rowOf(const QString& text, const QIcon* icon) {
     return icon ? Row{text, *icon, true} : Row{text, QIcon(), false};
   }
-  void resetTo(QList<Row>&& rows);
-  Model* model_;
+  void tell(Change kind, int row, int to) {
+    if (changed) changed(kind, row, to);
+  }
+  QList<Row> rows_;
 };
 
 }  // namespace vqt

@@ -1,13 +1,11 @@
 #include "platform/qt/overlapping_lists.h"
 
-#include <QAbstractItemView>
-#include <QHeaderView>
 #include <QProxyStyle>
 #include <QScrollBar>
-#include <QTableView>
 #include <QWidget>
 
 #include "platform/qt/control_views.h"
+#include "platform/qt/widgets.h"
 
 namespace vqt {
 
@@ -29,7 +27,7 @@ class ScrollBarWidth : public QProxyStyle {
 
 void letOverlappingListsScroll(QWidget& form) {
   for (QObject* child : form.children()) {
-    auto* list = qobject_cast<QAbstractItemView*>(child);
+    RowsList* list = RowsList::of(child);
     // The form window turns off the scroll bar of a list whose strip a sibling covers.
     if (!list || list->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) continue;
     auto* style = new ScrollBarWidth(kCoveredRightEdge - list->frameWidth());
@@ -39,13 +37,7 @@ void letOverlappingListsScroll(QWidget& form) {
     // The rows keep their width and run on under the bar, so that the focus
     // rectangle of the current row (and FocusCaret's) ends under the
     // neighbour as before.
-    if (auto* table = qobject_cast<QTableView*>(list)) {
-      // (The default size, as a new model of rows builds its column anew.)
-      QHeaderView* columns = table->horizontalHeader();
-      columns->setStretchLastSection(false);
-      columns->setDefaultSectionSize(list->width() - 2 * list->frameWidth());
-      if (columns->count() > 0) columns->resizeSection(0, columns->defaultSectionSize());
-    }
+    list->setRowWidth(list->width() - 2 * list->frameWidth());
   }
 }
 

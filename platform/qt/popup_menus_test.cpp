@@ -9,7 +9,6 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTableView>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -110,7 +109,7 @@ class PopupMenuTest : public ::testing::Test {
     window->widget().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window->widget()));
   }
-  QTableView* view(ui::TListBox& list) { return static_cast<QTableView*>(window->widgetOf(list)); }
+  RowsList* view(ui::TListBox& list) { return RowsList::of(window->widgetOf(list)); }
   // Every list and its widget still show row 2 selected, at the top.
   void expectSelectionKept() {
     for (ui::TListBox* list : form.lists()) {
@@ -164,7 +163,7 @@ TEST_F(PopupMenuTest, ARightClickOnAnyOfTheListsShowsTheMenuAndChoosingRunsTheEn
 }
 
 TEST_F(PopupMenuTest, TheMenuKeyAndShiftF10ShowItAtTheSelectedRowAndAnEntryOfASubmenuIsChosen) {
-  QTableView* list = view(form.FileSizeBox);
+  RowsList* list = view(form.FileSizeBox);
   list->setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(list->hasFocus());
   for (bool shiftF10 : {false, true}) {

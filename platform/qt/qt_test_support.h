@@ -4,11 +4,9 @@
 // to answer the modal dialog or the popup menu that a call is about to open.
 // Test support only.
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
-#include <QItemSelectionModel>
 #include <QList>
 #include <QMenu>
 #include <QTest>
@@ -18,6 +16,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+
+#include "platform/qt/widgets.h"
 
 namespace vqt {
 
@@ -122,21 +122,19 @@ inline void clickMenuEntry(QMenu* menu, QAction* action) {
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
 }
 
-// What a list widget shows, read through its model and selection: the text
-// of a row, all rows' texts, the current row (-1: none), the selected rows.
-inline QString shownRow(const QAbstractItemView* list, int row) {
-  return list->model()->index(row, 0).data().toString();
-}
-inline QStringList shownRows(const QAbstractItemView* list) {
+// What a component list shows: the text of a row, all rows' texts, the
+// current row (-1: none), the selected rows (the current one: a list shows
+// one selected row at most).
+inline QString shownRow(const QWidget* list, int row) { return vqt::RowsList::of(list)->rows().at(row).text; }
+inline QStringList shownRows(const QWidget* list) {
   QStringList rows;
-  for (int i = 0; i < list->model()->rowCount(); ++i) rows << shownRow(list, i);
+  for (int i = 0; i < vqt::RowsList::of(list)->rows().count(); ++i) rows << shownRow(list, i);
   return rows;
 }
-inline int shownCurrentRow(const QAbstractItemView* list) { return list->currentIndex().row(); }
-inline QList<int> shownSelectedRows(const QAbstractItemView* list) {
-  QList<int> rows;
-  for (const QModelIndex& index : list->selectionModel()->selectedIndexes()) rows << index.row();
-  return rows;
+inline int shownCurrentRow(const QWidget* list) { return vqt::RowsList::of(list)->currentRow(); }
+inline QList<int> shownSelectedRows(const QWidget* list) {
+  const int current = shownCurrentRow(list);
+  return current < 0 ? QList<int>{} : QList<int>{current};
 }
 
 // Counts the paint events a widget gets, letting them through.

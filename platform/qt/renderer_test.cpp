@@ -7,10 +7,8 @@
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
-#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTableView>
 #include <QTest>
 #include <QWheelEvent>
 #include <filesystem>
@@ -99,8 +97,8 @@ TEST_F(RendererTest, WidgetsStandAtTheControlsPlacesAndHiddenOnesStayHidden) {
   EXPECT_EQ(window.widgetOf(form.Right)->geometry(), QRect(40, 8, 100, 98));
   EXPECT_FALSE(window.widgetOf(form.Hidden)->isVisible());
   // The covered list shows no scroll bar of its own; the lone one does.
-  auto* left = static_cast<QTableView*>(window.widgetOf(form.Left));
-  auto* alone = static_cast<QTableView*>(window.widgetOf(form.Alone));
+  auto* left = RowsList::of(window.widgetOf(form.Left));
+  auto* alone = RowsList::of(window.widgetOf(form.Alone));
   EXPECT_EQ(left->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(alone->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
   EXPECT_TRUE(alone->verticalScrollBar()->isVisible());
@@ -150,7 +148,7 @@ TEST_F(RendererTest, ListSelectionFollowsThePressedAndDraggedPointerBeforeTheHan
   auto& form = app.CreateForm<SampleForm>();
   Renderer renderer(app);
   form.setVisible(true);
-  auto* left = static_cast<QTableView*>(renderer.windowOf(form).widgetOf(form.Left));
+  auto* left = RowsList::of(renderer.windowOf(form).widgetOf(form.Left));
   QWidget* viewport = left->viewport();
   // Rows are 16 pixels: row 2 spans y 32..47.
   QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(10, 40));
@@ -188,40 +186,44 @@ TEST_F(RendererTest, GaugeShowsEachValueWhileTheHandlerStillRuns) {
   EXPECT_NE(image.pixelColor(180, 12), QColor(0, 0, 128));    // beyond it
 }
 
-// The rows a list widget's model touched: inserted, removed, moved,
-// changed, and every row a reset threw away.
+// The rows a list widget's changes touched: each row inserted, removed or
+// replaced, two for a move (one taken out and put in), and every row a
+// reset threw away.
 struct ViewWork {
-  explicit ViewWork(QAbstractItemView* list) {
-    QAbstractItemModel* model = list->model();
-    auto rows = [this](const QModelIndex&, int first, int last) { touched += last - first + 1; };
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, rows);
-    QObject::connect(model, &QAbstractItemModel::rowsRemoved, rows);
-    QObject::connect(model, &QAbstractItemModel::rowsMoved, [this] { ++touched; });
-    QObject::connect(model, &QAbstractItemModel::dataChanged,
-                     [this](const QModelIndex& from, const QModelIndex& to) { touched += to.row() - from.row() + 1; });
-    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset,
-                     [this, model] { touched += model->rowCount(); ++resets; });
+  explicit ViewWork(RowsList* list) : rows(list->rows()), forward(rows.changed), count(rows.count()) {
+    rows.changed = [this](ListRows::Change kind, int row, int to) {
+      switch (kind) {
+        case ListRows::Change::Moved: touched += 2; break;
+        case ListRows::Change::Reset: touched += count; ++resets; break;
+        default: ++touched;
+      }
+      if (kind == ListRows::Change::Inserted || kind == ListRows::Change::Removed) ++shifts;
+      count = rows.count();
+      forward(kind, row, to);
+    };
   }
+  ~ViewWork() { rows.changed = forward; }
+  ListRows& rows;
+  std::function<void(ListRows::Change, int, int)> forward;
+  int count;
   int touched = 0;
   int resets = 0;
+  int shifts = 0;  // rows inserted or removed
 };
 
-
-// A change touches the rows it names: the widget keeps its other items (the
-// same objects), and shows the list, its selection and its top row as the
-// component holds them after each kind of change.
+// A change touches the rows it names: a row's new text replaces it in
+// place, and the widget shows the list, its selection and its top row as
+// the component holds them after each kind of change.
 TEST_F(RendererTest, ARowChangeTouchesThatRowOnly) {
   auto& form = app.CreateForm<SampleForm>();
   Renderer renderer(app);
   form.setVisible(true);
-  auto* list = static_cast<QTableView*>(renderer.windowOf(form).widgetOf(form.Right));
-  const QPersistentModelIndex first(list->model()->index(0, 0)), fifth(list->model()->index(5, 0));
+  auto* list = RowsList::of(renderer.windowOf(form).widgetOf(form.Right));
   ViewWork work(list);
   ui::TStrings& items = form.Right.Items();
   items.setStrings(5, "five");
   // The row itself takes the text: no row taken out and put in again.
-  EXPECT_EQ(first.row(), 0);
-  EXPECT_EQ(fifth.row(), 5);
+  EXPECT_EQ(work.shifts, 0);
   EXPECT_EQ(shownRow(list, 5), "five");
   EXPECT_EQ(work.touched, 1);
 
@@ -237,7 +239,7 @@ TEST_F(RendererTest, ARowChangeTouchesThatRowOnly) {
   EXPECT_EQ(shownRows(list), expected);
   EXPECT_EQ(shownRow(list, 1), "row 7");
   EXPECT_EQ(shownCurrentRow(list), -1);
-  EXPECT_FALSE(list->selectionModel()->hasSelection());
+  EXPECT_EQ(shownSelectedRows(list), QList<int>{});
 
   form.Right.setItemIndex(9);
   EXPECT_EQ(shownCurrentRow(list), 9);
@@ -247,7 +249,7 @@ TEST_F(RendererTest, ARowChangeTouchesThatRowOnly) {
   EXPECT_EQ(list->verticalScrollBar()->value(), 2);
   EXPECT_EQ(shownCurrentRow(list), 9);  // scrolling leaves the selection
   items.Clear();
-  EXPECT_EQ(list->model()->rowCount(), 0);
+  EXPECT_EQ(list->rows().count(), 0);
   EXPECT_EQ(list->verticalScrollBar()->value(), 0);
 }
 
@@ -258,7 +260,7 @@ TEST_F(RendererTest, ManyChangedRowsCostTheViewAsManyRowOperations) {
   auto& form = app.CreateForm<SampleForm>();
   Renderer renderer(app);
   form.setVisible(true);
-  auto* list = static_cast<QTableView*>(renderer.windowOf(form).widgetOf(form.Right));
+  auto* list = RowsList::of(renderer.windowOf(form).widgetOf(form.Right));
   constexpr int kRows = 2000;
   ui::TStrings loaded;
   for (int i = 0; i < kRows; ++i) loaded.Add("F" + std::to_string(i));
@@ -273,7 +275,7 @@ TEST_F(RendererTest, ManyChangedRowsCostTheViewAsManyRowOperations) {
   for (int i = 0; i < kRows / 2; ++i) items.Add("more");
   EXPECT_EQ(work.resets, 1);
   EXPECT_EQ(work.touched - afterLoad, kRows + kRows / 2);
-  EXPECT_EQ(list->model()->rowCount(), items.Count());
+  EXPECT_EQ(list->rows().count(), items.Count());
   EXPECT_EQ(shownRow(list, kRows - 1), QString::number((kRows - 1) % 7));
   form.Right.setItemIndex(items.Count() - 1);
   EXPECT_EQ(list->verticalScrollBar()->value(), form.Right.TopIndex());
@@ -288,7 +290,7 @@ TEST_F(RendererTest, RowsLoadedAtOnceAreLaidOutBeforeTheHandlerEnds) {
   auto& form = app.CreateForm<SampleForm>();
   Renderer renderer(app);
   form.setVisible(true);
-  auto* list = static_cast<QTableView*>(renderer.windowOf(form).widgetOf(form.Right));
+  auto* list = RowsList::of(renderer.windowOf(form).widgetOf(form.Right));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&renderer.windowOf(form).widget()));
   ui::TStrings loaded;
   for (int i = 0; i < 500; ++i) loaded.Add("F" + std::to_string(i));
@@ -297,8 +299,8 @@ TEST_F(RendererTest, RowsLoadedAtOnceAreLaidOutBeforeTheHandlerEnds) {
   const QRect interior = list->viewport()->geometry();
   EXPECT_GE(range, loaded.Count() - form.Right.VisibleRows());
   EXPECT_EQ(interior.top(), list->frameWidth());
-  // A layout now finds nothing left to do.
-  list->doItemsLayout();
+  // The events that follow find nothing left to do.
+  QApplication::processEvents();
   EXPECT_EQ(list->verticalScrollBar()->maximum(), range);
   EXPECT_EQ(list->viewport()->geometry(), interior);
 }
@@ -310,7 +312,7 @@ TEST_F(RendererTest, AHeldListIsShownOnceWhenTheHoldEnds) {
   auto& form = app.CreateForm<SampleForm>();
   Renderer renderer(app);
   form.setVisible(true);
-  auto* list = static_cast<QTableView*>(renderer.windowOf(form).widgetOf(form.Right));
+  auto* list = RowsList::of(renderer.windowOf(form).widgetOf(form.Right));
   ui::TStrings& items = form.Right.Items();
   form.Right.setItemIndex(2);
   ViewWork work(list);
@@ -346,9 +348,9 @@ TEST_F(RendererTest, BrowserRowsShareTheirIconsAndPlainRowsHaveNone) {
   dirs.setDirectory("C:\\");
   Renderer renderer(app);
   form.setVisible(true);
-  auto* browser = static_cast<QTableView*>(renderer.windowOf(form).widgetOf(dirs));
-  ASSERT_EQ(browser->model()->rowCount(), 5);  // c:\ and its four folders
-  auto icon = [&](int row) { return browser->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>(); };
+  auto* browser = RowsList::of(renderer.windowOf(form).widgetOf(dirs));
+  ASSERT_EQ(browser->rows().count(), 5);  // c:\ and its four folders
+  auto icon = [&](int row) { return browser->rows().at(row).icon; };
   ASSERT_TRUE(dirs.ItemIsOpen(0));
   EXPECT_FALSE(icon(0).isNull());
   for (int row = 1; row < 5; ++row) {
@@ -358,12 +360,49 @@ TEST_F(RendererTest, BrowserRowsShareTheirIconsAndPlainRowsHaveNone) {
   }
   EXPECT_NE(icon(0).cacheKey(), icon(1).cacheKey());  // the open folder's own
 
-  auto* plain = static_cast<QTableView*>(renderer.windowOf(form).widgetOf(form.Right));
+  auto* plain = RowsList::of(renderer.windowOf(form).widgetOf(form.Right));
   form.Right.Items().setStrings(3, "three");
-  for (int row = 0; row < plain->model()->rowCount(); ++row) {
-    EXPECT_FALSE(plain->model()->index(row, 0).data(Qt::DecorationRole).isValid()) << row;
+  for (int row = 0; row < plain->rows().count(); ++row) {
+    EXPECT_FALSE(plain->rows().at(row).hasIcon) << row;
+    EXPECT_TRUE(plain->rows().at(row).icon.isNull()) << row;
   }
   EXPECT_EQ(shownRow(plain, 3), "three");
+}
+
+// A list paints its rows itself: each row's text on the base colour, the
+// selected row highlighted across its width, nothing below the last row.
+TEST_F(RendererTest, AListPaintsItsRowsAndTheSelectedOneHighlighted) {
+  auto& form = app.CreateForm<SampleForm>();
+  ui::TListBox few{&form, "Few"};
+  few.setBounds(200, 100, 100, 98);
+  for (const char* row : {"WWWW", "WWWW", "WWWW"}) few.Items().Add(row);
+  few.setItemIndex(1);
+  Renderer renderer(app);
+  form.setVisible(true);
+  RowsList* list = RowsList::of(renderer.windowOf(form).widgetOf(few));
+  ASSERT_NE(list, nullptr);
+  const QImage shown = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QColor base = list->palette().color(QPalette::Base);
+  const QColor highlight = list->palette().color(QPalette::Inactive, QPalette::Highlight);
+  ASSERT_NE(base, highlight);
+  auto pixelsOf = [&](QRect rect, QColor colour) {
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      for (int x = rect.left(); x <= rect.right(); ++x) n += shown.pixelColor(x, y) == colour;
+    }
+    return n;
+  };
+  const int width = list->viewport()->width();
+  const QRect text(2, 2, 40, 12);  // where "WWWW" stands in a row
+  for (int row : {0, 2}) {
+    EXPECT_EQ(shown.pixelColor(width - 3, 16 * row + 8), base) << row;
+    EXPECT_LT(pixelsOf(text.translated(0, 16 * row), base), text.width() * text.height()) << row;
+  }
+  EXPECT_EQ(shown.pixelColor(width - 3, 16 + 8), highlight);
+  EXPECT_LT(pixelsOf(text.translated(0, 16), highlight), text.width() * text.height());
+  const QRect below(0, 48, width, list->viewport()->height() - 48);
+  EXPECT_EQ(pixelsOf(below, base), below.width() * below.height());
+
 }
 
 // A list's rows are as tall as its ItemHeight, also when it changes after
@@ -372,12 +411,12 @@ TEST_F(RendererTest, RowsTakeTheListsItemHeight) {
   auto& form = app.CreateForm<SampleForm>();
   Renderer renderer(app);
   form.setVisible(true);
-  auto* list = static_cast<QTableView*>(renderer.windowOf(form).widgetOf(form.Right));
-  EXPECT_EQ(list->visualRect(list->model()->index(1, 0)).top(), 16);
+  auto* list = RowsList::of(renderer.windowOf(form).widgetOf(form.Right));
+  EXPECT_EQ(list->rowRect(1).top(), 16);
   form.Right.setItemHeight(12);
   QApplication::processEvents();
   for (int row : {0, 1, 5}) {
-    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    const QRect rect = list->rowRect(row);
     EXPECT_EQ(rect.top(), 12 * row) << row;
     EXPECT_EQ(rect.height(), 12) << row;
   }
@@ -396,14 +435,14 @@ TEST_F(RendererTest, WheelScrollsOnlyAListWithItsOwnScrollBar) {
   form.setVisible(true);
   FormWindow& window = renderer.windowOf(form);
   auto wheel = [&](ui::TListBox& list) {
-    QWidget* viewport = static_cast<QTableView*>(window.widgetOf(list))->viewport();
+    QWidget* viewport = RowsList::of(window.widgetOf(list))->viewport();
     QWheelEvent event(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &event);
   };
   wheel(form.Left);
   EXPECT_EQ(form.Left.TopIndex(), 0);
-  EXPECT_EQ(static_cast<QTableView*>(window.widgetOf(form.Left))->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(RowsList::of(window.widgetOf(form.Left))->verticalScrollBar()->value(), 0);
   wheel(form.Alone);
   EXPECT_GT(form.Alone.TopIndex(), 0);
 }
@@ -427,7 +466,7 @@ TEST_F(RendererTest, EnterEscapeAndClosingTheWindowGoToTheForm) {
   FormWindow& window = renderer.windowOf(form);
   window.widget().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window.widget()));
-  auto* list = static_cast<QTableView*>(window.widgetOf(form.Alone));
+  auto* list = RowsList::of(window.widgetOf(form.Alone));
   QTest::keyClick(list, Qt::Key_Escape);
   EXPECT_EQ(form.Alone.ItemIndex(), -1);  // not a key of the list's
   QTest::keyClick(window.widgetOf(name), Qt::Key_Return);

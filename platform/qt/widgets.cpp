@@ -1,13 +1,12 @@
 #include "platform/qt/widgets.h"
 
 #include <QApplication>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <algorithm>
 
 namespace vqt {
@@ -32,61 +31,154 @@ MouseInput inputOf(QMouseEvent* event) {
 
 }  // namespace
 
-ComponentList::ComponentList(QTableView* list) : list_(list), rows_(list) {
-  // The headers are hidden before the rows come: the list then lays out
-  // its new column without measuring a header it never shows.
-  list_->horizontalHeader()->hide();
-  QHeaderView* rowsHeader = list_->verticalHeader();
-  rowsHeader->hide();
-  list_->setModel(rows_.model());
-  // One column as wide as the list, rows of rowHeight_ pixels, no headers,
-  // no grid, lines not wrapped: a list widget's look. A row's text is
-  // clipped, not shortened.
-  list_->setShowGrid(false);
-  list_->setWordWrap(false);
-  list_->horizontalHeader()->setStretchLastSection(true);
-  rowsHeader->setMinimumSectionSize(1);
-  rowsHeader->setDefaultSectionSize(rowHeight_);
-  list_->setTextElideMode(Qt::ElideNone);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // Tab moves the focus on, not the current cell.
-  list_->setTabKeyNavigation(false);
-  list_->setMouseTracking(true);
-  list_->setFrameShape(QFrame::Box);
-  list_->setLineWidth(1);
-  // The top row is the component's alone: a new current row does not
-  // scroll the list by itself.
-  list_->setAutoScroll(false);
+// The property that marks a RowsList among the plain scroll areas (the
+// programs carry no type information to cast by).
+constexpr char kRowsListMark[] = "vqtRowsList";
+// The size the rows' icons are drawn at, at most: room to spare in a row
+// of 16 pixels.
+constexpr QSize kIconSize(14, 14);
+
+RowsList::RowsList(QWidget* parent) : QAbstractScrollArea(parent) {
+  setProperty(kRowsListMark, true);
+  // A list widget's look: a plain box, no horizontal scrolling (a row's
+  // text is clipped, not shortened), the rows on the base colour.
+  setFrameShape(QFrame::Box);
+  setLineWidth(1);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  viewport()->setMouseTracking(true);
+  verticalScrollBar()->setSingleStep(1);
+  verticalScrollBar()->setRange(0, 0);
+  rows_.changed = [this](ListRows::Change kind, int row, int to) { rowsChanged(kind, row, to); };
 }
 
-void ComponentList::setRowHeight(int pixels) {
+RowsList* RowsList::of(QObject* widget) {
+  auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+  if (!area || area->metaObject() != &QAbstractScrollArea::staticMetaObject) return nullptr;
+  return area->property(kRowsListMark).toBool() ? static_cast<RowsList*>(area) : nullptr;
+}
+
+void RowsList::setRowHeight(int pixels) {
   pixels = pixels > 0 ? pixels : 16;
   if (pixels == rowHeight_) return;
   rowHeight_ = pixels;
-  list_->verticalHeader()->setDefaultSectionSize(rowHeight_);
+  updateRange();
+  viewport()->update();
 }
 
-void ComponentList::showPlace(int itemIndex, int topIndex) {
-  const QSignalBlocker block(list_);
-  QItemSelectionModel* selection = list_->selectionModel();
-  if (itemIndex < 0 || itemIndex >= rows_.count()) {
-    // (Both return at once when there is nothing to clear.)
-    list_->clearSelection();
-    selection->clearCurrentIndex();
-  } else {
-    // Selecting the row that is selected already changes nothing.
-    selection->setCurrentIndex(rows_.model()->index(itemIndex, 0), QItemSelectionModel::ClearAndSelect);
+void RowsList::setRowWidth(int pixels) {
+  rowWidth_ = std::max(0, pixels);
+  viewport()->update();
+}
+
+int RowsList::rowWidth() const { return std::max(rowWidth_, viewport()->width()); }
+
+int RowsList::topRow() const { return verticalScrollBar()->value(); }
+
+QRect RowsList::rowRect(int row) const { return QRect(0, (row - topRow()) * rowHeight_, rowWidth(), rowHeight_); }
+
+void RowsList::repaintRow(int row) {
+  if (row < 0) return;
+  const QRect rect = rowRect(row);
+  if (rect.intersects(viewport()->rect())) viewport()->update(rect);
+}
+
+void RowsList::rowsChanged(ListRows::Change kind, int row, int to) {
+  using Change = ListRows::Change;
+  // The rows whose look changed: the one replaced, those between a move's
+  // two places, every row from one put in or taken out on (they shift).
+  int first = std::min(row, to), last = std::max(row, to);
+  if (kind != Change::Replaced && kind != Change::Moved) {
+    // The selected row shown stays a row of the list.
+    if (current_ >= rows_.count()) current_ = -1;
+    updateRange();
+    last = -1;
   }
-  // The scroll range follows the rows only once they are laid out, which
-  // the list does later on its own; a top row beyond the range lays them
-  // out now.
-  QScrollBar* bar = list_->verticalScrollBar();
-  bar->setValue(topIndex);
-  if (bar->value() != topIndex) {
-    list_->doItemsLayout();
-    bar->setValue(topIndex);
+  QRect rect = rowRect(first);
+  rect.setBottom(last < 0 ? viewport()->height() : rowRect(last).bottom());
+  rect = rect.intersected(viewport()->rect());
+  if (!rect.isEmpty()) viewport()->update(rect);
+}
+
+void RowsList::updateRange() {
+  // The last row ends the range once it is the last whole row shown.
+  const int shown = std::max(1, viewport()->height() / rowHeight_);
+  QScrollBar* bar = verticalScrollBar();
+  bar->setPageStep(shown);
+  bar->setRange(0, std::max(0, rows_.count() - shown));
+}
+
+void RowsList::showPlace(int itemIndex, int topIndex) {
+  const int current = itemIndex >= 0 && itemIndex < rows_.count() ? itemIndex : -1;
+  if (current != current_) {
+    repaintRow(current_);
+    current_ = current;
+    repaintRow(current_);
+  }
+  verticalScrollBar()->setValue(topIndex);
+}
+
+void RowsList::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  updateRange();
+}
+
+void RowsList::scrollContentsBy(int, int dy) {
+  // The shown pixels move by the rows scrolled; only the rows brought in
+  // are painted.
+  if (dy) viewport()->scroll(0, dy * rowHeight_);
+}
+
+void RowsList::paintEvent(QPaintEvent* event) {
+  const QRect area = event->rect();
+  const int top = topRow();
+  const int first = top + std::max(0, area.top()) / rowHeight_;
+  const int last = std::min(rows_.count() - 1, top + area.bottom() / rowHeight_);
+  if (first > last) return;
+  QPainter painter(viewport());
+  // Each row as an item view draws its items: the style's item look, the
+  // widget's font and palette, the selected row highlighted, the focus
+  // rectangle on it while the list has the focus; the window's
+  // activation counts only while the list has the focus.
+  QStyleOptionViewItem base;
+  base.initFrom(this);
+  const bool focus = hasFocus();
+  base.state &= ~(QStyle::State_MouseOver | QStyle::State_HasFocus);
+  if (!focus) base.state &= ~QStyle::State_Active;
+  base.font = font();
+  base.decorationPosition = QStyleOptionViewItem::Left;
+  base.decorationAlignment = Qt::AlignCenter;
+  base.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+  base.textElideMode = Qt::ElideNone;
+  base.showDecorationSelected = true;
+  base.widget = this;
+  const bool enabled = base.state & QStyle::State_Enabled;
+  base.palette.setCurrentColorGroup(!enabled                                ? QPalette::Disabled
+                                    : (base.state & QStyle::State_Active) ? QPalette::Normal
+                                                                           : QPalette::Inactive);
+  QStyle* look = style();
+  for (int row = first; row <= last; ++row) {
+    const ListRows::Row& shown = rows_.at(row);
+    QStyleOptionViewItem option = base;
+    option.rect = rowRect(row);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = shown.text;
+    if (row == current_) {
+      option.state |= QStyle::State_Selected;
+      if (focus) option.state |= QStyle::State_HasFocus;
+    }
+    if (shown.hasIcon) {
+      option.features |= QStyleOptionViewItem::HasDecoration;
+      option.icon = shown.icon;
+      const QIcon::Mode mode = !enabled                                   ? QIcon::Disabled
+                               : (option.state & QStyle::State_Selected) ? QIcon::Selected
+                                                                          : QIcon::Normal;
+      option.decorationSize = shown.icon.actualSize(kIconSize, mode, QIcon::Off);
+    } else {
+      option.decorationSize = kIconSize;
+    }
+    look->drawControl(QStyle::CE_ItemViewItem, &option, &painter, this);
   }
 }
 

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTableView>
 
 #include "diskpack/form1.h"
 #include "platform/qt/dos_file_dialog.h"
@@ -48,7 +47,7 @@ class DiskpackWindowTest : public ::testing::Test {
   // Opens C:\PROD in the directory browser (a double click on its row) and
   // picks all of its files: a click on the first, then the arrow key.
   void addProductFiles() {
-    auto* dirs = widget<QTableView>(form->DirectoryListBox1);
+    auto* dirs = widget<RowsList>(form->DirectoryListBox1);
     int row = -1;
     for (int i = 0; i < form->DirectoryListBox1.Items().Count(); ++i) {
       if (form->DirectoryListBox1.DirectoryAt(i) == "C:\\PROD") row = i;
@@ -56,8 +55,8 @@ class DiskpackWindowTest : public ::testing::Test {
     ASSERT_GE(row, 0);
     QTest::mouseDClick(dirs->viewport(), Qt::LeftButton, {}, rowPoint(row));
     ASSERT_EQ(form->DirectoryListBox1.Directory(), "C:\\PROD");
-    auto* files = widget<QTableView>(form->FileListBox1);
-    ASSERT_EQ(files->model()->rowCount(), 7);
+    auto* files = widget<RowsList>(form->FileListBox1);
+    ASSERT_EQ(files->rows().count(), 7);
     QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, rowPoint(0));
     for (int i = 1; i < 7; ++i) QTest::keyClick(files, Qt::Key_Down);
   }
@@ -103,7 +102,7 @@ TEST_F(DiskpackWindowTest, FileListAddsRowsAndOnlyTheSharedScrollBarShows) {
   EXPECT_EQ(scroll->maximum(), 1);
   EXPECT_EQ(scroll->value(), 1);
   for (const ui::TListBox* column : {&form->DiskNoBox, &form->FileNameBox, &form->FileSizeBox, &form->InstYNBox}) {
-    auto* list = widget<QTableView>(*column);
+    auto* list = widget<RowsList>(*column);
     EXPECT_FALSE(list->verticalScrollBar()->isVisible()) << column->Name();
     EXPECT_EQ(list->verticalScrollBar()->value(), 1) << column->Name();  // scrolled to the new last row
     EXPECT_EQ(shownCurrentRow(list), 6) << column->Name();
@@ -143,7 +142,7 @@ TEST_F(DiskpackWindowTest, OverlappingColumnsScrollByMovingTheirPixels) {
   const ui::TListBox* columns[] = {&form->DiskNoBox, &form->FileNameBox, &form->FileSizeBox, &form->InstYNBox};
   const ui::TControl* neighbours[] = {&form->FileNameBox, &form->FileSizeBox, &form->InstYNBox, &form->MyScroll};
   for (int i = 0; i < 4; ++i) {
-    QScrollBar* own = widget<QTableView>(*columns[i])->verticalScrollBar();
+    QScrollBar* own = widget<RowsList>(*columns[i])->verticalScrollBar();
     ASSERT_TRUE(own->isVisible()) << columns[i]->Name();
     const QRect shown(own->mapTo(&w, QPoint(0, 0)), own->size());
     EXPECT_TRUE(widget(*neighbours[i])->geometry().contains(shown)) << columns[i]->Name();
@@ -160,7 +159,7 @@ TEST_F(DiskpackWindowTest, OverlappingColumnsScrollByMovingTheirPixels) {
       return false;
     }
   } paints;
-  for (const ui::TListBox* column : columns) widget<QTableView>(*column)->viewport()->installEventFilter(&paints);
+  for (const ui::TListBox* column : columns) widget<RowsList>(*column)->viewport()->installEventFilter(&paints);
   // One step, up or down (7 rows, 6 shown).
   const int from = form->MyScroll.Position();
   ASSERT_EQ(form->DiskNoBox.TopIndex(), from);
@@ -169,7 +168,7 @@ TEST_F(DiskpackWindowTest, OverlappingColumnsScrollByMovingTheirPixels) {
   const int to = form->MyScroll.Position();
   ASSERT_NE(to, from);
   for (const ui::TListBox* column : columns) {
-    auto* list = widget<QTableView>(*column);
+    auto* list = widget<RowsList>(*column);
     EXPECT_EQ(list->verticalScrollBar()->value(), to) << column->Name();
     EXPECT_LE(paints.painted[list->viewport()].boundingRect().height(), 16) << column->Name();
   }
@@ -181,7 +180,7 @@ TEST_F(DiskpackWindowTest, DraggingARowMovesItInAllColumnsAndRepacksOnRelease) {
   auto* scroll = widget<QScrollBar>(form->MyScroll);
   scroll->triggerAction(QAbstractSlider::SliderToMinimum);  // the four lists follow to the top
   ASSERT_EQ(form->FileNameBox.TopIndex(), 0);
-  QWidget* names = widget<QTableView>(form->FileNameBox)->viewport();
+  QWidget* names = widget<RowsList>(form->FileNameBox)->viewport();
   // Press on C.DAT (row 2), drag it over row 1 to row 0, release.
   QTest::mousePress(names, Qt::LeftButton, {}, rowPoint(2));
   EXPECT_EQ(form->DiskNoBox.ItemIndex(), 2);
@@ -192,7 +191,7 @@ TEST_F(DiskpackWindowTest, DraggingARowMovesItInAllColumnsAndRepacksOnRelease) {
   EXPECT_EQ(rows(form->FileNameBox).mid(0, 3),
             QStringList({"C:\\PROD\\c.dat", "C:\\PROD\\a.dat", "C:\\PROD\\b.dat"}));
   EXPECT_EQ(rows(form->DiskNoBox), QStringList({"1", "1", "2", "2", "2", "2", "2"}));
-  auto* disks = widget<QTableView>(form->DiskNoBox);
+  auto* disks = widget<RowsList>(form->DiskNoBox);
   EXPECT_EQ(shownRow(disks, 2), "2");
   EXPECT_EQ(shownCurrentRow(disks), 0);
   // A right-button click opens the list's menu and changes nothing else;
@@ -216,7 +215,7 @@ TEST_F(DiskpackWindowTest, DraggingARowMovesItInAllColumnsAndRepacksOnRelease) {
 TEST_F(DiskpackWindowTest, AFloppyFormatChosenInTheMenuRepacksTheList) {
   addProductFiles();
   ASSERT_EQ(widget<QLineEdit>(form->NoDiskBox)->text(), "2");
-  QWidget* names = widget<QTableView>(form->FileNameBox)->viewport();
+  QWidget* names = widget<RowsList>(form->FileNameBox)->viewport();
   whenPopup([&](QMenu* menu) {
     whenPopup([&](QMenu* formats) { clickMenuEntry(formats, menuAction(formats, "5.25\" -  360K")); }, menu);
     clickMenuEntry(menu, menuAction(menu, "Floppy format"));
@@ -226,8 +225,8 @@ TEST_F(DiskpackWindowTest, AFloppyFormatChosenInTheMenuRepacksTheList) {
   // a.dat, b.dat and c.dat of 1000 blocks are each larger than a 360K disk
   // and go alone; the four small files share the fourth.
   EXPECT_EQ(widget<QLineEdit>(form->NoDiskBox)->text(), "4");
-  EXPECT_EQ(shownRows(widget<QTableView>(form->DiskNoBox)), rows(form->DiskNoBox));
-  EXPECT_EQ(shownRows(widget<QTableView>(form->UsedBox)), rows(form->UsedBox));
+  EXPECT_EQ(shownRows(widget<RowsList>(form->DiskNoBox)), rows(form->DiskNoBox));
+  EXPECT_EQ(shownRows(widget<RowsList>(form->UsedBox)), rows(form->UsedBox));
   QStringList shown;
   whenPopup([&](QMenu* menu) {
     for (QAction* a : menu->actions())

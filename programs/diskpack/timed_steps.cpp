@@ -1,7 +1,7 @@
 #include "programs/diskpack/timed_steps.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
-#include <QTableView>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWindow>
@@ -12,6 +12,7 @@
 
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/renderer.h"
+#include "platform/qt/widgets.h"
 
 namespace diskpack {
 
@@ -64,7 +65,8 @@ void runSteps(vqt::DesktopProgram& program, const std::string& steps, const std:
                                  : std::string("failed")) + '\n';
   }
   // Where each list widget stands at the end: its top row as shown.
-  for (const QTableView* list : window.findChildren<QTableView*>()) {
+  for (QAbstractScrollArea* list : window.findChildren<QAbstractScrollArea*>()) {
+    if (!vqt::RowsList::of(list)) continue;
     times += "top\t" + list->objectName().toStdString() + '\t' + std::to_string(list->verticalScrollBar()->value()) + '\n';
   }
   std::ofstream(timesPath, std::ios::binary) << times;

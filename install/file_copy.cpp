@@ -67,6 +67,9 @@ std::string copyFile(dos::Machine& machine, const std::string& source, const std
         if (got > 0) unnamed->write(buffer.get(), got);
         if (got < kCopyChunk) break;
       }
+      // What the file kept back of the chunks reaches the host here, so
+      // that a full disk is told as a full disk, not as a name refused.
+      unnamed->finish();
       if (total < expected) throw dos::EInOutError(dos::kReadBeyondEof);
       const std::string name = dos::extractFileName(path);
       try {

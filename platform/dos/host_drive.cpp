@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <system_error>
+#include <thread>
 
 #include "platform/dos/change_time.h"
 #include "platform/dos/dos_error.h"
@@ -361,6 +363,18 @@ void HostDrive::Impl::endWatching() {
   // A watched listing kept on would be checked by nothing.
   for (Listing& l : listings_) {
     if (l.watch >= 0) drop(l);
+  }
+  // Closing the host's queue of notices waits until the host is done with
+  // the watches it held (a tenth of a millisecond mostly, now and then many
+  // milliseconds), and at the program's end nothing needs to wait for it:
+  // it is closed on a thread of its own while the rest of the end goes on.
+  if (notifyFd_ < 0) return;
+  const int fd = notifyFd_;
+  notifyFd_ = -1;
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (const std::system_error&) {
+    ::close(fd);  // no thread to be had: closed here
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/dos/dos_error.h"
 
@@ -19,8 +20,10 @@ int codeOfNaming(int err) { return err == ENOSPC || err == EDQUOT ? kDiskFull : 
 std::unique_ptr<UnnamedFile> UnnamedFile::create(const std::filesystem::path& folder) {
   // The name is made by a link to the open file, through /proc where the
   // host does not let an unprivileged process link the descriptor itself;
-  // a host without /proc writes under a temporary name.
-  if (::access("/proc/self/fd", X_OK) != 0) return nullptr;
+  // a host without /proc writes under a temporary name. Whether it has one
+  // is asked once: an installer asks for a file per file it copies.
+  static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
+  if (!procFds) return nullptr;
   const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd < 0) return nullptr;
   const int fd = ::openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
@@ -38,6 +41,22 @@ UnnamedFile::~UnnamedFile() {
 
 void UnnamedFile::write(const void* buffer, std::size_t count) {
   const auto* in = static_cast<const char*>(buffer);
+  if (keptCount_ + count > kKeptBytes) finish();
+  if (count >= kKeptBytes) return store(in, count);
+  // Room taken uninitialised, below the size the C library maps on its own,
+  // so that the next file's copy takes the same memory again.
+  if (!kept_) kept_.reset(new char[kKeptBytes]);
+  std::memcpy(kept_.get() + keptCount_, in, count);
+  keptCount_ += count;
+}
+
+void UnnamedFile::finish() {
+  const std::size_t count = keptCount_;
+  keptCount_ = 0;
+  store(kept_.get(), count);
+}
+
+void UnnamedFile::store(const char* in, std::size_t count) {
   while (count > 0) {
     const ssize_t n = ::write(fd_, in, count);
     if (n < 0 && errno == EINTR) continue;
@@ -48,6 +67,7 @@ void UnnamedFile::write(const void* buffer, std::size_t count) {
 }
 
 void UnnamedFile::publish(const std::string& name, const std::string& temporary) {
+  finish();
   char self[32];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
   // By the descriptor itself where the host lets this process (one look

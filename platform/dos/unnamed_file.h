@@ -29,9 +29,18 @@ class UnnamedFile {
   UnnamedFile& operator=(const UnnamedFile&) = delete;
 
   // Writes all of count bytes: EInOutError(kDiskFull) when the host's disk
-  // (or quota) fills up, kWriteFault for another failure.
+  // (or quota) fills up, kWriteFault for another failure. Up to kKeptBytes
+  // may be kept back in memory and written to the host with the next ones,
+  // so that a file written in small chunks costs the host a few large
+  // writes; finish() writes them. Nothing of the file is seen before
+  // publish() in any case, so keeping bytes back changes nothing a killed
+  // program leaves.
   void write(const void* buffer, std::size_t count);
-  // Gives the file the host name `name` in the folder and closes it. A file
+  static constexpr std::size_t kKeptBytes = 64 * 1024;
+  // Writes what write() kept back; its errors are write's.
+  void finish();
+  // Gives the file the host name `name` in the folder and closes it (what
+  // write() kept back is written first, with write's errors). A file
   // of that name is replaced: the file takes the name `temporary` first (a
   // name of the folder that this process alone writes, file_replace.h's
   // replacementName) and is renamed over it, so that the name holds the old
@@ -42,8 +51,13 @@ class UnnamedFile {
 
  private:
   UnnamedFile(int folderFd, int fd) : folderFd_(folderFd), fd_(fd) {}
+  // Writes all of count bytes to the host file.
+  void store(const char* in, std::size_t count);
   int folderFd_;
   int fd_;
+  // The bytes kept back (kKeptBytes of room, taken at the first write).
+  std::unique_ptr<char[]> kept_;
+  std::size_t keptCount_ = 0;
 };
 
 }  // namespace dos

@@ -1,7 +1,9 @@
 #include "platform/dos/unnamed_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -53,6 +55,66 @@ TEST(UnnamedFileTest, TheFolderSeesTheFileOnlyWhenNamedAndThenWhole) {
     EXPECT_EQ(readHost(folder / name), bytes) << name;
   }
   EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"NEW.DAT", "OLD.DAT"}));
+}
+
+// However the bytes come (chunks kept back in memory, chunks past what is
+// kept, one write larger than all of it), the named file holds them all
+// in order.
+TEST(UnnamedFileTest, EveryWriteReachesTheNamedFileInOrder) {
+  const std::size_t kept = UnnamedFile::kKeptBytes;
+  const std::vector<std::vector<std::size_t>> patterns = {
+      {8192, 8192, 8192, 8192, 8192, 8192, 8192, 8192, 8192, 1},  // past the kept bytes in chunks
+      {100, kept, 5},                                             // one write larger than the room left
+      {kept - 1, 1, 1},                                           // the room filled exactly, then one more
+      {3 * kept + 7},                                             // one write of several times it
+      {0, 1, 0},
+  };
+  TempFolder folder;
+  int n = 0;
+  for (const auto& sizes : patterns) {
+    auto file = unnamedIn(folder.path());
+    if (!file) return;
+    std::string bytes;
+    for (std::size_t size : sizes) {
+      std::string chunk;
+      for (std::size_t i = 0; i < size; ++i) chunk += static_cast<char>('a' + (bytes.size() + i) * 7 % 26);
+      file->write(chunk.data(), chunk.size());
+      bytes += chunk;
+    }
+    const std::string name = "F" + std::to_string(++n) + ".DAT";
+    file->publish(name, "~0000001.$$$");
+    EXPECT_EQ(readHost(folder / name), bytes) << name;
+  }
+}
+
+// A disk that fills up is told as a full disk, by the write or by finish()
+// for what was kept back, never by the naming; nothing is left behind.
+TEST(UnnamedFileTest, AFullDiskIsToldBeforeTheFileIsNamed) {
+  TempFolder folder;
+  // The host's limit on a file's size fails a write as a full disk does.
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 20000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  int code = -1;
+  {
+    auto file = unnamedIn(folder.path());
+    try {
+      if (file) {
+        const std::string chunk(8192, 'x');
+        for (int i = 0; i < 4; ++i) file->write(chunk.data(), chunk.size());
+        file->finish();
+      }
+    } catch (const EInOutError& e) {
+      code = e.errorCode;
+    }
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_EQ(code, kDiskFull);
+  EXPECT_TRUE(namesIn(folder.path()).empty());
 }
 
 // A file never named (a copy that failed, a program ended midway) leaves

@@ -2,6 +2,8 @@
 // TForm1 and TAboutBox; its defaults come from the settings block stored in
 // this executable. It takes no arguments beyond --help and --version.
 
+#include <malloc.h>
+
 #include <memory>
 
 #include "install/installer_start.h"
@@ -11,6 +13,13 @@
 #include "programs/program_arguments.h"
 
 int main(int argc, char** argv) {
+  // The installer reads its disks one after another into memory of a
+  // disk's size (1.44 MB of a 3.5" disk), each freed when the next goes in.
+  // Kept by the C library rather than given back to the host and taken
+  // anew, that memory is in place for the next disk: the host does not
+  // hand out and clear its pages again for each disk read.
+  ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 8 << 20);
   if (const auto answered = programs::answerArguments(
           argc, argv, "install",
           "Vela Install: the window that installs the product of the disk set in drive A:.", "diskpack(1)"))

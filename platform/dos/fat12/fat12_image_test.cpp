@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -48,6 +50,38 @@ class Fat12Test : public ::testing::Test {
   std::filesystem::path img = dir / "DISK.IMG";
   void SetUp() override { formatFloppyImage(img); }
 };
+
+// The device's stamp tells every change of the file under its name: one
+// made in place by another program (here a byte more), and another file put
+// in its place, which the device turns to (its sectors are read from that
+// one); the file unchanged gives the same stamp.
+TEST(HostSectorDeviceTest, ItsStampFollowsTheFileUnderItsName) {
+  TempFolder folder;
+  const std::filesystem::path image = folder / "DISK01.IMG";
+  const auto writeFile = [](const std::filesystem::path& p, char fill) {
+    std::ofstream(p, std::ios::binary) << std::string(4 * SectorDevice::kSectorBytes, fill);
+  };
+  writeFile(image, 'a');
+  auto device = HostSectorDevice::open(image);
+  const SectorDevice::Stamp first = device->stamp();
+  EXPECT_TRUE(first.regular);
+  EXPECT_EQ(device->stamp(), first);
+  std::ofstream(image, std::ios::binary | std::ios::app) << 'x';
+  const SectorDevice::Stamp grown = device->stamp();
+  EXPECT_EQ(grown.size, 4 * SectorDevice::kSectorBytes + 1);
+  EXPECT_EQ(grown.inode, first.inode);
+  writeFile(folder / "NEW.IMG", 'b');
+  std::filesystem::rename(folder / "NEW.IMG", image);
+  const SectorDevice::Stamp replaced = device->stamp();
+  struct stat st {};
+  ASSERT_EQ(::stat(image.c_str(), &st), 0);
+  EXPECT_EQ(replaced.inode, st.st_ino);
+  EXPECT_EQ(replaced.size, 4 * SectorDevice::kSectorBytes);
+  EXPECT_EQ(device->stamp(), replaced);
+  std::array<char, SectorDevice::kSectorBytes> sector{};
+  device->read(0, 1, sector.data());
+  EXPECT_EQ(sector[0], 'b');
+}
 
 TEST_F(Fat12Test, BlankImageHasTheStandardLayout) {
   std::string b = hostBytes(img);

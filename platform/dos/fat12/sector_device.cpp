@@ -43,7 +43,16 @@ std::unique_ptr<HostSectorDevice> HostSectorDevice::open(const std::filesystem::
 }
 
 HostSectorDevice::HostSectorDevice(std::filesystem::path file, int fd, bool readOnly, bool follow)
-    : path_(std::move(file)), fd_(fd), readOnly_(readOnly), follow_(follow) {}
+    : path_(std::move(file)), fd_(fd), readOnly_(readOnly), follow_(follow) {
+  noteOpenFile();
+}
+
+void HostSectorDevice::noteOpenFile() {
+  struct stat st {};
+  openKnown_ = ::fstat(fd_, &st) == 0;
+  openDevice_ = st.st_dev;
+  openInode_ = st.st_ino;
+}
 
 HostSectorDevice::~HostSectorDevice() {
   if (fd_ >= 0) ::close(fd_);
@@ -51,8 +60,15 @@ HostSectorDevice::~HostSectorDevice() {
 
 SectorDevice::Stamp HostSectorDevice::stamp() {
   struct stat open {}, named {};
-  if (::fstat(fd_, &open) != 0) return {};
   const int found = follow_ ? ::stat(path_.c_str(), &named) : ::lstat(path_.c_str(), &named);
+  // The name leads to the open file still (a link has an inode of its own):
+  // what the name shows is the open file's status. A volume looks at its
+  // device at every operation, a few times for each file an installer
+  // copies.
+  if (found == 0 && openKnown_ && named.st_ino == openInode_ && named.st_dev == openDevice_ &&
+      !S_ISLNK(named.st_mode))
+    return stampOf(named);
+  if (::fstat(fd_, &open) != 0) return {};
   if (found == 0 && !follow_ && S_ISLNK(named.st_mode)) {
     replacedByLink_ = true;
     return stampOf(open);
@@ -63,6 +79,7 @@ SectorDevice::Stamp HostSectorDevice::stamp() {
       ::close(fd_);
       fd_ = fd;
       open = named;
+      noteOpenFile();
     } else if (errno == ELOOP && !follow_) {
       replacedByLink_ = true;  // a link took the name between the two looks
     }

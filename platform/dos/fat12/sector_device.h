@@ -90,12 +90,19 @@ class HostSectorDevice : public SectorDevice {
 
  private:
   void transfer(std::uint32_t first, std::uint32_t count, void* buffer, bool write);
+  // Takes the identity of the open file (fd_).
+  void noteOpenFile();
 
   std::filesystem::path path_;
   int fd_;
   bool readOnly_;
   bool follow_;
   bool replacedByLink_ = false;
+  // The open file's device and inode (known false when they could not be
+  // taken): a name that still leads to that file gives its status in one
+  // look, without a second one at the descriptor.
+  bool openKnown_ = false;
+  std::uint64_t openDevice_ = 0, openInode_ = 0;
 };
 
 }  // namespace dos

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -403,6 +404,32 @@ TEST_F(RendererTest, AListPaintsItsRowsAndTheSelectedOneHighlighted) {
   const QRect below(0, 48, width, list->viewport()->height() - 48);
   EXPECT_EQ(pixelsOf(below, base), below.width() * below.height());
 
+}
+
+// The selected row shows whether the list has the focus: what the window
+// holds after the focus comes and goes is what a fresh paint shows.
+TEST_F(RendererTest, TheSelectedRowIsPaintedAgainWhenTheFocusComesAndGoes) {
+  auto& form = app.CreateForm<SampleForm>();
+  form.Alone.setItemIndex(1);
+  Renderer renderer(app);
+  form.setVisible(true);
+  QWidget& w = renderer.windowOf(form).widget();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.windowHandle()));
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  auto held = [&w] { return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32); };
+  auto fresh = [&w] { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  QWidget* list = renderer.windowOf(form).widgetOf(form.Alone);
+  const QImage unfocused = fresh();
+  list->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }));
+  QApplication::processEvents();
+  EXPECT_EQ(held(), fresh());
+  EXPECT_NE(fresh(), unfocused);  // the focus shows
+  renderer.windowOf(form).widgetOf(form.Go)->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !list->hasFocus(); }));
+  QApplication::processEvents();
+  EXPECT_EQ(held(), fresh());
 }
 
 // A list's rows are as tall as its ItemHeight, also when it changes after

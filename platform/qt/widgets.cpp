@@ -124,6 +124,24 @@ void RowsList::resizeEvent(QResizeEvent* event) {
   updateRange();
 }
 
+// The selected row shows whether the list has the focus (its focus
+// rectangle) and the window is active (its highlight): it is painted
+// again when either changes.
+void RowsList::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  repaintRow(current_);
+}
+
+void RowsList::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  repaintRow(current_);
+}
+
+void RowsList::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) repaintRow(current_);
+}
+
 void RowsList::scrollContentsBy(int, int dy) {
   // The shown pixels move by the rows scrolled; only the rows brought in
   // are painted.

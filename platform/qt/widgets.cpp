@@ -54,9 +54,10 @@ RowsList::RowsList(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 RowsList* RowsList::of(QObject* widget) {
-  auto* area = qobject_cast<QAbstractScrollArea*>(widget);
-  if (!area || area->metaObject() != &QAbstractScrollArea::staticMetaObject) return nullptr;
-  return area->property(kRowsListMark).toBool() ? static_cast<RowsList*>(area) : nullptr;
+  // A plain scroll area (the list declares no meta-object of its own) that
+  // carries the mark.
+  if (!widget || widget->metaObject() != &QAbstractScrollArea::staticMetaObject) return nullptr;
+  return widget->property(kRowsListMark).toBool() ? static_cast<RowsList*>(widget) : nullptr;
 }
 
 void RowsList::setRowHeight(int pixels) {

@@ -103,7 +103,6 @@ class ComponentList {
   // The rows the widget shows.
   ListRows& rows() { return list_->rows(); }
   void setRowHeight(int pixels) { list_->setRowHeight(pixels); }
-  int rowHeight() const { return list_->rowHeight(); }
   // Shows the selected row (-1: none) and the top row, touching only what
   // differs from what the list shows. The rows themselves are the view's
   // to keep in step, each change as the component names it.
